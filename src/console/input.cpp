@@ -1,0 +1,115 @@
+#include <cctype>
+#include <cstdlib>
+#include <iostream>
+
+#include "console/console.h"
+
+void endOfInput() {
+    std::cout << '\n' << std::flush;
+    std::exit(0);
+}
+
+void discardRestOfLine(int32_t limit) {
+    std::cin.ignore(limit, '\n');
+}
+
+char readMenuCharacter() {
+    char c = 0;
+    if (!(std::cin >> c)) {
+        endOfInput();
+    }
+    return c;
+}
+
+char readRawCharacter() {
+    const int c = std::cin.get();
+    if (c == std::char_traits<char>::eof()) {
+        endOfInput();
+    }
+    return static_cast<char>(c);
+}
+
+std::string readWord() {
+    std::string word;
+    if (!(std::cin >> word)) {
+        endOfInput();
+    }
+    return word;
+}
+
+namespace {
+
+// After a failed extraction: give up at the end of input, otherwise clear the
+// state, drop the offending line and ask again.
+void rejectUnreadable(const char* message) {
+    if (std::cin.eof()) {
+        endOfInput();
+    }
+    std::cin.clear();
+    discardRestOfLine(PROMPT_DISCARD_LIMIT);
+    std::cout << message;
+}
+
+void rejectOutOfRange() {
+    discardRestOfLine(PROMPT_DISCARD_LIMIT);
+    std::cout << "ERROR: positive number required. Try again: ";
+}
+
+// The reading cycle shared by the one-value prompts.
+template <typename Number, typename Acceptable>
+Number readChecked(const char* unreadableMessage, Acceptable acceptable) {
+    for (;;) {
+        Number value{};
+        if (!(std::cin >> value)) {
+            rejectUnreadable(unreadableMessage);
+        } else if (!acceptable(value)) {
+            rejectOutOfRange();
+        } else {
+            return value;
+        }
+    }
+}
+
+} // namespace
+
+void readThreeIntegers(int32_t& h, int32_t& k, int32_t& l) {
+    for (;;) {
+        int32_t a = 0, b = 0, c = 0;
+        if (std::cin >> a >> b >> c) {
+            h = a;
+            k = b;
+            l = c;
+            return;
+        }
+        rejectUnreadable("ERROR: expecting three integer numbers. Try again: ");
+    }
+}
+
+void readNonNegativeInteger(int32_t& n) {
+    n = readChecked<int32_t>("ERROR: expecting positive integer number. Try again: ",
+                             [](int32_t value) { return value >= 0; });
+}
+
+void readNonNegativeReal(double& x) {
+    x = readChecked<double>("ERROR: expecting real number. Try again: ",
+                            [](double value) { return value >= 0; });
+}
+
+void readPositiveReal(double& x) {
+    x = readChecked<double>("ERROR: expecting real number. Try again: ",
+                            [](double value) { return value > 0; });
+}
+
+std::string& toUpperInPlace(std::string& text) {
+    for (char& c : text) {
+        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    }
+    return text;
+}
+
+std::string& toLowerInPlace(std::string& text) {
+    for (char& c : text) {
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    }
+    return text;
+}

@@ -1,0 +1,5 @@
+#pragma once
+
+// Prints the direct and reciprocal lattice vectors with their lengths and the
+// angles between the other two vectors of each set, then both cell volumes.
+void printLatticeReport(double cellVolume);

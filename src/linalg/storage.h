@@ -1,0 +1,5 @@
+#pragma once
+
+// Ends the program after a failed allocation: the message in perror form on
+// standard error, exit status 1.
+[[noreturn]] void reportExhaustedStorage(const char* what);

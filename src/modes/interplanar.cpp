@@ -1,0 +1,142 @@
+#include <cctype>
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <iostream>
+
+#include "console/console.h"
+#include "lattice/lattice.h"
+#include "linalg/linalg.h"
+#include "modes/modes.h"
+
+namespace {
+
+const char* const RULE = "===================================================";
+
+struct Plane {
+    int32_t h, k, l;
+};
+
+// A sign variant; 64 bits hold the negation of every 32-bit index.
+struct Variant {
+    int64_t h, k, l;
+};
+
+struct AngleModeState {
+    Plane first{0, 0, 1};
+    Plane second{1, 0, 0};
+    int32_t precision = 5;
+};
+
+void buildReciprocalMetric() {
+    const Matrix q = inverse(directLattice);
+    reciprocalMetric = transpose(q) * q;
+    zeroSmallEntries(reciprocalMetric, SNAP_TOLERANCE);
+}
+
+// The acute angle between the plane normals, in degrees.
+double foldedAngleDegrees(const Plane& p, const Variant& q) {
+    double angle = angleBetweenPlanes(p.h, p.k, p.l, q.h, q.k, q.l) * RAD_TO_DEG;
+    if (angle > 90) {
+        angle = 180 - angle;
+    }
+    return angle;
+}
+
+template <typename Indices> void writeIndices(std::ostream& out, const Indices& p) {
+    out << p.h << ' ' << p.k << ' ' << p.l;
+}
+
+std::ostream& operator<<(std::ostream& out, const Plane& p) {
+    writeIndices(out, p);
+    return out;
+}
+
+std::ostream& operator<<(std::ostream& out, const Variant& p) {
+    writeIndices(out, p);
+    return out;
+}
+
+int64_t magnitude(int32_t index) {
+    return index < 0 ? -static_cast<int64_t>(index) : index;
+}
+
+void showHeader(const AngleModeState& state) {
+    std::cout << "\n" << RULE << "\n" << RULE << "\n";
+    std::cout << "All angles between (" << state.first << ") "
+              << "and (+-" << magnitude(state.second.h) << " +-" << magnitude(state.second.k)
+              << " +-" << magnitude(state.second.l) << ")\n";
+}
+
+// Signs -1 then +1, H outermost; a zero index has only the + variant.
+void showSignVariants(const AngleModeState& state) {
+    const Plane& second = state.second;
+    for (int sh = -1; sh <= 1; sh += 2) {
+        if (sh < 0 && second.h == 0) {
+            continue;
+        }
+        for (int sk = -1; sk <= 1; sk += 2) {
+            if (sk < 0 && second.k == 0) {
+                continue;
+            }
+            for (int sl = -1; sl <= 1; sl += 2) {
+                if (sl < 0 && second.l == 0) {
+                    continue;
+                }
+                const Variant variant{sh * int64_t{second.h}, sk * int64_t{second.k},
+                                      sl * int64_t{second.l}};
+                // Cut, not rounded, after the ninth decimal place.
+                const double angle =
+                    std::floor(foldedAngleDegrees(state.first, variant) * 1e9) * 1e-9;
+                std::cout << "\t angle with (" << variant << "):\t";
+                std::cout.precision(state.precision);
+                std::cout << angle << " deg\n";
+            }
+        }
+    }
+}
+
+void showMenu(const AngleModeState& state, double angleBetween) {
+    std::cout << RULE << "\n1 ... change plane (H1 K1 L1) = (" << state.first << ")"
+              << "\n2 ... change plane (H2 K2 L2) = (" << state.second << ")"
+              << "\n        => angle between them = ";
+    std::cout.precision(state.precision);
+    std::cout << angleBetween << " deg"
+              << "\nP ... set precision: " << state.precision << "\nX ... exit\n"
+              << "\n  Your choice, please: ";
+}
+
+void askPlane(Plane& plane) {
+    std::cout << "New indices: ";
+    readThreeIntegers(plane.h, plane.k, plane.l);
+}
+
+} // namespace
+
+void interplanarAngleMode() {
+    buildReciprocalMetric();
+    AngleModeState state;
+    for (;;) {
+        std::cin.clear();
+        showHeader(state);
+        showSignVariants(state);
+        const Variant asEntered{state.second.h, state.second.k, state.second.l};
+        showMenu(state, foldedAngleDegrees(state.first, asEntered));
+        switch (std::toupper(static_cast<unsigned char>(readMenuCharacter()))) {
+        case '1':
+            askPlane(state.first);
+            break;
+        case '2':
+            askPlane(state.second);
+            break;
+        case 'P':
+            std::cout << "Precision: ";
+            readNonNegativeInteger(state.precision);
+            break;
+        case 'X':
+            std::exit(0);
+        default:
+            break; // any other character shows the screen again
+        }
+    }
+}

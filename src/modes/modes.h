@@ -1,0 +1,14 @@
+#pragma once
+
+// The three interactive calculations. The first two never return: they end
+// the program with status 0 when the user types X (or input ends).
+
+// Bragg angles and interplanar distances of (H K L) at a wavelength (Angstrom, > 0).
+[[noreturn]] void braggAngleMode(double wavelength);
+
+// Angles between a first plane and every sign variant of a second one.
+[[noreturn]] void interplanarAngleMode();
+
+// Optical constants of a compound whose cell content is typed element by
+// element; returns when the user enters a wavelength that is not positive.
+void runRefractionMode(double wavelength, double cellVolume);

@@ -1,0 +1,207 @@
+#include <complex>
+#include <cstdio>
+#include <fstream>
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "atomdata/atomdata.h"
+#include "console/console.h"
+#include "lattice/lattice.h"
+#include "linalg/constants.h"
+#include "modes/modes.h"
+
+namespace {
+
+// Angstrom.
+constexpr double CLASSICAL_ELECTRON_RADIUS = 2.817938e-5;
+// kg.
+constexpr double ATOMIC_MASS_UNIT_KG = 1.6605655e-27;
+// 1e3 g per kg times 1e24 cubic Angstrom per cubic centimetre.
+constexpr double GRAMS_PER_CUBIC_CENTIMETRE_FACTOR = 1e27;
+
+const char* const RESULTS_FILE_NAME = "xtalyx.dat";
+
+using Complex = std::complex<double>;
+
+struct FormulaPart {
+    std::string symbol; // upper case, as the atomic data reader left it
+    double count;
+};
+
+// The cell content and its sums over the cell.
+struct Compound {
+    std::vector<FormulaPart> parts;
+    std::string formulaText;
+    double electrons = 0; // sum of n Z
+    double mass = 0;      // sum of n mass
+    Complex dispersion;   // sum of n (f' + i f'') at the wavelength in force
+};
+
+struct ElementData {
+    double atomicNumber = 0;
+    double atomicMass = 0;
+    Complex dispersion;
+};
+
+bool lookUpElement(std::string& symbol, double wavelength, ElementData& data) {
+    double atomicNumber = 0, atomicMass = 0;
+    double dispersion[2] = {0, 0};
+    if (readAtomicData(symbol, atomicNumber, dispersion, wavelength, atomicMass) != 0) {
+        return false;
+    }
+    data.atomicNumber = atomicNumber;
+    data.atomicMass = atomicMass;
+    data.dispersion = Complex(dispersion[0], dispersion[1]);
+    return true;
+}
+
+void showElement(const ElementData& data) {
+    std::cout << "     look: atomic scatt. factor = Z = " << data.atomicNumber
+              << "\n           atomic mass              = " << data.atomicMass
+              << "\n           dispersion correction    = " << data.dispersion
+              << "\nNumber of this atom in the cell: ";
+}
+
+void addToCompound(Compound& compound, const std::string& symbol, double count,
+                   const ElementData& data) {
+    compound.electrons += count * data.atomicNumber;
+    compound.dispersion += Complex(count, 0) * data.dispersion;
+    compound.mass += count * data.atomicMass;
+    compound.parts.push_back({symbol, count});
+    char countText[64];
+    std::snprintf(countText, sizeof countText, "%g", count);
+    compound.formulaText += symbol + " " + countText + " ";
+}
+
+// "." ends the entry once something was added; an unknown element or a zero
+// count adds nothing.
+Compound enterFormula(double wavelength) {
+    Compound compound;
+    for (;;) {
+        std::cout << "\nAtom (element)";
+        if (compound.electrons != 0) {
+            std::cout << " [type . to end]";
+        }
+        std::cout << ": ";
+        std::string symbol = readWord();
+        if (symbol == ".") {
+            if (compound.electrons != 0) {
+                return compound;
+            }
+            continue;
+        }
+        ElementData data;
+        if (!lookUpElement(symbol, wavelength, data)) {
+            continue;
+        }
+        showElement(data);
+        double count = 0;
+        readNonNegativeReal(count);
+        if (count > 0) {
+            addToCompound(compound, symbol, count, data);
+        }
+    }
+}
+
+// The dispersion corrections belong to the wavelength: read them again for a
+// new one. False when the data file no longer gives an element.
+bool updateDispersion(Compound& compound, double wavelength) {
+    Complex sum;
+    for (FormulaPart& part : compound.parts) {
+        ElementData data;
+        if (!lookUpElement(part.symbol, wavelength, data)) {
+            return false;
+        }
+        sum += Complex(part.count, 0) * data.dispersion;
+    }
+    compound.dispersion = sum;
+    return true;
+}
+
+// Each stream keeps the formats of its previous report; only the first report
+// on a stream shows the susceptibility in scientific notation.
+void writeReport(std::ostream& s, bool firstOnStream, const Compound& compound, double wavelength,
+                 double cellVolume) {
+    s << "\nWavelength:\t";
+    s.precision(7);
+    s << wavelength << " A"
+      << "\tEnergy: " << HC_EV_ANGSTROM / wavelength << " eV\n";
+    s << "\nElementary cell:"
+      << "\n       sum of atomic scatt. factors  = " << compound.electrons
+      << "\n       sum of dispersion corrections = " << compound.dispersion
+      << "\n       electron density [1/A^3]      = " << compound.electrons / cellVolume
+      << "\n       total relative mass           = " << compound.mass
+      << "\n       mass density [g/cm^3]         = "
+      << compound.mass * GRAMS_PER_CUBIC_CENTIMETRE_FACTOR * ATOMIC_MASS_UNIT_KG / cellVolume
+      << "\n";
+    s.precision(8);
+    const Complex structureFactor = Complex(compound.electrons, 0) + compound.dispersion;
+    s << " => structure factor     = " << structureFactor << "\n";
+    if (firstOnStream) {
+        s << std::scientific;
+    } else {
+        s << std::defaultfloat;
+    }
+    s.precision(6);
+    const double k = -CLASSICAL_ELECTRON_RADIUS * wavelength * wavelength / (PI * cellVolume);
+    const Complex susceptibility = structureFactor * k;
+    s << " => susceptibility 0     = " << susceptibility << "\n";
+    // 1 - n = delta + i beta
+    const Complex decrement = susceptibility * -0.5;
+    s << " => 1 - refractive_index = " << decrement << "\n";
+    s << std::defaultfloat;
+    s.precision(4);
+    s << " => critical angle       = " << std::sqrt(2 * decrement.real()) * RAD_TO_DEG << " deg"
+      << "\n"
+      << std::flush;
+}
+
+void writeRecordHeader(std::ostream& s, const Compound& compound) {
+    s << "\n==========================================================\n"
+      << "\nFormula:\t" << compound.formulaText << "\n"
+      << crystalSystemLine << "\nLattice parameters:\n  " << latticeParametersLine << "\n";
+}
+
+// Appends one record to the results file; says so only once it is safely closed.
+void saveRecord(std::ofstream& results, bool& firstOnFile, const Compound& compound,
+                double wavelength, double cellVolume) {
+    results.clear();
+    results.open(RESULTS_FILE_NAME, std::ios::out | std::ios::app);
+    if (results.is_open()) {
+        writeRecordHeader(results, compound);
+        writeReport(results, firstOnFile, compound, wavelength, cellVolume);
+        firstOnFile = false;
+        results.close();
+    }
+    if (results.fail()) {
+        std::cout << "ERROR: cannot write results file " << RESULTS_FILE_NAME << " !\n";
+    } else {
+        std::cout << "Results saved in file " << RESULTS_FILE_NAME << "\n";
+    }
+}
+
+double askNewWavelength() {
+    std::cout << "\n** New wavelength or energy? Enter zero for exiting from xtalyx **\n";
+    return chooseWavelength();
+}
+
+} // namespace
+
+void runRefractionMode(double wavelength, double cellVolume) {
+    Compound compound = enterFormula(wavelength);
+    std::ofstream results;
+    bool firstOnScreen = true;
+    bool firstOnFile = true;
+    for (;;) {
+        writeReport(std::cout, firstOnScreen, compound, wavelength, cellVolume);
+        firstOnScreen = false;
+        saveRecord(results, firstOnFile, compound, wavelength, cellVolume);
+        do {
+            wavelength = askNewWavelength();
+            if (!(wavelength > 0)) {
+                return;
+            }
+        } while (!updateDispersion(compound, wavelength));
+    }
+}

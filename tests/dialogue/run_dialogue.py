@@ -1,0 +1,136 @@
+#!/usr/bin/env python3
+"""Runs one whole-dialogue case against the built program and compares the result.
+
+A case file holds header lines, then sections:
+
+    # comment
+    args: -b                 arguments after argument zero (split on blanks)
+    argv0: ./bin/xtalyx      argument zero (default: xtalyx)
+    status: 0                expected exit status (default 0)
+    atomsf: real | NAME      put data/atomsf.dat or data/NAME (beside this script)
+                             where argument zero says the program lies
+    results-dir: yes         make xtalyx.dat a directory, so it cannot be written
+    --- stdin
+    ...
+    --- stdout
+    ...
+    --- stderr               (omitted: must be empty)
+    --- xtalyx.dat before    content of the results file before the run
+    --- xtalyx.dat           expected content of the results file afterwards
+
+Section texts are taken literally up to the next section line. A line
+"<no newline>" drops the line end before it. A line "@include NAME" is replaced
+by common/NAME.txt, verbatim, so an included text without a final line end runs
+on into the next line.
+"""
+import os
+import shlex
+import subprocess
+import sys
+import tempfile
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+TIME_LIMIT_SECONDS = 20
+
+
+def expand(text):
+    out = []
+    for line in text.splitlines(keepends=True):
+        if line.startswith("@include "):
+            name = line[len("@include "):].strip()
+            with open(os.path.join(HERE, "common", name + ".txt"), encoding="utf-8") as f:
+                out.append(f.read())
+        elif line.rstrip("\n") == "<no newline>":
+            if out and out[-1].endswith("\n"):
+                out[-1] = out[-1][:-1]
+        else:
+            out.append(line)
+    return "".join(out)
+
+
+def parse_case(path):
+    header, sections, current = {}, {}, None
+    with open(path, encoding="utf-8", newline="") as f:
+        for line in f:
+            if line.startswith("--- "):
+                current = line[4:].strip()
+                sections[current] = ""
+            elif current is not None:
+                sections[current] += line
+            elif line.strip() and not line.startswith("#"):
+                key, _, value = line.partition(":")
+                header[key.strip()] = value.strip()
+    return header, {name: expand(text) for name, text in sections.items()}
+
+
+def show_difference(what, expected, actual):
+    import difflib
+
+    sys.stdout.write(f"--- {what} differs:\n")
+    diff = difflib.unified_diff(
+        expected.splitlines(keepends=True), actual.splitlines(keepends=True),
+        "expected", "actual")
+    for line in diff:
+        sys.stdout.write(line if line.endswith("\n") else line + "\\ (no line end)\n")
+
+
+def run(program, case_path):
+    header, sections = parse_case(case_path)
+    argv0 = header.get("argv0", "xtalyx")
+    args = shlex.split(header.get("args", ""))
+    ok = True
+    with tempfile.TemporaryDirectory() as work:
+        data = header.get("atomsf")
+        if data:
+            source = (os.path.join(HERE, "..", "..", "data", "atomsf.dat") if data == "real"
+                      else os.path.join(HERE, "data", data))
+            target_dir = os.path.join(work, os.path.dirname(argv0))
+            os.makedirs(target_dir, exist_ok=True)
+            with open(source, "rb") as f, open(os.path.join(target_dir, "atomsf.dat"), "wb") as g:
+                g.write(f.read())
+        results = os.path.join(work, "xtalyx.dat")
+        if header.get("results-dir") == "yes":
+            os.mkdir(results)
+        if "xtalyx.dat before" in sections:
+            with open(results, "w", encoding="utf-8", newline="") as f:
+                f.write(sections["xtalyx.dat before"])
+        try:
+            done = subprocess.run([argv0] + args, executable=program, cwd=work,
+                                  input=sections.get("stdin", "").encode(),
+                                  capture_output=True, timeout=TIME_LIMIT_SECONDS)
+        except subprocess.TimeoutExpired:
+            print(f"no end within {TIME_LIMIT_SECONDS} s")
+            return False
+        status = int(header.get("status", "0"))
+        if done.returncode != status:
+            print(f"exit status {done.returncode}, expected {status}")
+            ok = False
+        for stream, actual in (("stdout", done.stdout), ("stderr", done.stderr)):
+            expected = sections.get(stream, "")
+            actual = actual.decode(errors="replace")
+            if actual != expected:
+                show_difference(stream, expected, actual)
+                ok = False
+        if "xtalyx.dat" in sections:
+            actual = ""
+            if os.path.isfile(results):
+                with open(results, encoding="utf-8", newline="") as f:
+                    actual = f.read()
+            if actual != sections["xtalyx.dat"]:
+                show_difference("xtalyx.dat", sections["xtalyx.dat"], actual)
+                ok = False
+    return ok
+
+
+def main():
+    if len(sys.argv) < 3:
+        sys.exit("usage: run_dialogue.py PROGRAM CASE...")
+    program = os.path.abspath(sys.argv[1])
+    failed = [case for case in sys.argv[2:] if not run(program, case)]
+    for case in failed:
+        print(f"FAILED: {os.path.basename(case)}")
+    sys.exit(1 if failed else 0)
+
+
+if __name__ == "__main__":
+    main()

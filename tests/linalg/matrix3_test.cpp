@@ -114,14 +114,13 @@ TEST_P(VectorRead, ReadsElementsAndLeavesTheRest) {
     EXPECT_EQ(rest, c.remainder);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    TextForms, VectorRead,
-    testing::Values(VectorReadCase{"1 2 3\nnext", 1, 2, 3, "next"},
-                    VectorReadCase{"[ 1, 2, 3 ]\n", 1, 2, 3, "\n"},
-                    VectorReadCase{"1 2 3 4", 1, 2, 3, "4"},
-                    VectorReadCase{"1 2 3\t-4", 1, 2, 3, "-4"},
-                    VectorReadCase{"1 2 3 x5", 1, 2, 3, "5"},
-                    VectorReadCase{"1 x 2 3", 1, 2, 3, ""}));
+INSTANTIATE_TEST_SUITE_P(TextForms, VectorRead,
+                         testing::Values(VectorReadCase{"1 2 3\nnext", 1, 2, 3, "next"},
+                                         VectorReadCase{"[ 1, 2, 3 ]\n", 1, 2, 3, "\n"},
+                                         VectorReadCase{"1 2 3 4", 1, 2, 3, "4"},
+                                         VectorReadCase{"1 2 3\t-4", 1, 2, 3, "-4"},
+                                         VectorReadCase{"1 2 3 x5", 1, 2, 3, "5"},
+                                         VectorReadCase{"1 x 2 3", 1, 2, 3, ""}));
 
 TEST(VectorReadDeathTest, TwoStrayCharactersOrEarlyEnd) {
     for (const char* input : {"1 xy 2 3", "1 2"}) {

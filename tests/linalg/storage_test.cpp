@@ -16,11 +16,13 @@
 
 namespace {
 
+#ifndef XTALYX_UNDER_ASAN
 // Caps the address space of the death-test child so large requests fail.
 void limitAddressSpace() {
     const rlimit limit{rlim_t{1} << 30, rlim_t{1} << 30};
     setrlimit(RLIMIT_AS, &limit);
 }
+#endif
 
 TEST(StorageDeathTest, ExhaustedStorageIsReportedInPerrorForm) {
 #ifdef XTALYX_UNDER_ASAN

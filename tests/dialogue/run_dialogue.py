@@ -22,6 +22,9 @@ Section texts are taken literally up to the next section line. A line
 "<no newline>" drops the line end before it. A line "@include NAME" is replaced
 by common/NAME.txt, verbatim, so an included text without a final line end runs
 on into the next line.
+
+With XTALYX_TEST_WRAPPER set (for example to a valgrind command line), the
+program runs under that command, reached through a link named as argument zero.
 """
 import os
 import shlex
@@ -74,6 +77,19 @@ def show_difference(what, expected, actual):
         sys.stdout.write(line if line.endswith("\n") else line + "\\ (no line end)\n")
 
 
+def wrapped(wrapper, work, program, argv0, args):
+    """The wrapper's command line, with argument zero kept by a link of that name."""
+    env = dict(os.environ)
+    link = os.path.join(work, argv0)
+    if "/" not in argv0:
+        link = os.path.join(work, ".bin", argv0)
+        env["PATH"] = os.path.dirname(link) + os.pathsep + env.get("PATH", "")
+    os.makedirs(os.path.dirname(link), exist_ok=True)
+    os.symlink(program, link)
+    command = shlex.split(wrapper) + [argv0] + args
+    return command, None, env
+
+
 def run(program, case_path):
     header, sections = parse_case(case_path)
     argv0 = header.get("argv0", "xtalyx")
@@ -94,8 +110,12 @@ def run(program, case_path):
         if "xtalyx.dat before" in sections:
             with open(results, "w", encoding="utf-8", newline="") as f:
                 f.write(sections["xtalyx.dat before"])
+        command, executable, env = [argv0] + args, program, None
+        wrapper = os.environ.get("XTALYX_TEST_WRAPPER")
+        if wrapper:
+            command, executable, env = wrapped(wrapper, work, program, argv0, args)
         try:
-            done = subprocess.run([argv0] + args, executable=program, cwd=work,
+            done = subprocess.run(command, executable=executable, cwd=work, env=env,
                                   input=sections.get("stdin", "").encode(),
                                   capture_output=True, timeout=TIME_LIMIT_SECONDS)
         except subprocess.TimeoutExpired:

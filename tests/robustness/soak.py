@@ -1,0 +1,160 @@
+#!/usr/bin/env python3
+"""Random-dialogue soak test: many sessions of valid answers mixed with garbage.
+
+    soak.py PROGRAM [--sessions N] [--seed S] [--modes b,a,r,da] [--failures DIR]
+
+Every run must end by itself within the time limit, with status 0 or 1, with
+nothing on standard error, and in -r runs the earlier content of xtalyx.dat
+must still begin the file. A failing session is written to the failures
+folder (its arguments and standard input), so it can be replayed:
+
+    PROGRAM ARGS < session.stdin
+"""
+import argparse
+import concurrent.futures
+import os
+import random
+import shutil
+import subprocess
+import sys
+import tempfile
+
+TIME_LIMIT_SECONDS = 30
+EARLIER_CONTENT = b"earlier record that must survive\n"
+MODES = {"b": ["-b"], "a": ["-a"], "r": ["-r"], "da": ["-d", "-a"]}
+
+GARBAGE_WORDS = [
+    b"abc", b"+", b"-", b".", b"..", b"1e308", b"-1e308", b"1e-320", b"-1e-320", b"1e999",
+    b"99999999999", b"-2147483648", b"2147483647", b"-5", b"0", b"-0", b"0x1p3", b"nan",
+    b"inf", b"-inf", b"1.5.5", b"\x01\x02\x7f", b"\x00", b"a\x00b", b"\xff\xfe", b"\t",
+    b"\r", b"?", b"X", b"x", b"L", b"l", b"P", b"1", b"2", b"Cu-Kalfa1", b"si", b"H",
+]
+KEYS = [b"c", b"t", b"o", b"h", b"m", b"r", b"i", b"C", b"q", b"cubic"]
+LINES = [name.encode() for name in ("Cu-Kalfa1", "Mo-Kalfa1", "ag-kalfa", "W-Kalfa1")]
+ELEMENTS = [b"si", b"O", b"ga", b"AS", b"fe", b"H", b"cf", b"U", b"xx", b"He"]
+
+
+def random_text(rng, alphabet, length):
+    table = bytes(alphabet[i % len(alphabet)] for i in range(256))
+    return rng.randbytes(length).translate(table)
+
+
+def garbage(rng):
+    roll = rng.random()
+    if roll < 0.02:
+        # A line of a megabyte. One word: every word of a line of short words
+        # would be an element look-up in -r, each a pass through the data file.
+        return random_text(rng, b"x1-.e", 1 << 20)
+    if roll < 0.03:
+        return random_text(rng, b"x 1\t-", 20000)  # a line of many short words
+    if roll < 0.06:
+        return random_text(rng, b"abcdefH-+.0123456789", rng.randint(1000, 8000))  # a long word
+    if roll < 0.10:
+        return rng.randbytes(rng.randint(1, 40))
+    return b" ".join(rng.choice(GARBAGE_WORDS) for _ in range(rng.randint(1, 4)))
+
+
+def number(rng):
+    return rng.choice([b"%g" % rng.uniform(0.5, 20), b"%d" % rng.randint(-9, 9), b"90", b"60",
+                       b"120", b"%g" % rng.uniform(10, 170)])
+
+
+def answers(rng, mode):
+    """Plausible answers for the mode, in order; garbage is mixed in by session()."""
+    out = [rng.choice(KEYS)] + [number(rng) for _ in range(rng.randint(1, 6))]
+    if mode in ("b", "r"):
+        out.append(rng.choice(LINES + [number(rng), b"-8047.8", b"0"]))
+    for _ in range(rng.randint(1, 12)):
+        if mode == "b":
+            out += [b"%d %d %d" % (rng.randint(-9, 9), rng.randint(-9, 9), rng.randint(-9, 9)),
+                    rng.choice([b"", b"x", b"l", b"k", b"L"])]
+            if out[-1] in (b"l", b"L"):
+                out.append(rng.choice(LINES + [b"0", b"-12000", b"1.2"]))
+        elif mode in ("a", "da"):
+            choice = rng.choice([b"1", b"2", b"p", b"P", b"?", b"x"])
+            out.append(choice)
+            if choice in (b"1", b"2"):
+                out.append(b"%d %d %d" % (rng.randint(-5, 5), rng.randint(-5, 5), rng.randint(-5, 5)))
+            elif choice in (b"p", b"P"):
+                out.append(b"%d" % rng.randint(0, 20))
+        else:
+            out += [rng.choice(ELEMENTS), rng.choice([b"1", b"8", b"0.5", b"0", b"-1"])]
+            if rng.random() < 0.2:
+                out += [b".", rng.choice(LINES + [b"0", b"1.2", b"-17000"])]
+    return out
+
+
+def session(rng, mode):
+    lines = []
+    for answer in answers(rng, mode):
+        while rng.random() < 0.15:
+            lines.append(garbage(rng))
+        lines.append(answer)
+    data = b"\n".join(lines)
+    roll = rng.random()
+    if roll < 0.6:
+        data += b"\n"
+    elif roll < 0.8:
+        data = data[: rng.randint(0, len(data))]  # cut at a random byte
+    return data
+
+
+def run_one(program, mode, index, seed):
+    rng = random.Random(f"{seed}-{mode}-{index}")
+    stdin = session(rng, mode)
+    args = MODES[mode]
+    with tempfile.TemporaryDirectory() as work:
+        results = os.path.join(work, "xtalyx.dat")
+        with open(results, "wb") as f:
+            f.write(EARLIER_CONTENT)
+        try:
+            done = subprocess.run([program] + args, cwd=work, input=stdin, capture_output=True,
+                                  timeout=TIME_LIMIT_SECONDS)
+        except subprocess.TimeoutExpired:
+            return args, stdin, f"no end within {TIME_LIMIT_SECONDS} s"
+        problems = []
+        if done.returncode not in (0, 1):
+            problems.append(f"exit status {done.returncode}")
+        if done.stderr:
+            problems.append("standard error: " + done.stderr[:2000].decode(errors="replace"))
+        with open(results, "rb") as f:
+            if not f.read().startswith(EARLIER_CONTENT):
+                problems.append("earlier content of xtalyx.dat lost")
+    return args, stdin, "; ".join(problems)
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("program")
+    parser.add_argument("--sessions", type=int, default=2000, help="sessions per mode")
+    parser.add_argument("--seed", default="xtalyx")
+    parser.add_argument("--modes", default="b,a,r,da")
+    parser.add_argument("--failures", default="soak-failures")
+    parser.add_argument("--jobs", type=int, default=os.cpu_count() or 2)
+    options = parser.parse_args()
+    program = os.path.abspath(options.program)
+    modes = options.modes.split(",")
+    failures = 0
+    with concurrent.futures.ThreadPoolExecutor(options.jobs) as pool:
+        futures = {pool.submit(run_one, program, mode, i, options.seed): (mode, i)
+                   for mode in modes for i in range(options.sessions)}
+        for future in concurrent.futures.as_completed(futures):
+            mode, index = futures[future]
+            args, stdin, problem = future.result()
+            if not problem:
+                continue
+            failures += 1
+            os.makedirs(options.failures, exist_ok=True)
+            stem = os.path.join(options.failures, f"{mode}-{index}")
+            with open(stem + ".stdin", "wb") as f:
+                f.write(stdin)
+            with open(stem + ".args", "w") as f:
+                f.write(" ".join(args) + "\n" + problem + "\n")
+            print(f"FAILED {mode} session {index}: {problem[:300]} (written to {stem}.stdin)")
+    total = len(modes) * options.sessions
+    print(f"{total - failures} passed, {failures} failed")
+    sys.exit(1 if failures else 0)
+
+
+if __name__ == "__main__":
+    main()

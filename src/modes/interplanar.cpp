@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <cstdint>
@@ -12,6 +13,16 @@
 namespace {
 
 const char* const RULE = "===================================================";
+
+// Beyond this precision no double shows another digit: its exact decimal
+// expansion has at most 1074 digits after the point and 767 significant ones.
+// The C library takes minutes over a precision near 2^31, so the stream gets
+// at most this much; the output is the same.
+constexpr int32_t LARGEST_USEFUL_PRECISION = 1500;
+
+void setAnglePrecision(int32_t precision) {
+    std::cout.precision(std::min(precision, LARGEST_USEFUL_PRECISION));
+}
 
 struct Plane {
     int32_t h, k, l;
@@ -89,7 +100,7 @@ void showSignVariants(const AngleModeState& state) {
                 const double angle =
                     std::floor(foldedAngleDegrees(state.first, variant) * 1e9) * 1e-9;
                 std::cout << "\t angle with (" << variant << "):\t";
-                std::cout.precision(state.precision);
+                setAnglePrecision(state.precision);
                 std::cout << angle << " deg\n";
             }
         }
@@ -100,7 +111,7 @@ void showMenu(const AngleModeState& state, double angleBetween) {
     std::cout << RULE << "\n1 ... change plane (H1 K1 L1) = (" << state.first << ")"
               << "\n2 ... change plane (H2 K2 L2) = (" << state.second << ")"
               << "\n        => angle between them = ";
-    std::cout.precision(state.precision);
+    setAnglePrecision(state.precision);
     std::cout << angleBetween << " deg"
               << "\nP ... set precision: " << state.precision << "\nX ... exit\n"
               << "\n  Your choice, please: ";

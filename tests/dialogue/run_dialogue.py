@@ -9,7 +9,9 @@ A case file holds header lines, then sections:
     status: 0                expected exit status (default 0)
     atomsf: real | NAME      put data/atomsf.dat or data/NAME (beside this script)
                              where argument zero says the program lies
+    atomsf-dir: yes          make atomsf.dat a directory, so it cannot be read
     results-dir: yes         make xtalyx.dat a directory, so it cannot be written
+    results-link: PATH       make xtalyx.dat a link to PATH (/dev/full: writes fail)
     --- stdin
     ...
     --- stdout
@@ -104,9 +106,13 @@ def run(program, case_path):
             os.makedirs(target_dir, exist_ok=True)
             with open(source, "rb") as f, open(os.path.join(target_dir, "atomsf.dat"), "wb") as g:
                 g.write(f.read())
+        if header.get("atomsf-dir") == "yes":
+            os.makedirs(os.path.join(work, os.path.dirname(argv0), "atomsf.dat"))
         results = os.path.join(work, "xtalyx.dat")
         if header.get("results-dir") == "yes":
             os.mkdir(results)
+        if "results-link" in header:
+            os.symlink(header["results-link"], results)
         if "xtalyx.dat before" in sections:
             with open(results, "w", encoding="utf-8", newline="") as f:
                 f.write(sections["xtalyx.dat before"])

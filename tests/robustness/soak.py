@@ -39,8 +39,10 @@ def random_text(rng, alphabet, length):
     return rng.randbytes(length).translate(table)
 
 
-def garbage(rng):
-    roll = rng.random()
+def garbage(rng, long_ok):
+    """Garbage for one line. Where a menu reads it character by character, each
+    character shows the whole menu again, so long lines go only to prompts."""
+    roll = rng.random() if long_ok else 0.1 + 0.9 * rng.random()
     if roll < 0.02:
         # A line of a megabyte. One word: every word of a line of short words
         # would be an element look-up in -r, each a pass through the data file.
@@ -59,9 +61,13 @@ def number(rng):
                        b"120", b"%g" % rng.uniform(10, 170)])
 
 
+MENU = object()  # marks an answer read as menu characters
+
+
 def answers(rng, mode):
-    """Plausible answers for the mode, in order; garbage is mixed in by session()."""
-    out = [rng.choice(KEYS)] + [number(rng) for _ in range(rng.randint(1, 6))]
+    """Plausible answers for the mode, in order; garbage is mixed in by session().
+    An answer read by a menu comes after the MENU mark."""
+    out = [MENU, rng.choice(KEYS)] + [number(rng) for _ in range(rng.randint(1, 6))]
     if mode in ("b", "r"):
         out.append(rng.choice(LINES + [number(rng), b"-8047.8", b"0"]))
     for _ in range(rng.randint(1, 12)):
@@ -72,7 +78,7 @@ def answers(rng, mode):
                 out.append(rng.choice(LINES + [b"0", b"-12000", b"1.2"]))
         elif mode in ("a", "da"):
             choice = rng.choice([b"1", b"2", b"p", b"P", b"?", b"x"])
-            out.append(choice)
+            out += [MENU, choice]
             if choice in (b"1", b"2"):
                 out.append(b"%d %d %d" % (rng.randint(-5, 5), rng.randint(-5, 5), rng.randint(-5, 5)))
             elif choice in (b"p", b"P"):
@@ -86,10 +92,15 @@ def answers(rng, mode):
 
 def session(rng, mode):
     lines = []
+    long_ok = True
     for answer in answers(rng, mode):
+        if answer is MENU:
+            long_ok = False
+            continue
         while rng.random() < 0.15:
-            lines.append(garbage(rng))
+            lines.append(garbage(rng, long_ok))
         lines.append(answer)
+        long_ok = True
     data = b"\n".join(lines)
     roll = rng.random()
     if roll < 0.6:

@@ -1,0 +1,45 @@
+#!/usr/bin/env python3
+"""Runs every session shown in the README against the built program.
+
+A session is a ```text block right after a line <!-- session: ARGS -->. In it,
+what the user types is marked «like this» at the end of a line: the marked
+answers, each with a line end, are the standard input; the program's output
+is the block without the marks and the line ends typed after them.
+
+    check_readme.py PROGRAM README.md
+"""
+import difflib
+import re
+import subprocess
+import sys
+import tempfile
+
+SESSION = re.compile(r"<!-- session: (.*?) -->\n```text\n(.*?)```\n", re.S)
+ANSWER = re.compile(r"«(.*?)»\n")
+
+
+def main():
+    program, readme = sys.argv[1], sys.argv[2]
+    with open(readme, encoding="utf-8") as f:
+        sessions = SESSION.findall(f.read())
+    if not sessions:
+        sys.exit("no sessions found in " + readme)
+    failed = 0
+    for args, block in sessions:
+        stdin = "".join(answer + "\n" for answer in ANSWER.findall(block))
+        expected = ANSWER.sub("", block)
+        with tempfile.TemporaryDirectory() as work:
+            done = subprocess.run([program] + args.split(), cwd=work, input=stdin.encode(),
+                                  capture_output=True, timeout=60)
+        actual = done.stdout.decode()
+        if actual != expected or done.returncode != 0 or done.stderr:
+            failed += 1
+            print(f"README session 'xtalyx {args}' has drifted (status {done.returncode}):")
+            sys.stdout.writelines(difflib.unified_diff(
+                expected.splitlines(True), actual.splitlines(True), "README", "program"))
+    print(f"{len(sessions) - failed} passed, {failed} failed")
+    sys.exit(1 if failed else 0)
+
+
+if __name__ == "__main__":
+    main()

@@ -9,6 +9,7 @@ is the block without the marks and the line ends typed after them.
     check_readme.py PROGRAM README.md
 """
 import difflib
+import os
 import re
 import subprocess
 import sys
@@ -19,7 +20,7 @@ ANSWER = re.compile(r"«(.*?)»\n")
 
 
 def main():
-    program, readme = sys.argv[1], sys.argv[2]
+    program, readme = os.path.abspath(sys.argv[1]), sys.argv[2]
     with open(readme, encoding="utf-8") as f:
         sessions = SESSION.findall(f.read())
     if not sessions:

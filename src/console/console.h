@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <iosfwd>
 #include <string>
 
 // Console dialogue: every typed answer enters through these reads.
@@ -31,6 +32,11 @@ char readRawCharacter();
 std::string readWord();
 // The end-of-input rule: a line end on standard output, status 0.
 [[noreturn]] void endOfInput();
+
+// Writes x as `out << x` would, in one step where the stream has its default
+// general notation and no field width (the C library's printf is slow in the
+// per-request output of a batch).
+std::ostream& writeNumber(std::ostream& out, double x);
 
 // In-place case conversions (classic locale: only A-Z / a-z change).
 std::string& toUpperInPlace(std::string& text);

@@ -20,14 +20,16 @@ void showReflection(double wavelength, int32_t h, int32_t k, int32_t l) {
     // (0 0 0) has no spacing; it shows as infinite rather than as an unset value.
     double d = std::numeric_limits<double>::infinity();
     const double angle = braggAngle(wavelength, h, k, l, d);
-    std::cout << "Bragg angle for wavelength " << wavelength << " A (energy "
-              << HC_EV_ANGSTROM / wavelength << " eV): ";
+    std::cout << "Bragg angle for wavelength ";
+    writeNumber(std::cout, wavelength) << " A (energy ";
+    writeNumber(std::cout, HC_EV_ANGSTROM / wavelength) << " eV): ";
     if (angle < NO_DIFFRACTION_THRESHOLD) {
-        std::cout << angle * RAD_TO_DEG << " deg\n";
+        writeNumber(std::cout, angle * RAD_TO_DEG) << " deg\n";
     } else {
         std::cout << "no diffraction\n";
     }
-    std::cout << "inter-planar distance Dhkl = " << d << " A\n";
+    std::cout << "inter-planar distance Dhkl = ";
+    writeNumber(std::cout, d) << " A\n";
 }
 
 } // namespace

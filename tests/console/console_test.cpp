@@ -1,7 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstring>
 #include <iostream>
+#include <limits>
+#include <random>
+#include <sstream>
 #include <string>
+#include <vector>
 
 #include "console/console.h"
 #include "support/console_session.h"
@@ -193,6 +199,50 @@ TEST(WavelengthTable, ReferenceRowsOfTheAtomicDataFile) {
     EXPECT_STREQ(WavelengthTable::names[10], "Mo-Kalfa1");
     EXPECT_STREQ(WavelengthTable::names[14], "Ag-Kalfa1");
     EXPECT_EQ(WavelengthTable::wavelengths[14], 0.559408);
+}
+
+} // namespace
+
+namespace {
+
+TEST(WriteNumber, SameTextAsTheStreamWouldWrite) {
+    std::mt19937_64 random(7);
+    std::vector<double> values = {0.0,
+                                  -0.0,
+                                  1.540562,
+                                  8048.049,
+                                  14.221,
+                                  1e-320,
+                                  1e308,
+                                  -2.5e-7,
+                                  123456789.0,
+                                  0.0001,
+                                  0.00001,
+                                  std::numeric_limits<double>::infinity(),
+                                  -std::numeric_limits<double>::infinity(),
+                                  std::nan(""),
+                                  -std::nan("")};
+    for (int i = 0; i < 2000; ++i) {
+        double x;
+        const uint64_t bits = random();
+        std::memcpy(&x, &bits, sizeof x);
+        values.push_back(x);
+    }
+    for (int precision : {0, 1, 4, 6, 7, 8, 12, 17, 18, 40}) {
+        for (auto flags : {std::ios::fmtflags{}, std::ios::fmtflags{std::ios::left},
+                           std::ios::fmtflags{std::ios::scientific}, std::ios::showpoint}) {
+            for (double x : values) {
+                std::ostringstream expected, actual;
+                expected.flags(flags);
+                actual.flags(flags);
+                expected.precision(precision);
+                actual.precision(precision);
+                expected << x;
+                writeNumber(actual, x);
+                ASSERT_EQ(actual.str(), expected.str()) << precision << " " << flags;
+            }
+        }
+    }
 }
 
 } // namespace

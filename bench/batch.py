@@ -14,7 +14,7 @@ import sys
 import tempfile
 import time
 
-REPEATS = 5
+REPEATS = 9
 
 
 def bragg_input(requests):

@@ -33,10 +33,10 @@ std::string readWord();
 // The end-of-input rule: a line end on standard output, status 0.
 [[noreturn]] void endOfInput();
 
-// Writes x as `out << x` would, in one step where the stream has its default
-// general notation and no field width (the C library's printf is slow in the
-// per-request output of a batch).
-std::ostream& writeNumber(std::ostream& out, double x);
+// The text `format << x` would write, made without the C library's printf
+// where the stream has its default general notation and no field width (printf
+// is slow in the per-request output of a batch).
+std::string formatNumber(const std::ostream& format, double x);
 
 // In-place case conversions (classic locale: only A-Z / a-z change).
 std::string& toUpperInPlace(std::string& text);

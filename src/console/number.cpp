@@ -1,23 +1,23 @@
 #include <charconv>
-#include <ostream>
+#include <sstream>
 
 #include "console/console.h"
 
-std::ostream& writeNumber(std::ostream& out, double x) {
+std::string formatNumber(const std::ostream& format, double x) {
     const std::ios::fmtflags special =
         std::ios::floatfield | std::ios::showpoint | std::ios::showpos | std::ios::uppercase;
-    if ((out.flags() & special) != 0 || out.width() != 0) {
-        return out << x;
+    const int precision = static_cast<int>(format.precision());
+    if ((format.flags() & special) == 0 && format.width() == 0 && precision <= 17) {
+        // General notation at the stream's precision, as printf's %.*g gives it.
+        char text[32];
+        const std::to_chars_result r =
+            std::to_chars(text, text + sizeof text, x, std::chars_format::general, precision);
+        if (r.ec == std::errc()) {
+            return std::string(text, r.ptr);
+        }
     }
-    // General notation at the stream's precision, as printf's %.*g gives it.
-    char text[32];
-    const int precision = static_cast<int>(out.precision());
-    const std::to_chars_result r =
-        precision <= 17
-            ? std::to_chars(text, text + sizeof text, x, std::chars_format::general, precision)
-            : std::to_chars_result{text, std::errc::value_too_large};
-    if (r.ec != std::errc()) {
-        return out << x;
-    }
-    return out.write(text, r.ptr - text);
+    std::ostringstream out;
+    out.copyfmt(format);
+    out << x;
+    return out.str();
 }

@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <iostream>
 #include <limits>
+#include <string>
 
 #include "console/console.h"
 #include "lattice/lattice.h"
@@ -16,34 +17,46 @@ constexpr int32_t BRAGG_DISCARD_LIMIT = 32765;
 // Separates real angles (at most pi/2) from NO_DIFFRACTION_ANGLE, in radians.
 constexpr double NO_DIFFRACTION_THRESHOLD = 100;
 
-void showReflection(double wavelength, int32_t h, int32_t k, int32_t l) {
+// "Bragg angle for wavelength ... eV): ", the same for every plane at one wavelength.
+std::string wavelengthPart(double wavelength) {
+    return "Bragg angle for wavelength " + formatNumber(std::cout, wavelength) + " A (energy " +
+           formatNumber(std::cout, HC_EV_ANGSTROM / wavelength) + " eV): ";
+}
+
+// The result lines, written in one piece.
+void showReflection(const std::string& wavelengthText, double wavelength, int32_t h, int32_t k,
+                    int32_t l) {
     // (0 0 0) has no spacing; it shows as infinite rather than as an unset value.
     double d = std::numeric_limits<double>::infinity();
     const double angle = braggAngle(wavelength, h, k, l, d);
-    std::cout << "Bragg angle for wavelength ";
-    writeNumber(std::cout, wavelength) << " A (energy ";
-    writeNumber(std::cout, HC_EV_ANGSTROM / wavelength) << " eV): ";
+    std::string text;
+    text.reserve(192);
+    text += wavelengthText;
     if (angle < NO_DIFFRACTION_THRESHOLD) {
-        writeNumber(std::cout, angle * RAD_TO_DEG) << " deg\n";
+        text += formatNumber(std::cout, angle * RAD_TO_DEG);
+        text += " deg\n";
     } else {
-        std::cout << "no diffraction\n";
+        text += "no diffraction\n";
     }
-    std::cout << "inter-planar distance Dhkl = ";
-    writeNumber(std::cout, d) << " A\n";
+    text += "inter-planar distance Dhkl = ";
+    text += formatNumber(std::cout, d);
+    text += " A\n*** type L to choose another wavelength/energy, X to exit, otherwise continue: ";
+    std::cout << text;
 }
 
 } // namespace
 
 void braggAngleMode(double wavelength) {
     std::cout << "Remark: this calculates only the Bragg angle, not the extinction rules.\n";
+    // Nothing in this mode changes the stream's number format, so the
+    // wavelength's text changes only with the wavelength.
+    std::string wavelengthText = wavelengthPart(wavelength);
     for (;;) {
         std::cin.clear();
         std::cout << "H K L = ";
         int32_t h = 0, k = 0, l = 0;
         readThreeIntegers(h, k, l);
-        showReflection(wavelength, h, k, l);
-        std::cout << "*** type L to choose another wavelength/energy, X to exit, otherwise "
-                     "continue: ";
+        showReflection(wavelengthText, wavelength, h, k, l);
         discardRestOfLine(BRAGG_DISCARD_LIMIT);
         // The very next character, a bare line end included; the rest of its
         // line is what the next index prompt reads first.
@@ -53,6 +66,7 @@ void braggAngleMode(double wavelength) {
         }
         if (command == 'L') {
             wavelength = choosePositiveWavelength("\nERROR: wavelength must be positive.\n");
+            wavelengthText = wavelengthPart(wavelength);
         }
     }
 }

@@ -205,7 +205,7 @@ TEST(WavelengthTable, ReferenceRowsOfTheAtomicDataFile) {
 
 namespace {
 
-TEST(WriteNumber, SameTextAsTheStreamWouldWrite) {
+TEST(FormatNumber, SameTextAsTheStreamWouldWrite) {
     std::mt19937_64 random(7);
     std::vector<double> values = {0.0,
                                   -0.0,
@@ -232,14 +232,12 @@ TEST(WriteNumber, SameTextAsTheStreamWouldWrite) {
         for (auto flags : {std::ios::fmtflags{}, std::ios::fmtflags{std::ios::left},
                            std::ios::fmtflags{std::ios::scientific}, std::ios::showpoint}) {
             for (double x : values) {
-                std::ostringstream expected, actual;
+                std::ostringstream expected;
                 expected.flags(flags);
-                actual.flags(flags);
                 expected.precision(precision);
-                actual.precision(precision);
+                const std::string text = formatNumber(expected, x);
                 expected << x;
-                writeNumber(actual, x);
-                ASSERT_EQ(actual.str(), expected.str()) << precision << " " << flags;
+                ASSERT_EQ(text, expected.str()) << precision << " " << flags;
             }
         }
     }

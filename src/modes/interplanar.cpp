@@ -54,18 +54,12 @@ double foldedAngleDegrees(const Plane& p, const Variant& q) {
     return angle;
 }
 
-template <typename Indices> void writeIndices(std::ostream& out, const Indices& p) {
-    out << p.h << ' ' << p.k << ' ' << p.l;
-}
-
-std::ostream& operator<<(std::ostream& out, const Plane& p) {
-    writeIndices(out, p);
-    return out;
+Variant widened(const Plane& p) {
+    return {p.h, p.k, p.l};
 }
 
 std::ostream& operator<<(std::ostream& out, const Variant& p) {
-    writeIndices(out, p);
-    return out;
+    return out << p.h << ' ' << p.k << ' ' << p.l;
 }
 
 int64_t magnitude(int32_t index) {
@@ -74,7 +68,7 @@ int64_t magnitude(int32_t index) {
 
 void showHeader(const AngleModeState& state) {
     std::cout << "\n" << RULE << "\n" << RULE << "\n";
-    std::cout << "All angles between (" << state.first << ") "
+    std::cout << "All angles between (" << widened(state.first) << ") "
               << "and (+-" << magnitude(state.second.h) << " +-" << magnitude(state.second.k)
               << " +-" << magnitude(state.second.l) << ")\n";
 }
@@ -108,8 +102,8 @@ void showSignVariants(const AngleModeState& state) {
 }
 
 void showMenu(const AngleModeState& state, double angleBetween) {
-    std::cout << RULE << "\n1 ... change plane (H1 K1 L1) = (" << state.first << ")"
-              << "\n2 ... change plane (H2 K2 L2) = (" << state.second << ")"
+    std::cout << RULE << "\n1 ... change plane (H1 K1 L1) = (" << widened(state.first) << ")"
+              << "\n2 ... change plane (H2 K2 L2) = (" << widened(state.second) << ")"
               << "\n        => angle between them = ";
     setAnglePrecision(state.precision);
     std::cout << angleBetween << " deg"
@@ -131,8 +125,7 @@ void interplanarAngleMode() {
         std::cin.clear();
         showHeader(state);
         showSignVariants(state);
-        const Variant asEntered{state.second.h, state.second.k, state.second.l};
-        showMenu(state, foldedAngleDegrees(state.first, asEntered));
+        showMenu(state, foldedAngleDegrees(state.first, widened(state.second)));
         switch (std::toupper(static_cast<unsigned char>(readMenuCharacter()))) {
         case '1':
             askPlane(state.first);

@@ -1,12 +1,13 @@
 #!/usr/bin/python3
 """Writes the atomic data file atomsf.dat for hydrogen (Z=1) to californium (Z=98).
 
-Run with Debian's interpreter, which has python3-gemmi:
+Run with Debian's interpreter, which has python3-gemmi and python3-xraylib:
     /usr/bin/python3 data/make_atomsf.py > data/atomsf.dat
 """
 import sys
 
 import gemmi
+import xraylib
 
 HC_EV_ANGSTROM = 12398.518264025246
 # The five reference lines of the file, in the order of their dispersion pairs.
@@ -38,9 +39,10 @@ HEADER = f"""\
 #                     {", ".join(name for name, _ in REFERENCE_LINES)}
 #                     (energy = {HC_EV_ANGSTROM} eV A / wavelength);
 #                     that code covers Z up to {LAST_CROMER_LIBERMAN_Z} and gives 0 for
-#                     both corrections of hydrogen and helium, which are below 5e-5.
-#                     For Z = {LAST_CROMER_LIBERMAN_Z + 1} to {LAST_Z} no computed values
-#                     are available and the corrections are written as 0.
+#                     both corrections of hydrogen and helium, which are below 5e-5;
+#                     for Z = {LAST_CROMER_LIBERMAN_Z + 1} to {LAST_Z} the anomalous scattering
+#                     factors of Kissel as tabulated in xraylib {xraylib.__version__}
+#                     (f' = Fi, f'' = -Fii)
 #
 # Layout of an entry:
 #   SYMBOL  atomic-mass
@@ -60,10 +62,12 @@ def coefficient_line(element):
 def dispersion_line(z):
     values = []
     for _, wavelength in REFERENCE_LINES:
+        energy = HC_EV_ANGSTROM / wavelength
         if z <= LAST_CROMER_LIBERMAN_Z:
-            fprime, fdoubleprime = gemmi.cromer_liberman(z=z, energy=HC_EV_ANGSTROM / wavelength)
+            fprime, fdoubleprime = gemmi.cromer_liberman(z=z, energy=energy)
         else:
-            fprime, fdoubleprime = 0.0, 0.0
+            # xraylib takes keV and gives f'' with the opposite sign.
+            fprime, fdoubleprime = xraylib.Fi(z, energy / 1000), -xraylib.Fii(z, energy / 1000)
         values += [fprime, fdoubleprime]
     # Four decimals; "+ 0.0" keeps a rounded -0 from showing its sign.
     return " ".join(f"{round(v, 4) + 0.0:.4f}" for v in values)

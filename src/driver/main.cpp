@@ -4,7 +4,7 @@
 
 #include "atomdata/atomdata.h"
 #include "console/console.h"
-#include "driver/report.h"
+#include "report.h"
 #include "lattice/lattice.h"
 #include "modes/modes.h"
 

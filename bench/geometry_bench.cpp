@@ -6,8 +6,11 @@
 #include <string>
 
 #include "atomdata/atomdata.h"
+#include "lattice/geometry.h"
 #include "lattice/lattice.h"
 #include "linalg/linalg.h"
+
+using namespace xtalyx;
 
 namespace {
 
@@ -20,7 +23,7 @@ void enterSilicon() {
     std::cin.rdbuf(in);
     std::cout.rdbuf(out);
     std::cout.clear();
-    reciprocalMetric = transpose(inverse(directLattice)) * inverse(directLattice);
+    buildReciprocalMetric();
 }
 
 void BM_interplanarDistance(benchmark::State& state) {

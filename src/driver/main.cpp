@@ -3,11 +3,14 @@
 #include <string>
 
 #include "atomdata/atomdata.h"
-#include "console/console.h"
-#include "report.h"
+#include "console/chooser.h"
+#include "console/text_case.h"
+#include "lattice/geometry.h"
 #include "lattice/lattice.h"
 #include "modes/modes.h"
+#include "report.h"
 
+namespace xtalyx {
 namespace {
 
 const char* const VERSION = "January 2007";
@@ -95,8 +98,10 @@ Mode parseCommandLine(int argc, char** argv) {
 }
 
 } // namespace
+} // namespace xtalyx
 
 int main(int argc, char** argv) {
+    using namespace xtalyx;
     std::ios::sync_with_stdio(false);
     printBanner();
     const Mode mode = parseCommandLine(argc, argv);

@@ -3,8 +3,12 @@
 #include <cstdio>
 #include <iostream>
 
+#include "cell/geometry.h"
 #include "lattice/lattice.h"
-#include "linalg/linalg.h"
+#include "linalg/constants.h"
+#include "linalg/vector.h"
+
+namespace xtalyx {
 
 namespace {
 
@@ -43,3 +47,5 @@ void printLatticeReport(double cellVolume) {
     std::cout << "\nVolume of the elementary cell = " << cellVolume << " A^3\n"
               << "Volume of the reciprocal elementary cell = " << reciprocalVolume << " A^-3\n\n";
 }
+
+} // namespace xtalyx

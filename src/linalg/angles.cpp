@@ -4,6 +4,8 @@
 
 #include "linalg/constants.h"
 
+namespace xtalyx {
+
 int stepWithin(double x, double limit, double step) {
     return (step <= 0 || x > limit) ? 0 : 1;
 }
@@ -76,3 +78,5 @@ int angleInArc(double angle, double start, double end) {
 int angleInArcFloat(float angle, float start, float end) {
     return angleInArcAs<float>(angle, start, end);
 }
+
+} // namespace xtalyx

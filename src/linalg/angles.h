@@ -1,5 +1,7 @@
 #pragma once
 
+namespace xtalyx {
+
 // Small numeric helpers for angles in radians.
 
 // An arc at least this long counts as the full circle (slightly below TWO_PI).
@@ -21,3 +23,5 @@ long double sincFloat(float x);
 int angleInArc(double angle, double start, double end);
 // As angleInArc, the shifted angle rounded to single precision at every step.
 int angleInArcFloat(float angle, float start, float end);
+
+} // namespace xtalyx

@@ -1,5 +1,7 @@
 #pragma once
 
+namespace xtalyx {
+
 // Numeric constants shared by the geometry code (all IEEE 754 doubles).
 
 // The double nearest pi.
@@ -11,3 +13,5 @@ constexpr double DEG_TO_RAD = 0.017453292519943295;
 constexpr double RAD_TO_DEG = 57.29577951308232;
 // Relative tolerance under which matrix entries are set to zero (zeroSmallEntries).
 constexpr double SNAP_TOLERANCE = 1e-06;
+
+} // namespace xtalyx

@@ -7,3 +7,5 @@
 #include "linalg/matrix.h"
 #include "linalg/matrix3.h"
 #include "linalg/vector.h"
+
+namespace xtalyx {} // namespace xtalyx

@@ -5,6 +5,8 @@
 
 #include "linalg/storage.h"
 
+namespace xtalyx {
+
 Matrix::Matrix(int32_t r, int32_t c) {
     if (r <= 0 || c <= 0) {
         return;
@@ -144,3 +146,5 @@ void zeroSmallEntries(Matrix& a, double t) {
         }
     }
 }
+
+} // namespace xtalyx

@@ -4,6 +4,8 @@
 
 #include "linalg/vector.h"
 
+namespace xtalyx {
+
 // Owning matrix of doubles held as `rowCount` separately allocated rows.
 // The column count is that of row 0; every row keeps its length for life.
 struct Matrix {
@@ -42,3 +44,5 @@ Matrix operator/=(Matrix& a, double x);
 // Sets to +0 every entry whose magnitude is strictly below t times the largest
 // magnitude of the matrix. The matrix must have at least one element.
 void zeroSmallEntries(Matrix& a, double t);
+
+} // namespace xtalyx

@@ -6,6 +6,8 @@
 #include <iostream>
 #include <string>
 
+namespace xtalyx {
+
 const char* vectorOpenText = "[ ";
 const char* vectorElementFormat = "%g";
 const char* vectorSeparatorText = ", ";
@@ -126,3 +128,5 @@ std::istream& operator>>(std::istream& in, Matrix& a) {
     }
     return in;
 }
+
+} // namespace xtalyx

@@ -5,6 +5,8 @@
 
 #include "linalg/matrix.h"
 
+namespace xtalyx {
+
 // Three-by-three operations; only rows 0-2 and columns 0-2 of the argument are read.
 Matrix transpose(const Matrix& a);
 // Signed cofactor of element (i, j), 1-based; indices wrap modulo 3.
@@ -30,3 +32,5 @@ std::ostream& operator<<(std::ostream& out, const Matrix& a);
 // required)." on standard error, status 1).
 std::istream& operator>>(std::istream& in, Vector& v);
 std::istream& operator>>(std::istream& in, Matrix& a);
+
+} // namespace xtalyx

@@ -5,6 +5,8 @@
 
 #include "linalg/storage.h"
 
+namespace xtalyx {
+
 namespace {
 
 double* allocateElements(int32_t n) {
@@ -137,3 +139,5 @@ Vector operator*=(Vector& v, double x) {
 Vector operator/=(Vector& v, double x) {
     return inPlace(v, [x](int32_t, double e) { return e / x; });
 }
+
+} // namespace xtalyx

@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+namespace xtalyx {
+
 // Owning dense vector of doubles whose length is fixed for its whole life.
 // Elements are reached directly through `elements`, without checks.
 struct Vector {
@@ -40,3 +42,5 @@ Vector operator+=(Vector& v, const Vector& w);
 Vector operator-=(Vector& v, const Vector& w);
 Vector operator*=(Vector& v, double x);
 Vector operator/=(Vector& v, double x);
+
+} // namespace xtalyx

@@ -5,10 +5,15 @@
 #include <limits>
 #include <string>
 
-#include "console/console.h"
-#include "lattice/lattice.h"
+#include "console/chooser.h"
+#include "console/number_text.h"
+#include "console/prompt.h"
+#include "lattice/geometry.h"
 #include "linalg/constants.h"
 #include "modes/modes.h"
+#include "units/units.h"
+
+namespace xtalyx {
 
 namespace {
 
@@ -70,3 +75,5 @@ void braggAngleMode(double wavelength) {
         }
     }
 }
+
+} // namespace xtalyx

@@ -5,10 +5,13 @@
 #include <cstdlib>
 #include <iostream>
 
-#include "console/console.h"
+#include "console/prompt.h"
+#include "lattice/geometry.h"
 #include "lattice/lattice.h"
-#include "linalg/linalg.h"
+#include "linalg/constants.h"
 #include "modes/modes.h"
+
+namespace xtalyx {
 
 namespace {
 
@@ -38,12 +41,6 @@ struct AngleModeState {
     Plane second{1, 0, 0};
     int32_t precision = 5;
 };
-
-void buildReciprocalMetric() {
-    const Matrix q = inverse(directLattice);
-    reciprocalMetric = transpose(q) * q;
-    zeroSmallEntries(reciprocalMetric, SNAP_TOLERANCE);
-}
 
 // The acute angle between the plane normals, in degrees.
 double foldedAngleDegrees(const Plane& p, const Variant& q) {
@@ -144,3 +141,5 @@ void interplanarAngleMode() {
         }
     }
 }
+
+} // namespace xtalyx

@@ -1,5 +1,7 @@
 #pragma once
 
+namespace xtalyx {
+
 // The three interactive calculations. The first two never return: they end
 // the program with status 0 when the user types X (or input ends).
 
@@ -12,3 +14,5 @@
 // Optical constants of a compound whose cell content is typed element by
 // element; returns when the user enters a wavelength that is not positive.
 void runRefractionMode(double wavelength, double cellVolume);
+
+} // namespace xtalyx

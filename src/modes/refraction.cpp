@@ -6,19 +6,16 @@
 #include <vector>
 
 #include "atomdata/atomdata.h"
-#include "console/console.h"
+#include "console/chooser.h"
+#include "console/prompt.h"
 #include "lattice/lattice.h"
 #include "linalg/constants.h"
 #include "modes/modes.h"
+#include "optics/optics.h"
+
+namespace xtalyx {
 
 namespace {
-
-// Angstrom.
-constexpr double CLASSICAL_ELECTRON_RADIUS = 2.817938e-5;
-// kg.
-constexpr double ATOMIC_MASS_UNIT_KG = 1.6605655e-27;
-// 1e3 g per kg times 1e24 cubic Angstrom per cubic centimetre.
-constexpr double GRAMS_PER_CUBIC_CENTIMETRE_FACTOR = 1e27;
 
 const char* const RESULTS_FILE_NAME = "xtalyx.dat";
 
@@ -33,9 +30,7 @@ struct FormulaPart {
 struct Compound {
     std::vector<FormulaPart> parts;
     std::string formulaText;
-    double electrons = 0; // sum of n Z
-    double mass = 0;      // sum of n mass
-    Complex dispersion;   // sum of n (f' + i f'') at the wavelength in force
+    CellContent sums; // the dispersion at the wavelength in force
 };
 
 struct ElementData {
@@ -65,9 +60,8 @@ void showElement(const ElementData& data) {
 
 void addToCompound(Compound& compound, const std::string& symbol, double count,
                    const ElementData& data) {
-    compound.electrons += count * data.atomicNumber;
-    compound.dispersion += Complex(count, 0) * data.dispersion;
-    compound.mass += count * data.atomicMass;
+    addConstituent(compound.sums,
+                   {symbol, count, data.atomicNumber, data.atomicMass, data.dispersion});
     compound.parts.push_back({symbol, count});
     char countText[64];
     std::snprintf(countText, sizeof countText, "%g", count);
@@ -80,13 +74,13 @@ Compound enterFormula(double wavelength) {
     Compound compound;
     for (;;) {
         std::cout << "\nAtom (element)";
-        if (compound.electrons != 0) {
+        if (compound.sums.electrons != 0) {
             std::cout << " [type . to end]";
         }
         std::cout << ": ";
         std::string symbol = readWord();
         if (symbol == ".") {
-            if (compound.electrons != 0) {
+            if (compound.sums.electrons != 0) {
                 return compound;
             }
             continue;
@@ -115,7 +109,7 @@ bool updateDispersion(Compound& compound, double wavelength) {
         }
         sum += Complex(part.count, 0) * data.dispersion;
     }
-    compound.dispersion = sum;
+    compound.sums.dispersion = sum;
     return true;
 }
 
@@ -123,36 +117,30 @@ bool updateDispersion(Compound& compound, double wavelength) {
 // on a stream shows the susceptibility in scientific notation.
 void writeReport(std::ostream& s, bool firstOnStream, const Compound& compound, double wavelength,
                  double cellVolume) {
+    const ForwardOptics o = forwardOptics(compound.sums, cellVolume, wavelength);
     s << "\nWavelength:\t";
     s.precision(7);
-    s << wavelength << " A"
-      << "\tEnergy: " << HC_EV_ANGSTROM / wavelength << " eV\n";
+    s << o.wavelength << " A"
+      << "\tEnergy: " << o.energy << " eV\n";
     s << "\nElementary cell:"
-      << "\n       sum of atomic scatt. factors  = " << compound.electrons
-      << "\n       sum of dispersion corrections = " << compound.dispersion
-      << "\n       electron density [1/A^3]      = " << compound.electrons / cellVolume
-      << "\n       total relative mass           = " << compound.mass
-      << "\n       mass density [g/cm^3]         = "
-      << compound.mass * GRAMS_PER_CUBIC_CENTIMETRE_FACTOR * ATOMIC_MASS_UNIT_KG / cellVolume
-      << "\n";
+      << "\n       sum of atomic scatt. factors  = " << compound.sums.electrons
+      << "\n       sum of dispersion corrections = " << compound.sums.dispersion
+      << "\n       electron density [1/A^3]      = " << o.electronDensity
+      << "\n       total relative mass           = " << compound.sums.mass
+      << "\n       mass density [g/cm^3]         = " << o.massDensity << "\n";
     s.precision(8);
-    const Complex structureFactor = Complex(compound.electrons, 0) + compound.dispersion;
-    s << " => structure factor     = " << structureFactor << "\n";
+    s << " => structure factor     = " << o.structureFactor << "\n";
     if (firstOnStream) {
         s << std::scientific;
     } else {
         s << std::defaultfloat;
     }
     s.precision(6);
-    const double k = -CLASSICAL_ELECTRON_RADIUS * wavelength * wavelength / (PI * cellVolume);
-    const Complex susceptibility = structureFactor * k;
-    s << " => susceptibility 0     = " << susceptibility << "\n";
-    // 1 - n = delta + i beta
-    const Complex decrement = susceptibility * -0.5;
-    s << " => 1 - refractive_index = " << decrement << "\n";
+    s << " => susceptibility 0     = " << o.susceptibility << "\n";
+    s << " => 1 - refractive_index = " << o.decrement << "\n";
     s << std::defaultfloat;
     s.precision(4);
-    s << " => critical angle       = " << std::sqrt(2 * decrement.real()) * RAD_TO_DEG << " deg"
+    s << " => critical angle       = " << o.criticalAngle * RAD_TO_DEG << " deg"
       << "\n"
       << std::flush;
 }
@@ -205,3 +193,5 @@ void runRefractionMode(double wavelength, double cellVolume) {
         } while (!updateDispersion(compound, wavelength));
     }
 }
+
+} // namespace xtalyx

@@ -9,7 +9,10 @@
 
 #include "atomdata/atomdata.h"
 #include "console/console.h"
+#include "emission/emission.h"
 #include "support/console_session.h"
+
+using namespace xtalyx;
 
 namespace {
 

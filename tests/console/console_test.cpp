@@ -10,7 +10,10 @@
 #include <vector>
 
 #include "console/console.h"
+#include "emission/emission.h"
 #include "support/console_session.h"
+
+using namespace xtalyx;
 
 namespace {
 

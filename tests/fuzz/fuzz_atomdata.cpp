@@ -14,6 +14,8 @@
 
 #include "atomdata/atomdata.h"
 
+using namespace xtalyx;
+
 namespace {
 
 const double WAVELENGTHS[] = {2.5,    2.112795, 1.93597,  1.7,    1.540562, 1.124931,

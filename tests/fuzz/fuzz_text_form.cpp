@@ -13,6 +13,8 @@
 
 #include "linalg/linalg.h"
 
+using namespace xtalyx;
+
 namespace {
 
 std::jmp_buf readerExit;

@@ -4,9 +4,12 @@
 #include <random>
 #include <string>
 
+#include "lattice/geometry.h"
 #include "lattice/lattice.h"
 #include "linalg/linalg.h"
 #include "support/console_session.h"
+
+using namespace xtalyx;
 
 namespace {
 
@@ -67,7 +70,7 @@ class CubicGeometry : public testing::Test {
   protected:
     void SetUp() override {
         enter("c\n5.4309\n");
-        reciprocalMetric = transpose(inverse(directLattice)) * inverse(directLattice);
+        buildReciprocalMetric();
     }
     static constexpr double a = 5.4309;
 };
@@ -110,7 +113,7 @@ TEST_F(CubicGeometry, DebugModeWritesBothCosines) {
 
 TEST(HexagonalGeometry, AnglesBetweenPlanes) {
     enter("h\n3\n5\n");
-    reciprocalMetric = transpose(inverse(directLattice)) * inverse(directLattice);
+    buildReciprocalMetric();
     EXPECT_NEAR(angleBetweenPlanes(1, 0, 0, 0, 1, 0) * RAD_TO_DEG, 60, 1e-12);
     EXPECT_NEAR(angleBetweenPlanes(1, 0, 0, 1, 1, 0) * RAD_TO_DEG, 30, 1e-12);
     EXPECT_NEAR(angleBetweenPlanes(1, 0, 0, 0, 0, 1) * RAD_TO_DEG, 90, 1e-12);
@@ -228,8 +231,7 @@ TEST(GeometryProperty, SpacingAndAngleAgreeWithIndependentForms) {
         for (int trial = 0; trial < 20; ++trial) {
             const RandomCell cell = randomCell(key, random);
             enter(cell.answers);
-            reciprocalMetric = transpose(inverse(directLattice)) * inverse(directLattice);
-            zeroSmallEntries(reciprocalMetric, SNAP_TOLERANCE);
+            buildReciprocalMetric();
             for (int n = 0; n < 20; ++n) {
                 int h = index(random), k = index(random), l = index(random);
                 int h2 = index(random), k2 = index(random), l2 = index(random);

@@ -2,6 +2,8 @@
 
 #include "linalg/linalg.h"
 
+using namespace xtalyx;
+
 namespace {
 
 TEST(AngleWrap, SymmetricAndPositiveIntervals) {

@@ -7,6 +7,8 @@
 
 #include "linalg/linalg.h"
 
+using namespace xtalyx;
+
 namespace {
 
 Matrix rowsOf(double a00, double a01, double a02, double a10, double a11, double a12, double a20,

@@ -5,6 +5,8 @@
 
 #include "linalg/linalg.h"
 
+using namespace xtalyx;
+
 namespace {
 
 Matrix makeMatrix(const std::vector<std::vector<double>>& values) {

@@ -6,6 +6,8 @@
 
 #include "linalg/linalg.h"
 
+using namespace xtalyx;
+
 #if defined(__SANITIZE_ADDRESS__)
 #define XTALYX_UNDER_ASAN 1
 #elif defined(__has_feature)

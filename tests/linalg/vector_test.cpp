@@ -5,6 +5,8 @@
 
 #include "linalg/linalg.h"
 
+using namespace xtalyx;
+
 namespace {
 
 void expectElements(const Vector& v, std::initializer_list<double> expected) {

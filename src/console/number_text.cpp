@@ -1,7 +1,11 @@
 #include <charconv>
 #include <sstream>
 
-#include "console/console.h"
+#include "console/number_text.h"
+
+#include <ostream>
+
+namespace xtalyx {
 
 std::string formatNumber(const std::ostream& format, double x) {
     const std::ios::fmtflags special =
@@ -21,3 +25,5 @@ std::string formatNumber(const std::ostream& format, double x) {
     out << x;
     return out.str();
 }
+
+} // namespace xtalyx

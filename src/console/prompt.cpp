@@ -2,7 +2,9 @@
 #include <cstdlib>
 #include <iostream>
 
-#include "console/console.h"
+#include "console/prompt.h"
+
+namespace xtalyx {
 
 void endOfInput() {
     std::cout << '\n' << std::flush;
@@ -100,16 +102,4 @@ void readPositiveReal(double& x) {
                             [](double value) { return value > 0; });
 }
 
-std::string& toUpperInPlace(std::string& text) {
-    for (char& c : text) {
-        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    }
-    return text;
-}
-
-std::string& toLowerInPlace(std::string& text) {
-    for (char& c : text) {
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    }
-    return text;
-}
+} // namespace xtalyx

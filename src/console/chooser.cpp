@@ -1,22 +1,14 @@
 #include <cstdlib>
 #include <iomanip>
 #include <iostream>
+#include <string>
 
-#include "console/console.h"
+#include "console/chooser.h"
+#include "console/prompt.h"
+#include "emission/emission.h"
+#include "units/units.h"
 
-const char* const WavelengthTable::names[ROW_COUNT] = {
-    "Ti-Kalfa1", "Cr-Kalfa1", "Fe-Kalfa1", "Co-Kalfa1", "Cu-Kalfa2", "Cu-Kalfa",  "Cu-Kalfa1",
-    "Cu-Kbeta1", "Mo-Kalfa2", "Mo-Kalfa",  "Mo-Kalfa1", "Mo-Kbeta1", "Ag-Kalfa2", "Ag-Kalfa",
-    "Ag-Kalfa1", "Ag-Kbeta2", "Ta-Kalfa1", "W-Kalfa1",  "Au-Kalfa1"};
-
-const double WavelengthTable::wavelengths[ROW_COUNT] = {
-    /*Ti-Kalfa1*/ 2.74851,  /*Cr-Kalfa1*/ 2.28962,  /*Fe-Kalfa1*/ 1.93597,
-    /*Co-Kalfa1*/ 1.788965, /*Cu-Kalfa2*/ 1.54439,  /*Cu-Kalfa*/ 1.541838,
-    /*Cu-Kalfa1*/ 1.540562, /*Cu-Kbeta1*/ 1.392218, /*Mo-Kalfa2*/ 0.71359,
-    /*Mo-Kalfa*/ 0.711445,  /*Mo-Kalfa1*/ 0.7093,   /*Mo-Kbeta1*/ 0.632288,
-    /*Ag-Kalfa2*/ 0.563798, /*Ag-Kalfa*/ 0.561603,  /*Ag-Kalfa1*/ 0.559408,
-    /*Ag-Kbeta2*/ 0.497069, /*Ta-Kalfa1*/ 0.215947, /*W-Kalfa1*/ 0.20901,
-    /*Au-Kalfa1*/ 0.180195};
+namespace xtalyx {
 
 namespace {
 
@@ -46,18 +38,6 @@ bool parseWholeNumber(const std::string& word, double& value) {
     return end != begin && end == begin + word.size();
 }
 
-bool findLine(std::string word, double& wavelength) {
-    toLowerInPlace(word);
-    for (int i = 0; i < WavelengthTable::ROW_COUNT; ++i) {
-        std::string name = WavelengthTable::names[i];
-        if (toLowerInPlace(name) == word) {
-            wavelength = WavelengthTable::wavelengths[i];
-            return true;
-        }
-    }
-    return false;
-}
-
 } // namespace
 
 double chooseWavelength() {
@@ -71,8 +51,9 @@ double chooseWavelength() {
             // A negative number is a photon energy in eV.
             return value < 0 ? -HC_EV_ANGSTROM / value : value;
         }
-        if (findLine(word, value)) {
-            return value;
+        const int row = findEmissionLine(word);
+        if (row >= 0) {
+            return WavelengthTable::wavelengths[row];
         }
         std::cout << "Unknown. Try again.\n";
     }
@@ -86,3 +67,5 @@ double choosePositiveWavelength(const char* refusal) {
     }
     return wavelength;
 }
+
+} // namespace xtalyx

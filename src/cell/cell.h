@@ -1,0 +1,72 @@
+#pragma once
+
+#include <string>
+
+#include "linalg/matrix.h"
+#include "outcome/outcome.h"
+
+namespace xtalyx {
+
+// The seven crystal systems, in the order of the classic menu.
+enum class CrystalSystem {
+    Cubic,
+    Tetragonal,
+    Orthorhombic,
+    Hexagonal,
+    Monoclinic,
+    Trigonal,
+    Triclinic
+};
+
+// Lengths in Angstrom, angles in degrees.
+struct CellParameters {
+    double a = 0, b = 0, c = 0;
+    double alpha = 90, beta = 90, gamma = 90;
+};
+
+// The name of a system as the classic menu spells it ("Orthorombic").
+const char* crystalSystemName(CrystalSystem system);
+// Case-insensitive look-up of a system by its English name ("hexagonal",
+// "orthorhombic", "trigonal", ...); false when there is none.
+bool crystalSystemFromName(const std::string& name, CrystalSystem& system);
+
+// How many parameters a system leaves free, and what they are called, in the
+// order the lattice dialogue asks for them (cubic: a; tetragonal: a c;
+// orthorhombic: a b c; hexagonal: a c; monoclinic: a b c gamma; trigonal:
+// a alpha; triclinic: a b c alpha beta gamma).
+int freeParameterCount(CrystalSystem system);
+const char* freeParameterName(CrystalSystem system, int index);
+// The six parameters from the free ones, in that order.
+CellParameters parametersFromFree(CrystalSystem system, const double* free);
+
+// Direct and reciprocal lattice of a cell. Rows of `direct` are a, b, c in
+// Cartesian Angstrom (a along +x, b in the xy plane, c completing a
+// right-handed frame); rows of `reciprocal` are a*, b*, c* with the factor
+// 2 pi (1/Angstrom). `directMetric` is A A^T (Angstrom^2) and
+// `reciprocalMetric` the transposed inverse of A times the inverse, without
+// 2 pi (1/Angstrom^2). Entries below SNAP_TOLERANCE times the largest are
+// exact zeros, so orthogonal cells stay orthogonal.
+struct Cell {
+    CrystalSystem system = CrystalSystem::Triclinic;
+    CellParameters parameters;
+    Matrix direct{3, 3};
+    Matrix reciprocal{3, 3};
+    Matrix directMetric{3, 3};
+    Matrix reciprocalMetric{3, 3};
+    double volume = 0; // cubic Angstrom
+};
+
+// Builds the cell. Fails only when the direct vectors are linearly dependent
+// (a determinant of exactly zero); impossible angles give not-a-number
+// entries, which callers that need a physical cell reject with checkCell.
+Outcome<Cell> makeCell(CrystalSystem system, const CellParameters& parameters);
+// The direct lattice rows alone, as makeCell builds them.
+Matrix directLatticeOf(const CellParameters& parameters);
+// The reciprocal metric of a non-singular direct lattice, as makeCell builds it.
+Matrix reciprocalMetricOf(const Matrix& direct);
+
+// An empty text for a cell whose lengths are positive and finite and whose
+// angles make a real cell; otherwise what is wrong with it.
+std::string checkCell(const CellParameters& parameters);
+
+} // namespace xtalyx

@@ -1,0 +1,100 @@
+#include "elements/elements.h"
+
+#include <climits>
+#include <cstdint>
+#include <fstream>
+
+namespace xtalyx {
+
+namespace {
+
+// Longest stretch of a line thrown away at once.
+constexpr int32_t LINE_DISCARD_LIMIT = 32535;
+
+void discardRestOfFileLine(std::ifstream& file) {
+    file.ignore(LINE_DISCARD_LIMIT, '\n');
+}
+
+// Moves past the header to the first entry; false when the file has none.
+bool skipHeader(std::ifstream& file, std::string& word) {
+    while (file >> word) {
+        if (word == "H") {
+            return true;
+        }
+    }
+    return false;
+}
+
+// Searches line by line for a line that begins with the symbol.
+bool findEntry(std::ifstream& file, std::string& word, const std::string& symbol) {
+    while (word != symbol) {
+        discardRestOfFileLine(file);
+        if (!(file >> word)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool readNumbers(std::ifstream& file, double* values, int count) {
+    for (int i = 0; i < count; ++i) {
+        if (!(file >> values[i])) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// The entry after its symbol: the mass on the symbol's line, nine
+// scattering-factor coefficients, then f' and f'' for each reference line.
+bool readEntry(std::ifstream& file, ElementRecord& entry) {
+    if (!(file >> entry.mass)) {
+        return false;
+    }
+    discardRestOfFileLine(file);
+    if (!readNumbers(file, entry.coefficients, 9)) {
+        return false;
+    }
+    // a1 + a2 + a3 + a4 + c, the scattering factor at zero angle, made whole.
+    double electrons = 0;
+    for (int i = 0; i < 9; i += 2) {
+        electrons += entry.coefficients[i];
+    }
+    const double rounded = electrons + 0.5;
+    if (!(rounded > INT32_MIN && rounded < INT32_MAX)) {
+        return false; // no atom has such a count; it would not fit the conversion
+    }
+    entry.electrons = static_cast<double>(static_cast<int32_t>(rounded));
+    for (DispersionPair& pair : entry.reference) {
+        if (!(file >> pair.f1 >> pair.f2)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+} // namespace
+
+Outcome<ElementRecord, LookupError> lookUpElement(const std::string& path,
+                                                  const std::string& symbol) {
+    using Result = Outcome<ElementRecord, LookupError>;
+    std::ifstream file(path);
+    if (!file) {
+        return Result::failure(LookupError::CannotOpen);
+    }
+    std::string word;
+    if (!skipHeader(file, word)) {
+        return Result::failure(LookupError::NoElementData);
+    }
+    if (!findEntry(file, word, symbol)) {
+        return Result::failure(LookupError::UnknownElement);
+    }
+    ElementRecord entry;
+    entry.symbol = symbol;
+    if (!readEntry(file, entry)) {
+        return Result::failure(LookupError::BadData);
+    }
+    return entry;
+}
+
+} // namespace xtalyx

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <string>
+
+#include "emission/emission.h"
+#include "outcome/outcome.h"
+
+namespace xtalyx {
+
+// f' and f'' (electrons).
+struct DispersionPair {
+    double f1 = 0, f2 = 0;
+};
+
+// One element of the atomic data file.
+struct ElementRecord {
+    std::string symbol; // as in the file: upper case
+    double mass = 0;    // relative atomic mass
+    // a1 b1 a2 b2 a3 b3 a4 b4 c: f0(s) = sum ai exp(-bi s^2) + c, s in 1/Angstrom
+    // (International Tables for Crystallography Vol. C, 6.1.1.4).
+    double coefficients[9] = {};
+    double electrons = 0; // a1 + a2 + a3 + a4 + c made whole: f0 at s = 0
+    // f', f'' at the reference lines, in the order of REFERENCE_LINE_NAMES.
+    DispersionPair reference[REFERENCE_LINE_COUNT];
+};
+
+enum class LookupError {
+    CannotOpen,     // the file cannot be opened
+    NoElementData,  // the file holds no lone word H that starts the data
+    UnknownElement, // no line begins with the symbol
+    BadData,        // the entry ends early or has a word that is no number
+};
+
+// Looks one element up by its symbol (compared exactly: give it in upper
+// case). An entry is its symbol first on a line, the mass on that line, then
+// nine coefficients and ten dispersion numbers in any arrangement over lines.
+Outcome<ElementRecord, LookupError> lookUpElement(const std::string& path,
+                                                  const std::string& symbol);
+
+} // namespace xtalyx

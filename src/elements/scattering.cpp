@@ -1,0 +1,34 @@
+#include "elements/scattering.h"
+
+#include <cmath>
+
+namespace xtalyx {
+
+double scatteringFactor(const ElementRecord& element, double s) {
+    const double* c = element.coefficients;
+    const double s2 = s * s;
+    double f = c[8];
+    for (int i = 0; i < 8; i += 2) {
+        f += c[i] * std::exp(-c[i + 1] * s2);
+    }
+    return f;
+}
+
+int nearestReferencePair(double wavelength) {
+    for (int pair = 0; pair + 1 < REFERENCE_LINE_COUNT; ++pair) {
+        const double longer = referenceLineWavelength(pair);
+        const double shorter = referenceLineWavelength(pair + 1);
+        if (wavelength > (longer + shorter) / 2) {
+            return pair;
+        }
+    }
+    return REFERENCE_LINE_COUNT - 1;
+}
+
+Dispersion dispersionAt(const ElementRecord& element, double wavelength) {
+    Dispersion d;
+    d.value = element.reference[nearestReferencePair(wavelength)];
+    return d;
+}
+
+} // namespace xtalyx

@@ -1,0 +1,24 @@
+#pragma once
+
+#include "elements/elements.h"
+
+namespace xtalyx {
+
+// Atomic scattering factor f0 at s = sin(theta) / lambda (1/Angstrom) from the
+// nine coefficients (International Tables for Crystallography Vol. C,
+// 6.1.1.4): sum ai exp(-bi s^2) + c.
+double scatteringFactor(const ElementRecord& element, double s);
+
+// The reference line whose pair serves a wavelength (Angstrom): the nearest
+// one, the midpoints between neighbouring lines deciding; a wavelength exactly
+// at a midpoint takes the shorter line.
+int nearestReferencePair(double wavelength);
+
+// f' and f'' at a wavelength (Angstrom), and where they come from.
+struct Dispersion {
+    DispersionPair value;
+    bool outsideTable = false; // the energy lies beyond the tabulated range
+};
+Dispersion dispersionAt(const ElementRecord& element, double wavelength);
+
+} // namespace xtalyx

@@ -1,0 +1,63 @@
+#include "emission/emission.h"
+
+#include <cctype>
+
+namespace xtalyx {
+
+const char* const WavelengthTable::names[ROW_COUNT] = {
+    "Ti-Kalfa1", "Cr-Kalfa1", "Fe-Kalfa1", "Co-Kalfa1", "Cu-Kalfa2", "Cu-Kalfa",  "Cu-Kalfa1",
+    "Cu-Kbeta1", "Mo-Kalfa2", "Mo-Kalfa",  "Mo-Kalfa1", "Mo-Kbeta1", "Ag-Kalfa2", "Ag-Kalfa",
+    "Ag-Kalfa1", "Ag-Kbeta2", "Ta-Kalfa1", "W-Kalfa1",  "Au-Kalfa1"};
+
+const double WavelengthTable::wavelengths[ROW_COUNT] = {
+    /*Ti-Kalfa1*/ 2.74851,  /*Cr-Kalfa1*/ 2.28962,  /*Fe-Kalfa1*/ 1.93597,
+    /*Co-Kalfa1*/ 1.788965, /*Cu-Kalfa2*/ 1.54439,  /*Cu-Kalfa*/ 1.541838,
+    /*Cu-Kalfa1*/ 1.540562, /*Cu-Kbeta1*/ 1.392218, /*Mo-Kalfa2*/ 0.71359,
+    /*Mo-Kalfa*/ 0.711445,  /*Mo-Kalfa1*/ 0.7093,   /*Mo-Kbeta1*/ 0.632288,
+    /*Ag-Kalfa2*/ 0.563798, /*Ag-Kalfa*/ 0.561603,  /*Ag-Kalfa1*/ 0.559408,
+    /*Ag-Kbeta2*/ 0.497069, /*Ta-Kalfa1*/ 0.215947, /*W-Kalfa1*/ 0.20901,
+    /*Au-Kalfa1*/ 0.180195};
+
+static_assert(sizeof WavelengthTable::names / sizeof WavelengthTable::names[0] ==
+                  WavelengthTable::ROW_COUNT,
+              "one name a row");
+static_assert(sizeof WavelengthTable::wavelengths / sizeof WavelengthTable::wavelengths[0] ==
+                  WavelengthTable::ROW_COUNT,
+              "one wavelength a row");
+
+const char* const REFERENCE_LINE_NAMES[REFERENCE_LINE_COUNT] = {
+    "Cr-Kalfa1", "Fe-Kalfa1", "Cu-Kalfa1", "Mo-Kalfa1", "Ag-Kalfa1"};
+
+namespace {
+
+bool equalIgnoringCase(const std::string& a, const char* b) {
+    std::string::size_type i = 0;
+    for (; i < a.size() && b[i] != '\0'; ++i) {
+        if (std::tolower(static_cast<unsigned char>(a[i])) !=
+            std::tolower(static_cast<unsigned char>(b[i]))) {
+            return false;
+        }
+    }
+    return i == a.size() && b[i] == '\0';
+}
+
+} // namespace
+
+int findEmissionLine(const std::string& name) {
+    for (int i = 0; i < WavelengthTable::ROW_COUNT; ++i) {
+        if (equalIgnoringCase(name, WavelengthTable::names[i])) {
+            return i;
+        }
+    }
+    return -1;
+}
+
+int referenceLineRow(int pair) {
+    return findEmissionLine(REFERENCE_LINE_NAMES[pair]);
+}
+
+double referenceLineWavelength(int pair) {
+    return WavelengthTable::wavelengths[referenceLineRow(pair)];
+}
+
+} // namespace xtalyx

@@ -1,0 +1,47 @@
+#pragma once
+
+#include <complex>
+#include <string>
+#include <vector>
+
+namespace xtalyx {
+
+// One element of a cell's content: n atoms with their forward scattering.
+struct Constituent {
+    std::string symbol;
+    double count = 0;                // atoms in the cell (fractions allowed)
+    double electrons = 0;            // f0 at s = 0 (the atomic number)
+    double mass = 0;                 // relative atomic mass
+    std::complex<double> dispersion; // f' + i f'' at the wavelength in force
+};
+
+// Sums over the cell.
+struct CellContent {
+    double electrons = 0;            // sum n Z
+    double mass = 0;                 // sum n mass
+    std::complex<double> dispersion; // sum n (f' + i f'')
+};
+
+// Adds n atoms of an element to the sums.
+void addConstituent(CellContent& content, const Constituent& part);
+
+// The forward-scattering optics of a cell's content at one wavelength
+// (definitions: International Tables Vol. C 4.2.6 and Als-Nielsen &
+// McMorrow ch. 3; signs as in the refraction report).
+struct ForwardOptics {
+    double wavelength = 0;                // Angstrom
+    double energy = 0;                    // eV
+    double electronDensity = 0;           // electrons per cubic Angstrom
+    double massDensity = 0;               // g/cm^3
+    std::complex<double> structureFactor; // F0 = sum n (Z + f' + i f'')
+    std::complex<double> susceptibility;  // chi0 = -r_e lambda^2 F0 / (pi V)
+    std::complex<double> decrement;       // 1 - n = delta + i beta = -chi0 / 2
+    double criticalAngle = 0;             // sqrt(2 delta), radians
+    double absorptionCoefficient = 0;     // mu = 4 pi beta / lambda, 1/Angstrom
+    double attenuationLength = 0;         // 1 / mu, Angstrom
+};
+
+// cellVolume in cubic Angstrom, wavelength in Angstrom.
+ForwardOptics forwardOptics(const CellContent& content, double cellVolume, double wavelength);
+
+} // namespace xtalyx

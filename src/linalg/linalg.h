@@ -6,6 +6,7 @@
 #include "linalg/constants.h"
 #include "linalg/matrix.h"
 #include "linalg/matrix3.h"
+#include "linalg/text_form.h"
 #include "linalg/vector.h"
 
 namespace xtalyx {} // namespace xtalyx

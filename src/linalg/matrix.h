@@ -12,7 +12,7 @@ struct Matrix {
     Vector** rows = nullptr;
     int32_t rowCount = 0;
 
-    // r <= 0 or c <= 0 gives an empty matrix; the values of a new matrix are unset.
+    // r <= 0 or c <= 0 gives an empty matrix; a new matrix is all zeros.
     Matrix(int32_t r, int32_t c);
     Matrix(const Matrix& other);
     ~Matrix();
@@ -22,7 +22,8 @@ struct Matrix {
     Matrix& operator=(const Matrix& source);
 
     int32_t columnCount() const { return rowCount > 0 ? rows[0]->count : 0; }
-    double& at(int32_t i, int32_t j) const { return rows[i]->elements[j]; }
+    double& at(int32_t i, int32_t j) { return rows[i]->elements[j]; }
+    double at(int32_t i, int32_t j) const { return rows[i]->elements[j]; }
 };
 
 // Product with extended-precision sums; on mismatched inner sizes the result

@@ -13,7 +13,7 @@ double* allocateElements(int32_t n) {
     if (n <= 0) {
         return nullptr;
     }
-    double* elements = new (std::nothrow) double[n];
+    double* elements = new (std::nothrow) double[n]();
     if (elements == nullptr) {
         reportExhaustedStorage("Not memory for Vector");
     }

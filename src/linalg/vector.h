@@ -10,7 +10,7 @@ struct Vector {
     double* elements = nullptr;
     int32_t count = 0;
 
-    // n <= 0 gives an empty vector; the values of a new vector are unset.
+    // n <= 0 gives an empty vector; a new vector is all zeros.
     explicit Vector(int32_t n);
     Vector(double x, double y);
     Vector(double x, double y, double z);

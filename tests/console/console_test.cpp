@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "support/case_name.h"
+
 #include <cmath>
 #include <cstring>
 #include <iostream>
@@ -52,7 +54,10 @@ INSTANTIATE_TEST_SUITE_P(
                     ThreeIntegersCase{"1.5 2 3\n7 8 9", 7, 8, 9, THREE_INTEGERS, ""},
                     ThreeIntegersCase{"12345678901 0 0\n1 1 1\n", 1, 1, 1, THREE_INTEGERS, "\n"},
                     ThreeIntegersCase{"-2147483648 2147483647 0\n", INT32_MIN, INT32_MAX, 0, "",
-                                      "\n"}));
+                                      "\n"}),
+    [](const testing::TestParamInfo<ThreeIntegersCase>& info) {
+        return caseName(info.index, info.param.input);
+    });
 
 TEST(ReadNonNegativeInteger, ZeroNegativeAndWord) {
     ConsoleSession session("-3\nabc\n0 rest\n");
@@ -171,7 +176,10 @@ INSTANTIATE_TEST_SUITE_P(
                     WavelengthCase{"0", 0}, WavelengthCase{"-0", 0},
                     WavelengthCase{"-12398.518264025246", 1},
                     WavelengthCase{"-8047.8", 12398.518264025246 / 8047.8},
-                    WavelengthCase{"1.54A\nCu-Kalfa3\nAu-Kalfa1", 0.180195}));
+                    WavelengthCase{"1.54A\nCu-Kalfa3\nAu-Kalfa1", 0.180195}),
+    [](const testing::TestParamInfo<WavelengthCase>& info) {
+        return caseName(info.index, info.param.input);
+    });
 
 TEST(ChooseWavelength, TableShownOnceAndUnknownWordsRejected) {
     ConsoleSession session("1.54A " + std::string(5000, 'q') + " 1.5 2\n");

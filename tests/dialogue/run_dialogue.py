@@ -20,6 +20,10 @@ A case file holds header lines, then sections:
     --- xtalyx.dat before    content of the results file before the run
     --- xtalyx.dat           expected content of the results file afterwards
 
+A table of command-line cases (run_dialogue.py PROGRAM --table FILE) holds one
+case a line: arguments | exit status | what standard output holds after the
+banner ("@NAME" for common/NAME.txt, else one line of text).
+
 Section texts are taken literally up to the next section line. A line
 "<no newline>" drops the line end before it. A line "@include NAME" is replaced
 by common/NAME.txt, verbatim, so an included text without a final line end runs
@@ -44,7 +48,7 @@ def expand(text):
         if line.startswith("@include "):
             name = line[len("@include "):].strip()
             with open(os.path.join(HERE, "common", name + ".txt"), encoding="utf-8") as f:
-                out.append(f.read())
+                out.append(expand(f.read()))
         elif line.rstrip("\n") == "<no newline>":
             if out and out[-1].endswith("\n"):
                 out[-1] = out[-1][:-1]
@@ -92,8 +96,25 @@ def wrapped(wrapper, work, program, argv0, args):
     return command, None, env
 
 
+def table_cases(path):
+    """The rows of a command-line table as (name, header, sections)."""
+    cases = []
+    with open(path, encoding="utf-8") as f:
+        for number, line in enumerate(f, 1):
+            if not line.strip() or line.startswith("#"):
+                continue
+            args, status, output = (field.strip() for field in line.split("|", 2))
+            output = f"@include {output[1:]}\n" if output.startswith("@") else output + "\n"
+            cases.append((f"line {number}: '{args}'", {"args": args, "status": status},
+                          {"stdout": expand("@include banner\n" + output)}))
+    return cases
+
+
 def run(program, case_path):
-    header, sections = parse_case(case_path)
+    return run_case(program, *parse_case(case_path))
+
+
+def run_case(program, header, sections):
     argv0 = header.get("argv0", "xtalyx")
     args = shlex.split(header.get("args", ""))
     ok = True
@@ -152,6 +173,12 @@ def main():
     if len(sys.argv) < 3:
         sys.exit("usage: run_dialogue.py PROGRAM CASE...")
     program = os.path.abspath(sys.argv[1])
+    if sys.argv[2] == "--table":
+        failed = [name for name, header, sections in table_cases(sys.argv[3])
+                  if not run_case(program, header, sections)]
+        for name in failed:
+            print(f"FAILED: {name}")
+        sys.exit(1 if failed else 0)
     failed = [case for case in sys.argv[2:] if not run(program, case)]
     for case in failed:
         print(f"FAILED: {os.path.basename(case)}")

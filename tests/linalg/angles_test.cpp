@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "support/case_name.h"
+
 #include "linalg/linalg.h"
 
 using namespace xtalyx;
@@ -50,7 +52,10 @@ INSTANTIATE_TEST_SUITE_P(Arcs, AngleInArc,
                          testing::Values(ArcCase{0.1, 0, 1, 1}, ArcCase{6.2, 0, 1, 0},
                                          ArcCase{-6, 0, 1, 1}, ArcCase{3, 0, 6.2831853, 1},
                                          ArcCase{-100, 0, 6.2831853, 1}, ArcCase{0.5, 6, 1, 0},
-                                         ArcCase{0.5, 6, 7.3, 1}));
+                                         ArcCase{0.5, 6, 7.3, 1}),
+                         [](const testing::TestParamInfo<ArcCase>& info) {
+                             return caseName(info.index, std::to_string(info.param.angle));
+                         });
 
 TEST(AngleInArc, SingleFormRoundsTheShiftedAngle) {
     // -1e-7 + TWO_PI = 6.2831852072 lies past the arc's end 6.2831850052 (a float),

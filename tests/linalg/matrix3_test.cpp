@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "support/case_name.h"
+
 #include <unistd.h>
 
 #include <sstream>
@@ -122,7 +124,10 @@ INSTANTIATE_TEST_SUITE_P(TextForms, VectorRead,
                                          VectorReadCase{"1 2 3 4", 1, 2, 3, "4"},
                                          VectorReadCase{"1 2 3\t-4", 1, 2, 3, "-4"},
                                          VectorReadCase{"1 2 3 x5", 1, 2, 3, "5"},
-                                         VectorReadCase{"1 x 2 3", 1, 2, 3, ""}));
+                                         VectorReadCase{"1 x 2 3", 1, 2, 3, ""}),
+                         [](const testing::TestParamInfo<VectorReadCase>& info) {
+                             return caseName(info.index, info.param.input);
+                         });
 
 TEST(VectorReadDeathTest, TwoStrayCharactersOrEarlyEnd) {
     for (const char* input : {"1 xy 2 3", "1 2"}) {

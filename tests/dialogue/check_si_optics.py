@@ -4,6 +4,15 @@
 Runs the built program by its path, so it reads the atomsf.dat the build put
 beside it, for 8 Si in the cubic cell a = 5.4309 A at Cu-Kalfa1 and Mo-Kalfa1,
 and compares with reference values of delta, beta and the critical angle.
+
+References, for Si of density 2.329 g/cm^3 at 8.048 and 17.480 keV (xraylib 4.0.0):
+  delta = 1 - xraylib.Refractive_Index_Re("Si", E, 2.329): 7.577e-6 and 1.587e-6;
+  beta from photoabsorption alone, mu lambda / (4 pi) with mu = xraylib.CS_Photo(14, E)
+  * 2.329: 1.79e-7 and 8.13e-9 (the report's f'' omits Compton and Rayleigh
+  scattering, as this does; Cromer-Liberman and xraylib's cross sections differ
+  by a few per cent, hence the wider tolerance on beta).
+  f'' per Si: 0.33 at Cu-Kalfa1 and 0.07 at Mo-Kalfa1 (Cromer-Liberman,
+  gemmi.cromer_liberman(z=14, energy=E): 0.330 and 0.0704).
 """
 import os
 import re

@@ -166,14 +166,17 @@ std::optional<PlotError> runGnuplot(const std::string& program, const std::strin
     const int spawned = posix_spawnp(&pid, name.c_str(), &actions, nullptr, argv, environ);
     posix_spawn_file_actions_destroy(&actions);
     close(input[0]);
+    const auto missing = [&program]() {
+        return failure(PlotErrorKind::GnuplotMissing,
+                       program.find('/') == std::string::npos
+                           ? program + " not found on PATH (install gnuplot to draw plots)"
+                           : program + " not found (install gnuplot to draw plots)");
+    };
     if (spawned != 0) {
         close(input[1]);
         std::fclose(errors);
         if (spawned == ENOENT)
-            return failure(PlotErrorKind::GnuplotMissing,
-                           program.find('/') == std::string::npos
-                               ? program + " not found on PATH (install gnuplot to draw plots)"
-                               : program + " not found (install gnuplot to draw plots)");
+            return missing();
         return failure(PlotErrorKind::GnuplotMissing,
                        "cannot run " + program + ": " + std::strerror(spawned));
     }
@@ -186,6 +189,10 @@ std::optional<PlotError> runGnuplot(const std::string& program, const std::strin
     std::fclose(errors);
     if (WIFEXITED(status) && WEXITSTATUS(status) == 0 && written)
         return std::nullopt;
+    // Where posix_spawn cannot report a failed exec (under valgrind, say) the child ends
+    // with status 127 and says nothing.
+    if (WIFEXITED(status) && WEXITSTATUS(status) == 127 && message.empty())
+        return missing();
     std::string reason = !message.empty() ? message
                          : WIFSIGNALED(status)
                              ? "killed by signal " + std::to_string(WTERMSIG(status))

@@ -315,11 +315,18 @@ def dispersion_line(pairs):
     return " ".join(f"{v:.4f}" for pair in pairs for v in pair)
 
 
+def point_values_text(energy, fprime, fdoubleprime):
+    """At a reference energy the pair as the ten numbers have it."""
+    if energy in REFERENCE_ENERGIES:
+        return f"{fprime:.4f} {fdoubleprime:.4f}"
+    return f"{value_text(fprime)} {value_text(fdoubleprime)}"
+
+
 def grid_lines(points):
     lines = [f"  {len(points)}\n"]
     for start in range(0, len(points), TRIPLETS_PER_LINE):
         row = points[start:start + TRIPLETS_PER_LINE]
-        lines.append("  " + "  ".join(f"{energy_text(e)} {value_text(fp)} {value_text(fpp)}"
+        lines.append("  " + "  ".join(f"{energy_text(e)} {point_values_text(e, fp, fpp)}"
                                       for e, fp, fpp in row) + "\n")
     return lines
 

@@ -64,7 +64,7 @@ REFERENCE_SYMBOLS = ("C O Al Si Ti V Fe Ni Cu Ga Ge As Zr Mo Ag Sn I Ba Ce Gd W 
                      .split())
 REFERENCE_ENERGIES_PER_ELEMENT = 60
 REFERENCE_SEED = 20070101
-TRIPLETS_PER_LINE = 6
+TRIPLETS_PER_LINE = 50
 
 
 def cromer_liberman(z, energy):
@@ -331,9 +331,32 @@ def grid_lines(points):
     return lines
 
 
-def header(swaps, spikes, step_count):
+def fault_notes(swaps, spikes, step_count):
+    """Comment lines after the last entry: a look-up reads the file from its
+    start and word by word through the header, so the long lists come last."""
     swap_lines = "".join(f"#     {line}\n" for line in swaps) or "#     none\n"
     spike_lines = "".join(f"#     {line}\n" for line in spikes) or "#     none\n"
+    return f"""\
+#
+# Cromer-Liberman and Kissel are compared over the whole span for Z up to {LAST_CROMER_LIBERMAN_Z}.
+# Away from edges (by {CHECK_EDGE_WINDOW:.0%}, or by a quarter of the interval between two edges) they
+# differ by less than {CHECK_FPRIME[0]:g} electrons or {CHECK_FPRIME[1]:.0%} in f' and {CHECK_FDOUBLEPRIME[0]:g} electrons or
+# {CHECK_FDOUBLEPRIME[1]:.0%} in f'', except in these intervals between edges, where the
+# Cromer-Liberman code of this gemmi is at fault (for gold at 2384 eV it gives
+# f' = -15.4 where Kissel gives -33.8 and Henke's tables -36.6; above the M5
+# and M4 edges of the heavy elements and the L3 and L2 edges of Cu to Kr its f''
+# rises far above the measured values) and Kissel's values are used:
+{swap_lines}#
+# and except in narrow spikes of the Cromer-Liberman code away from any edge,
+# where no grid point is placed, so that the grid steps over them [eV]:
+{spike_lines}#
+# At {step_count} places away from edges the source itself has a step or a sharp
+# kink; there the interval of the grid that holds it is less than {STEP_WIDTH:.1%} wide.
+#
+"""
+
+
+def header():
     return f"""\
 # atomsf.dat - atomic data for xtalyx, hydrogen (Z=1) to californium (Z=98).
 #
@@ -376,19 +399,12 @@ def header(swaps, spikes, step_count):
 # above, so that a reader of either gives the same values there.
 #
 # Cromer-Liberman and Kissel are compared over the whole span for Z up to {LAST_CROMER_LIBERMAN_Z}.
-# Away from edges (by {CHECK_EDGE_WINDOW:.0%}, or by a quarter of the interval between two edges) they
-# differ by less than {CHECK_FPRIME[0]:g} electrons or {CHECK_FPRIME[1]:.0%} in f' and {CHECK_FDOUBLEPRIME[0]:g} electrons or
-# {CHECK_FDOUBLEPRIME[1]:.0%} in f'', except in these intervals between edges, where the
-# Cromer-Liberman code of this gemmi is at fault (for gold at 2384 eV it gives
-# f' = -15.4 where Kissel gives -33.8 and Henke's tables -36.6; above the M5
-# and M4 edges of the heavy elements and the L3 and L2 edges of Cu to Kr its f''
-# rises far above the measured values) and Kissel's values are used:
-{swap_lines}#
-# and except in narrow spikes of the Cromer-Liberman code away from any edge,
-# where no grid point is placed, so that the grid steps over them [eV]:
-{spike_lines}#
-# At {step_count} places away from edges the source itself has a step or a sharp
-# kink; there the interval of the grid that holds it is less than {STEP_WIDTH:.1%} wide.
+# Where the Cromer-Liberman code of this gemmi is at fault - for gold at 2384 eV
+# it gives f' = -15.4 where Kissel gives -33.8 and Henke's tables -36.6; above
+# the M5 and M4 edges of the heavy elements and the L3 and L2 edges of Cu to Kr
+# its f'' rises far above the measured values - Kissel's values are used, and
+# narrow spikes of that code away from edges are stepped over. The ranges are
+# listed after the last entry of this file.
 #
 """
 
@@ -421,7 +437,7 @@ def write_data_file(entries):
     if problems:
         sys.stderr.write("make_atomsf.py: " + "\nmake_atomsf.py: ".join(problems) + "\n")
         sys.exit(1)
-    out = [header(swaps, spikes, step_count)]
+    out = [header()]
     if any(word == "H" for line in out[0].splitlines() for word in line.split()):
         sys.stderr.write("make_atomsf.py: a lone H in the header would end it\n")
         sys.exit(1)
@@ -431,6 +447,7 @@ def write_data_file(entries):
         out.append(f"  {coefficient_line(gemmi_element)}\n")
         out.append(f"  {dispersion_line(pairs)}\n")
         out += grid_lines(points)
+    out.append(fault_notes(swaps, spikes, step_count))
     sys.stdout.write("".join(out))
 
 

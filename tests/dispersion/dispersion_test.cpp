@@ -44,8 +44,8 @@ std::map<std::string, Entry> readDataFile() {
         EXPECT_TRUE(file) << symbol;
         entry.status = readDispersionGrid(file, entry.grid);
         entries[symbol] = entry;
-        if (!(file >> word)) {
-            break;
+        if (!(file >> word) || word[0] == '#') {
+            break; // the notes after the last entry
         }
     }
     return entries;

@@ -10,7 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "console/console.h"
+#include "console/text_case.h"
+#include "units/units.h"
 
 namespace xtalyx {
 namespace {

@@ -29,9 +29,9 @@ mv "$work/prefix" "$work/moved"
 si_report "$work/moved"
 echo "installed command finds its data through PATH, also in a moved tree"
 
-skip() { echo "package check skipped: $1"; exit 0; }
-command -v dpkg-deb > /dev/null || skip "dpkg-deb not found"
-command -v dpkg-shlibdeps > /dev/null || skip "dpkg-shlibdeps not found (package dpkg-dev)"
+skip() { echo "$1 skipped: $2 not found"; exit 0; }
+command -v dpkg-deb > /dev/null || skip "package check" dpkg-deb
+command -v dpkg-shlibdeps > /dev/null || skip "package check" "dpkg-shlibdeps (package dpkg-dev)"
 cpack --config "$build/CPackConfig.cmake" -G DEB -B "$work/package" > /dev/null
 package=$(ls "$work"/package/xtalyx_*.deb)
 files=$(dpkg-deb -c "$package" | awk '{print $6}' | grep -v '/$' | sort)
@@ -53,6 +53,6 @@ program_version=$("$work/root/usr/bin/xtalyx" --version)
 [ "$program_version" = "xtalyx $version" ] || { echo "program says $program_version"; exit 1; }
 echo "package holds the expected files, all of version $version"
 
-command -v lintian > /dev/null || skip "lintian not found"
+command -v lintian > /dev/null || skip "lintian check" lintian
 lintian --fail-on error,warning "$package"
 echo "lintian finds no errors and no warnings"

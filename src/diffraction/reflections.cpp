@@ -21,6 +21,19 @@ Miller rotate(const IndexRotation& r, const Miller& m) {
             r[2][0] * m.h + r[2][1] * m.k + r[2][2] * m.l};
 }
 
+int negatives(const Miller& m) {
+    return (m.h < 0) + (m.k < 0) + (m.l < 0);
+}
+
+// The member a reader expects to see: fewest negative indices, then the
+// largest (h, k, l) - (1 1 0) rather than (2 -1 0) on hexagonal axes.
+bool preferred(const Miller& p, const Miller& q) {
+    if (negatives(p) != negatives(q)) {
+        return negatives(p) < negatives(q);
+    }
+    return keyOf(p) > keyOf(q);
+}
+
 bool before(const ReflectionEntry& p, const ReflectionEntry& q) {
     if (p.s != q.s) {
         return p.s < q.s;
@@ -92,11 +105,25 @@ std::vector<ReflectionFamily> reflectionFamilies(const Cell& cell, double maxS,
             f.members.push_back(it->second);
             placed[it->first] = true;
         }
-        f.representative = f.members.front();
+        f.representative = *std::min_element(f.members.begin(), f.members.end(), preferred);
         f.multiplicity = static_cast<int>(f.members.size());
         f.d = e.d;
         f.s = e.s;
         families.push_back(f);
+    }
+    // Families of one spacing (to rounding: (3 0 0) and (2 2 1)) in the
+    // order of their representatives, whatever member was met first.
+    for (size_t i = 0; i < families.size();) {
+        size_t j = i + 1;
+        while (j < families.size() && families[j].s - families[i].s <= 1e-12 * families[i].s) {
+            ++j;
+        }
+        std::sort(families.begin() + static_cast<std::ptrdiff_t>(i),
+                  families.begin() + static_cast<std::ptrdiff_t>(j),
+                  [](const ReflectionFamily& p, const ReflectionFamily& q) {
+                      return preferred(p.representative, q.representative);
+                  });
+        i = j;
     }
     return families;
 }

@@ -30,13 +30,16 @@ std::vector<ReflectionEntry> reflectionsWithin(const Cell& cell, double maxS);
 // A family: the orbit of a reflection under the rotations and, Friedel pairs
 // merged, their negatives.
 struct ReflectionFamily {
-    Miller representative; // the largest member by (h, k, l), so (1 1 1) not (-1 -1 -1)
+    // The member with the fewest negative indices, then the largest by
+    // (h, k, l): (1 1 1), not (-1 -1 -1); (1 1 0), not (2 -1 0).
+    Miller representative;
     double d = 0, s = 0;
     int multiplicity = 0;        // members counted
     std::vector<Miller> members; // ordered by (h, k, l), descending
 };
 
-// Families of the reflections with s <= maxS, ordered by s. `rotations` is
+// Families of the reflections with s <= maxS, ordered by s, those of one
+// spacing by their representatives (as `representative` prefers). `rotations` is
 // the point group's (it need not hold the inversion; the identity is implied).
 std::vector<ReflectionFamily> reflectionFamilies(const Cell& cell, double maxS,
                                                  const std::vector<IndexRotation>& rotations);

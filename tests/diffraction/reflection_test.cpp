@@ -50,14 +50,13 @@ std::vector<Case> readCases() {
     return cases;
 }
 
-const Case& find(const std::vector<Case>& cases, const std::string& name) {
+Case find(const std::vector<Case>& cases, const std::string& name) {
     for (const Case& c : cases) {
         if (c.name == name) {
             return c;
         }
     }
-    static const Case none{};
-    return none;
+    return {};
 }
 
 // Si, Ge, diamond symmetric and Si(113) asymmetric against xrayutilities'
@@ -88,7 +87,7 @@ TEST(BraggReflection, WidthsAndCurveMatchTheIndependentEvaluation) {
 // McMorrow, Elements of Modern X-ray Physics, 2nd ed., ch. 6, as quoted in
 // the program's physics notes).
 TEST(BraggReflection, SiliconOneOneOneAsPublished) {
-    const Case& si = find(readCases(), "Si-111");
+    const Case si = find(readCases(), "Si-111");
     auto r = braggReflection(si.input);
     ASSERT_TRUE(r);
     EXPECT_NEAR(r->sigma.darwinWidth / ARCSEC, 7.0, 0.1);

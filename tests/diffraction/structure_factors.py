@@ -28,7 +28,10 @@ B = {"Si": 0.4632, "Ge": 0.566, "Ga": 0.62, "As": 0.52, "C": 0.15, "Na": 1.7, "C
 
 
 def read_atomsf(path):
-    """Symbol (upper case) -> (nine coefficients, ten dispersion numbers)."""
+    """Symbol (upper case) -> (nine coefficients, ten dispersion numbers).
+
+    An entry: symbol, mass, nine coefficients, ten reference-line numbers, then the
+    number n of energy-grid points and n triples (energy, f', f''), which are skipped."""
     words = []
     with open(path) as f:
         for line in f:
@@ -39,7 +42,8 @@ def read_atomsf(path):
         symbol = words[i]
         numbers = [float(w) for w in words[i + 2:i + 21]]
         table[symbol] = (numbers[:9], numbers[9:])
-        i += 21
+        count = int(words[i + 21])
+        i += 22 + 3 * count
     return table
 
 

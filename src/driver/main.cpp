@@ -6,6 +6,7 @@
 
 #include "atomdata/atomdata.h"
 #include "console/chooser.h"
+#include "console/output.h"
 #include "console/text_case.h"
 #include "lattice/geometry.h"
 #include "lattice/lattice.h"
@@ -180,7 +181,8 @@ int main(int argc, char** argv) {
     if (mode == Mode::BraggAngles) {
         braggAngleMode(wavelength);
     }
-    runRefractionMode(wavelength, cellVolume);
+    const bool allSaved = runRefractionMode(wavelength, cellVolume);
     std::cout << "\nProgram  xtalyx  (version " << VERSION << ") - end.\n";
-    return 0;
+    // A report that could not be saved fails the run, after the whole dialogue.
+    endRun(allSaved ? 0 : 1);
 }

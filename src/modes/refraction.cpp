@@ -1,7 +1,7 @@
 #include <complex>
 #include <cstdio>
-#include <fstream>
 #include <iostream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -12,6 +12,7 @@
 #include "linalg/constants.h"
 #include "modes/modes.h"
 #include "optics/optics.h"
+#include "results/results.h"
 
 namespace xtalyx {
 
@@ -151,22 +152,26 @@ void writeRecordHeader(std::ostream& s, const Compound& compound) {
       << crystalSystemLine << "\nLattice parameters:\n  " << latticeParametersLine << "\n";
 }
 
-// Appends one record to the results file; says so only once it is safely closed.
-void saveRecord(std::ofstream& results, bool& firstOnFile, const Compound& compound,
+// Appends one record to the results file and says how that went. The record
+// is made whole in `fileFormat`, which keeps the number formats of the
+// previous record as a file stream would; the first record attempted counts as
+// the first on the file, saved or not. True when the record was saved.
+bool saveRecord(std::ostringstream& fileFormat, bool& firstOnFile, const Compound& compound,
                 double wavelength, double cellVolume) {
-    results.clear();
-    results.open(RESULTS_FILE_NAME, std::ios::out | std::ios::app);
-    if (results.is_open()) {
-        writeRecordHeader(results, compound);
-        writeReport(results, firstOnFile, compound, wavelength, cellVolume);
-        firstOnFile = false;
-        results.close();
-    }
-    if (results.fail()) {
-        std::cout << "ERROR: cannot write results file " << RESULTS_FILE_NAME << " !\n";
-    } else {
+    fileFormat.str("");
+    writeRecordHeader(fileFormat, compound);
+    writeReport(fileFormat, firstOnFile, compound, wavelength, cellVolume);
+    firstOnFile = false;
+    const AppendOutcome outcome = appendRecord(RESULTS_FILE_NAME, fileFormat.str());
+    if (outcome == AppendOutcome::Saved) {
         std::cout << "Results saved in file " << RESULTS_FILE_NAME << "\n";
+        return true;
     }
+    std::cout << "ERROR: cannot write results file " << RESULTS_FILE_NAME << " !\n";
+    if (outcome == AppendOutcome::MaybeTorn) {
+        std::cout << "ERROR: results file " << RESULTS_FILE_NAME << " may hold a torn record !\n";
+    }
+    return false;
 }
 
 double askNewWavelength() {
@@ -176,19 +181,22 @@ double askNewWavelength() {
 
 } // namespace
 
-void runRefractionMode(double wavelength, double cellVolume) {
+bool runRefractionMode(double wavelength, double cellVolume) {
     Compound compound = enterFormula(wavelength);
-    std::ofstream results;
+    std::ostringstream fileFormat;
     bool firstOnScreen = true;
     bool firstOnFile = true;
+    bool allSaved = true;
     for (;;) {
         writeReport(std::cout, firstOnScreen, compound, wavelength, cellVolume);
         firstOnScreen = false;
-        saveRecord(results, firstOnFile, compound, wavelength, cellVolume);
+        if (!saveRecord(fileFormat, firstOnFile, compound, wavelength, cellVolume)) {
+            allSaved = false;
+        }
         do {
             wavelength = askNewWavelength();
             if (!(wavelength > 0)) {
-                return;
+                return allSaved;
             }
         } while (!updateDispersion(compound, wavelength));
     }

@@ -16,7 +16,7 @@ namespace {
 
 // A fresh directory for each test, removed with what it holds.
 class ResultsFile : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         char pattern[] = "/tmp/xtalyx-results-XXXXXX";
         ASSERT_NE(mkdtemp(pattern), nullptr);
@@ -31,9 +31,7 @@ protected:
         std::ifstream in(path, std::ios::binary);
         return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
     }
-    void write(const std::string& text) const {
-        std::ofstream(path, std::ios::binary) << text;
-    }
+    void write(const std::string& text) const { std::ofstream(path, std::ios::binary) << text; }
     std::string directory;
     std::string path;
 };

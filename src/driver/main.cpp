@@ -147,22 +147,22 @@ int main(int argc, char** argv) {
     const CommandLine line = readCommandLine(argc, argv);
     if (line.request == Request::Version) {
         std::cout << "xtalyx " << XTALYX_VERSION << "\n";
-        return 0;
+        endRun(0);
     }
     printBanner();
     switch (line.request) {
     case Request::Usage:
         printUsage();
-        return 0;
+        endRun(0);
     case Request::Licence:
         printLicence();
-        return 0;
+        endRun(0);
     case Request::TooManyParameters:
         std::cout << "ERROR: too much params!\n";
-        return 1;
+        endRun(1);
     case Request::UnknownParameter:
-        std::cout << "ERROR: unknown parameter " << line.option << "\n" << std::flush;
-        return 1;
+        std::cout << "ERROR: unknown parameter " << line.option << "\n";
+        endRun(1);
     case Request::Version:
     case Request::Run:
         break;

@@ -5,7 +5,8 @@
 
 For each mode: a whole session with standard output on /dev/full, with
 standard output closed, and endless answers into a pipe whose reader goes
-away after the first line (SIGPIPE ignored). Each must end with status 1 and
+away after the first line (SIGPIPE ignored); the one-shot commands (usage,
+help, licence, version) on /dev/full and closed. Each must end with status 1 and
 one line on standard error, "xtalyx: cannot write to standard output: " and
 the system's reason. The same sessions into a working pipe end with status 0
 and nothing on standard error.
@@ -50,16 +51,27 @@ def expect_failure(what, status, err, reason):
     return problems
 
 
-def run_into(sink, command, work, mode, stdin):
+def run_into(sink, command, work, args, stdin):
     """The run with standard output on /dev/full, closed, or a pipe read to its end."""
     if sink == "/dev/full":
         with open("/dev/full", "wb") as full:
-            return subprocess.run([command, mode], cwd=work, input=stdin, stdout=full,
+            return subprocess.run([command] + args, cwd=work, input=stdin, stdout=full,
                                   stderr=subprocess.PIPE, timeout=60)
     if sink == "closed":
-        return subprocess.run([command, mode], cwd=work, input=stdin, stderr=subprocess.PIPE,
+        return subprocess.run([command] + args, cwd=work, input=stdin, stderr=subprocess.PIPE,
                               preexec_fn=close_stdout, timeout=60)
-    return subprocess.run([command, mode], cwd=work, input=stdin, capture_output=True, timeout=60)
+    return subprocess.run([command] + args, cwd=work, input=stdin, capture_output=True,
+                          timeout=60)
+
+
+def one_shot_runs(command, work):
+    problems = []
+    for args in ([], ["--help"], ["-L"], ["--version"]):
+        for sink, reason in (("/dev/full", errno.ENOSPC), ("closed", errno.EBADF)):
+            done = run_into(sink, command, work, args, b"")
+            problems += expect_failure(f"{args}, stdout {sink}", done.returncode, done.stderr,
+                                       reason)
+    return problems
 
 
 def finite_runs(command, work, mode, whole):
@@ -68,10 +80,10 @@ def finite_runs(command, work, mode, whole):
     ended_by_input = whole[: whole.rindex("\n", 0, -1) + 1]
     for text, stdin in (("whole session", whole), ("end of input", ended_by_input)):
         for sink, reason in (("/dev/full", errno.ENOSPC), ("closed", errno.EBADF)):
-            done = run_into(sink, command, work, mode, stdin.encode())
+            done = run_into(sink, command, work, [mode], stdin.encode())
             problems += expect_failure(f"{mode} {text}, stdout {sink}", done.returncode,
                                        done.stderr, reason)
-        done = run_into("pipe", command, work, mode, stdin.encode())
+        done = run_into("pipe", command, work, [mode], stdin.encode())
         if done.returncode != 0 or done.stderr:
             problems.append(f"{mode} {text} into a pipe: status {done.returncode}, "
                             f"stderr {done.stderr[:300]!r}")
@@ -119,6 +131,7 @@ def main():
         problems += finite_runs(command, work, mode, whole)
         problems += endless_run(command, work, mode, prefix, answer)
     problems += endless_run(command, work, "-b", "", "1 1 1")  # straight into the lattice menu
+    problems += one_shot_runs(command, work)
     shutil.rmtree(work)
     for problem in problems:
         print(problem)

@@ -84,7 +84,7 @@ def read_results(work):
 
 
 def check_concurrent_runs(program, data):
-    runs, reports, elements = 4, 200, 2100  # "SI n " five bytes each: 10,500 bytes
+    runs, reports, elements = 4, 400, 2100  # "SI n " five bytes each: 10,500 bytes
     work, command = workplace(program, data)
     wavelengths = ["%g" % (1 + 0.001 * (i + 1)) for i in range(reports)]
     # Input and output through files, so that the four really run at once.

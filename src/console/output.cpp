@@ -22,9 +22,21 @@ void checkStandardOutput() {
     std::exit(1);
 }
 
+namespace {
+
+// The classic dialogue's one piece of run state kept here: whether a result
+// was lost.
+bool resultLost = false;
+
+} // namespace
+
+void noteLostResult() {
+    resultLost = true;
+}
+
 void endRun(int status) {
     checkStandardOutput();
-    std::exit(status);
+    std::exit(resultLost && status == 0 ? 1 : status);
 }
 
 } // namespace xtalyx

@@ -12,7 +12,13 @@ namespace xtalyx {
 // Flushes standard output and ends the run as above if it failed.
 void checkStandardOutput();
 
-// Ends the run with `status`, or with status 1 when standard output failed.
+// Records that a result of the run was lost (a report that could not be
+// saved): however the run then ends, by the user's answer or by the end of
+// input, its status is 1.
+void noteLostResult();
+
+// Ends the run with `status` (1 after a lost result), or with status 1 when
+// standard output failed.
 [[noreturn]] void endRun(int status);
 
 } // namespace xtalyx

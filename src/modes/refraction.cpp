@@ -7,6 +7,7 @@
 
 #include "atomdata/atomdata.h"
 #include "console/chooser.h"
+#include "console/output.h"
 #include "console/prompt.h"
 #include "lattice/lattice.h"
 #include "linalg/constants.h"
@@ -168,6 +169,7 @@ bool saveRecord(std::ostringstream& fileFormat, bool& firstOnFile, const Compoun
         return true;
     }
     std::cout << "ERROR: cannot write results file " << RESULTS_FILE_NAME << " !\n";
+    noteLostResult();
     if (outcome == AppendOutcome::MaybeTorn) {
         std::cout << "ERROR: results file " << RESULTS_FILE_NAME << " may hold a torn record !\n";
     }

@@ -32,19 +32,22 @@ struct FormulaPart {
 struct Compound {
     std::vector<FormulaPart> parts;
     std::string formulaText;
-    CellContent sums; // the dispersion at the wavelength in force
+    CellContent sums;          // the dispersion at the wavelength in force
+    bool outsideTable = false; // some f', f'' are end values of an energy grid
 };
 
 struct ElementData {
     double atomicNumber = 0;
     double atomicMass = 0;
     Complex dispersion;
+    bool outsideTable = false; // f', f'' are end values of the entry's energy grid
 };
 
 bool lookUpElement(std::string& symbol, double wavelength, ElementData& data) {
     double atomicNumber = 0, atomicMass = 0;
     double dispersion[2] = {0, 0};
-    if (readAtomicData(symbol, atomicNumber, dispersion, wavelength, atomicMass) != 0) {
+    if (readAtomicData(symbol, atomicNumber, dispersion, wavelength, atomicMass,
+                       data.outsideTable) != 0) {
         return false;
     }
     data.atomicNumber = atomicNumber;
@@ -65,6 +68,7 @@ void addToCompound(Compound& compound, const std::string& symbol, double count,
     addConstituent(compound.sums,
                    {symbol, count, data.atomicNumber, data.atomicMass, data.dispersion});
     compound.parts.push_back({symbol, count});
+    compound.outsideTable = compound.outsideTable || data.outsideTable;
     char countText[64];
     std::snprintf(countText, sizeof countText, "%g", count);
     compound.formulaText += symbol + " " + countText + " ";
@@ -104,14 +108,17 @@ Compound enterFormula(double wavelength) {
 // new one. False when the data file no longer gives an element.
 bool updateDispersion(Compound& compound, double wavelength) {
     Complex sum;
+    bool outside = false;
     for (FormulaPart& part : compound.parts) {
         ElementData data;
         if (!lookUpElement(part.symbol, wavelength, data)) {
             return false;
         }
         sum += Complex(part.count, 0) * data.dispersion;
+        outside = outside || data.outsideTable;
     }
     compound.sums.dispersion = sum;
+    compound.outsideTable = outside;
     return true;
 }
 
@@ -124,6 +131,10 @@ void writeReport(std::ostream& s, bool firstOnStream, const Compound& compound, 
     s.precision(7);
     s << o.wavelength << " A"
       << "\tEnergy: " << o.energy << " eV\n";
+    if (compound.outsideTable) {
+        s << "Note: this energy lies outside the tabulated range of f' and f''; the values "
+             "at its end are used.\n";
+    }
     s << "\nElementary cell:"
       << "\n       sum of atomic scatt. factors  = " << compound.sums.electrons
       << "\n       sum of dispersion corrections = " << compound.sums.dispersion

@@ -86,6 +86,24 @@ bool isIdentityRotation(const gemmi::Op::Rot& rot) {
     return rot == gemmi::Op::identity().rot;
 }
 
+// gemmi's triplet parser (also used for the change of basis of a Hall
+// symbol) multiplies numbers before it checks them, so a long run of digits
+// would overflow there: operations and Hall symbols have one- or two-digit
+// numbers ("1/2", "x+1/12", "P 61 2 (0 0 -1)") and are short.
+bool plausibleSymbol(const std::string& text) {
+    if (text.size() > 80) {
+        return false;
+    }
+    int digits = 0;
+    for (char c : text) {
+        digits = std::isdigit(static_cast<unsigned char>(c)) ? digits + 1 : 0;
+        if (digits > 2) {
+            return false;
+        }
+    }
+    return true;
+}
+
 // gemmi takes the rhombohedral entry of a symbol without setting when
 // gamma < 1.125 alpha; zeros keep the default, hexagonal axes.
 Outcome<SpaceGroup> byName(const std::string& symbol, double alpha, double gamma) {
@@ -126,6 +144,10 @@ Outcome<SpaceGroup> spaceGroupByName(const std::string& symbol, const CellParame
 
 Outcome<SpaceGroup> spaceGroupByHall(const std::string& symbol) {
     const std::string text = trimmed(symbol);
+    const auto unknown = Outcome<SpaceGroup>::failure("unknown Hall symbol '" + text + "'");
+    if (!plausibleSymbol(text)) {
+        return unknown;
+    }
     try {
         const gemmi::GroupOps ops = gemmi::symops_from_hall(text.c_str());
         if (const gemmi::SpaceGroup* entry = gemmi::find_spacegroup_by_ops(ops)) {
@@ -133,12 +155,15 @@ Outcome<SpaceGroup> spaceGroupByHall(const std::string& symbol) {
         }
     } catch (const std::exception&) {
     }
-    return Outcome<SpaceGroup>::failure("unknown Hall symbol '" + text + "'");
+    return unknown;
 }
 
 Outcome<SpaceGroup> spaceGroupFromOperations(const std::vector<std::string>& triplets) {
     std::vector<gemmi::Op> ops;
     for (const std::string& triplet : triplets) {
+        if (!plausibleSymbol(triplet)) {
+            return Outcome<SpaceGroup>::failure("cannot read the operation '" + triplet + "'");
+        }
         try {
             const gemmi::Op op = gemmi::parse_triplet(triplet).wrap();
             const int det = op.det_rot();

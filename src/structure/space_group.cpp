@@ -24,6 +24,24 @@ std::string trimmed(const std::string& text) {
     return text.substr(begin, end - begin);
 }
 
+// Words separated by single blanks: "-P  4 2 3 " is "-P 4 2 3".
+std::string collapsedBlanks(const std::string& text) {
+    std::string out;
+    bool blank = false;
+    for (char c : text) {
+        if (std::isspace(static_cast<unsigned char>(c))) {
+            blank = !out.empty();
+        } else {
+            if (blank) {
+                out += ' ';
+            }
+            out += c;
+            blank = false;
+        }
+    }
+    return out;
+}
+
 SymmetryOperation plainOperation(const gemmi::Op& op) {
     SymmetryOperation plain;
     for (int i = 0; i < 3; ++i) {
@@ -86,10 +104,9 @@ bool isIdentityRotation(const gemmi::Op::Rot& rot) {
     return rot == gemmi::Op::identity().rot;
 }
 
-// gemmi's triplet parser (also used for the change of basis of a Hall
-// symbol) multiplies numbers before it checks them, so a long run of digits
-// would overflow there: operations and Hall symbols have one- or two-digit
-// numbers ("1/2", "x+1/12", "P 61 2 (0 0 -1)") and are short.
+// gemmi's triplet parser multiplies numbers before it checks them, so a long
+// run of digits would overflow there: operations have one- or two-digit
+// numbers ("1/2", "x+1/12") and are short.
 bool plausibleSymbol(const std::string& text) {
     if (text.size() > 80) {
         return false;
@@ -143,19 +160,16 @@ Outcome<SpaceGroup> spaceGroupByName(const std::string& symbol, const CellParame
 }
 
 Outcome<SpaceGroup> spaceGroupByHall(const std::string& symbol) {
+    // Compared with the Hall symbols of gemmi's table rather than parsed:
+    // gemmi's Hall parser indexes out of bounds on some malformed symbols.
     const std::string text = trimmed(symbol);
-    const auto unknown = Outcome<SpaceGroup>::failure("unknown Hall symbol '" + text + "'");
-    if (!plausibleSymbol(text)) {
-        return unknown;
-    }
-    try {
-        const gemmi::GroupOps ops = gemmi::symops_from_hall(text.c_str());
-        if (const gemmi::SpaceGroup* entry = gemmi::find_spacegroup_by_ops(ops)) {
-            return fromTable(*entry);
+    const std::string wanted = collapsedBlanks(text);
+    for (const gemmi::SpaceGroup& entry : gemmi::spacegroup_tables::main) {
+        if (collapsedBlanks(entry.hall) == wanted) {
+            return fromTable(entry);
         }
-    } catch (const std::exception&) {
     }
-    return unknown;
+    return Outcome<SpaceGroup>::failure("unknown Hall symbol '" + text + "'");
 }
 
 Outcome<SpaceGroup> spaceGroupFromOperations(const std::vector<std::string>& triplets) {

@@ -38,6 +38,7 @@ TEST(SpaceGroupLookUp, NumbersSymbolsAndSettings) {
         {"P42/mnm", 136, "P 42/m n m", "-P 4n 2n", 16},
         {"P21/c", 14, "P 1 21/c 1", "-P 2ybc", 4},
         {"-P 4 2 3", 221, "P m -3 m", "-P 4 2 3", 48},
+        {" -F  4vw 2vw 3", 227, "F d -3 m:2", "-F 4vw 2vw 3", 192},
         {"  F -4 3 m ", 216, "F -4 3 m", "F -4 2 3", 96},
     };
     for (const Case& c : cases) {

@@ -1,0 +1,181 @@
+#include "analysis/analysis.h"
+
+#include <cctype>
+#include <cmath>
+#include <map>
+
+#include "elements/elements.h"
+#include "elements/scattering.h"
+
+namespace xtalyx {
+
+namespace {
+
+std::string upperCase(std::string text) {
+    for (char& c : text) {
+        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    }
+    return text;
+}
+
+std::string lookUpMessage(LookupError error, const std::string& element, const std::string& path) {
+    switch (error) {
+    case LookupError::CannotOpen:
+        return "cannot open " + path;
+    case LookupError::NoElementData:
+        return "no element data in " + path;
+    case LookupError::UnknownElement:
+        return "no data for " + element + " in " + path;
+    case LookupError::BadData:
+        return "bad data for " + element + " in " + path;
+    }
+    return "cannot read " + path;
+}
+
+// Atom types in the order the elements first appear among the cell's atoms.
+Outcome<CellContents> contentsOf(const Structure& structure, const std::string& atomDataPath,
+                                 double wavelength, bool& outsideTable) {
+    CellContents contents;
+    std::map<std::string, int> typeOf;
+    outsideTable = false;
+    for (const Site& atom : structure.cellAtoms) {
+        auto known = typeOf.find(atom.element);
+        if (known == typeOf.end()) {
+            const auto record = lookUpElement(atomDataPath, upperCase(atom.element));
+            if (!record) {
+                return Outcome<CellContents>::failure(
+                    lookUpMessage(record.error(), atom.element, atomDataPath));
+            }
+            const Dispersion d = dispersionAt(*record, wavelength);
+            outsideTable = outsideTable || d.outsideTable;
+            contents.types.push_back({*record, d.value});
+            known = typeOf.emplace(atom.element, static_cast<int>(contents.types.size()) - 1).first;
+        }
+        contents.atoms.push_back({known->second, atom.x, atom.y, atom.z, atom.occupancy, atom.b});
+    }
+    return contents;
+}
+
+} // namespace
+
+Outcome<ScatteringCrystal> prepareCrystal(const Structure& structure,
+                                          const std::string& atomDataPath, double wavelength) {
+    using Result = Outcome<ScatteringCrystal>;
+    const std::string problem = checkCell(structure.cell);
+    if (!problem.empty()) {
+        return Result::failure(problem);
+    }
+    Outcome<Cell> cell = makeCell(structure.system, structure.cell);
+    if (!cell) {
+        return Result::failure(cell.error());
+    }
+    ScatteringCrystal crystal;
+    crystal.structure = structure;
+    crystal.cell = *cell;
+    crystal.wavelength = wavelength;
+    Outcome<CellContents> contents =
+        contentsOf(structure, atomDataPath, wavelength, crystal.outsideTable);
+    if (!contents) {
+        return Result::failure(contents.error());
+    }
+    crystal.contents = *contents;
+    return crystal;
+}
+
+Outcome<ScatteringCrystal> atWavelength(const ScatteringCrystal& crystal,
+                                        const std::string& atomDataPath, double wavelength) {
+    ScatteringCrystal next = crystal;
+    next.wavelength = wavelength;
+    Outcome<CellContents> contents =
+        contentsOf(crystal.structure, atomDataPath, wavelength, next.outsideTable);
+    if (!contents) {
+        return Outcome<ScatteringCrystal>::failure(contents.error());
+    }
+    next.contents = *contents;
+    return next;
+}
+
+Outcome<ReflectionReport> analyseReflection(const ScatteringCrystal& crystal, const Miller& hkl,
+                                            double asymmetry) {
+    using Result = Outcome<ReflectionReport>;
+    if (hkl.h == 0 && hkl.k == 0 && hkl.l == 0) {
+        return Result::failure("(0 0 0) is the forward direction, no reflection");
+    }
+    ReflectionReport r;
+    r.hkl = hkl;
+    r.d = spacing(crystal.cell, hkl);
+    r.s = sinThetaOverLambda(r.d);
+    r.braggAngle = braggAngle(crystal.wavelength, r.d);
+    r.forbidden = systematicallyAbsent(crystal.structure.spaceGroup, static_cast<int>(hkl.h),
+                                       static_cast<int>(hkl.k), static_cast<int>(hkl.l));
+    r.f = structureFactor(crystal.contents, hkl, r.s);
+    r.f0 = forwardStructureFactor(crystal.contents);
+    r.weak = !r.forbidden && std::abs(r.f.fh) < WEAK_REFLECTION_FRACTION * std::abs(r.f0.fh);
+    if (r.braggAngle) {
+        if (std::fabs(asymmetry) >= *r.braggAngle) {
+            return Result::failure("the asymmetry angle must be smaller than the Bragg angle");
+        }
+        BraggInput input;
+        input.volume = crystal.cell.volume;
+        input.wavelength = crystal.wavelength;
+        input.braggAngle = *r.braggAngle;
+        input.f0 = r.f0.fh;
+        input.fh = r.f.fh;
+        input.fhbar = r.f.fhbar;
+        input.asymmetry = asymmetry;
+        Outcome<BraggReflection> bragg = braggReflection(input);
+        if (bragg) {
+            r.bragg = *bragg;
+        }
+    }
+    return r;
+}
+
+std::vector<IndexRotation> indexRotations(const SpaceGroup& group) {
+    // (h k l) R is equivalent to (h k l) for every rotation R of fractional
+    // coordinates: as a column, R^T (h k l).
+    std::vector<IndexRotation> rotations;
+    for (const SymmetryOperation& op : group.operations) {
+        IndexRotation m{};
+        for (int i = 0; i < 3; ++i) {
+            for (int j = 0; j < 3; ++j) {
+                m[i][j] = op.rotation[j][i];
+            }
+        }
+        rotations.push_back(m);
+    }
+    return rotations;
+}
+
+std::vector<PowderReflection> powderLines(const ScatteringCrystal& crystal, double dMin) {
+    std::vector<ReflectionFamily> families = reflectionFamilies(
+        crystal.cell, sinThetaOverLambda(dMin), indexRotations(crystal.structure.spaceGroup));
+    std::vector<ReflectionFamily> allowed;
+    for (ReflectionFamily& family : families) {
+        const Miller& m = family.representative;
+        if (!systematicallyAbsent(crystal.structure.spaceGroup, static_cast<int>(m.h),
+                                  static_cast<int>(m.k), static_cast<int>(m.l))) {
+            allowed.push_back(std::move(family));
+        }
+    }
+    std::vector<Miller> hkl;
+    std::vector<double> s;
+    for (const ReflectionFamily& family : allowed) {
+        hkl.push_back(family.representative);
+        s.push_back(family.s);
+    }
+    const std::vector<StructureFactorPair> f = structureFactors(crystal.contents, hkl, s);
+    std::vector<double> squared;
+    for (const StructureFactorPair& pair : f) {
+        // Friedel pairs are one line: the mean of |F_h|^2 and |F_-h|^2.
+        squared.push_back((std::norm(pair.fh) + std::norm(pair.fhbar)) / 2);
+    }
+    std::vector<PowderReflection> lines;
+    for (const PowderLine& line : powderPattern(allowed, squared, crystal.wavelength)) {
+        lines.push_back({allowed[static_cast<size_t>(line.family)], line.twoTheta,
+                         squared[static_cast<size_t>(line.family)], line.intensity});
+    }
+    return lines;
+}
+
+} // namespace xtalyx

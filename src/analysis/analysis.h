@@ -1,0 +1,75 @@
+#pragma once
+
+#include <complex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "cell/cell.h"
+#include "cell/geometry.h"
+#include "diffraction/reflection.h"
+#include "diffraction/reflections.h"
+#include "diffraction/structure_factor.h"
+#include "outcome/outcome.h"
+#include "structure/structure.h"
+
+namespace xtalyx {
+
+// A crystal structure made ready for scattering at one wavelength: its cell
+// and the atoms of the cell with their elements' scattering data.
+struct ScatteringCrystal {
+    Structure structure;
+    Cell cell;
+    double wavelength = 0;     // Angstrom
+    CellContents contents;     // f', f'' at the wavelength
+    bool outsideTable = false; // some f', f'' are end values of an energy grid
+};
+
+// Looks every element of the structure up in the atomic data file and takes
+// f', f'' at the wavelength. Fails with a sentence naming the element or the
+// file, or when the cell is not a real one.
+Outcome<ScatteringCrystal> prepareCrystal(const Structure& structure,
+                                          const std::string& atomDataPath, double wavelength);
+// The same crystal at another wavelength (f', f'' taken anew).
+Outcome<ScatteringCrystal> atWavelength(const ScatteringCrystal& crystal,
+                                        const std::string& atomDataPath, double wavelength);
+
+// |F_h| below this fraction of |F_0| makes an allowed reflection weak.
+constexpr double WEAK_REFLECTION_FRACTION = 1e-3;
+
+// Everything about one reflection (h k l) at the crystal's wavelength.
+struct ReflectionReport {
+    Miller hkl;
+    double d = 0;                     // Angstrom
+    double s = 0;                     // sin(theta)/lambda = 1/(2d), 1/Angstrom
+    std::optional<double> braggAngle; // radians; none when lambda > 2d
+    bool forbidden = false;           // by the space group's general reflection conditions
+    bool weak = false;                // allowed, but |F_h| < WEAK_REFLECTION_FRACTION |F_0|
+    StructureFactor f;                // F_h, F_-h and the contributions of each atom group
+    StructureFactor f0;               // F_0
+    // The two-beam quantities, when the reflection is reachable.
+    std::optional<BraggReflection> bragg;
+};
+
+// asymmetry: the angle between surface and planes, radians (0: symmetric).
+// Fails for (0 0 0) and when |asymmetry| reaches the Bragg angle.
+Outcome<ReflectionReport> analyseReflection(const ScatteringCrystal& crystal, const Miller& hkl,
+                                            double asymmetry = 0);
+
+// The point group's rotations acting on Miller indices, from the space group.
+std::vector<IndexRotation> indexRotations(const SpaceGroup& group);
+
+// One line of a powder pattern with its family.
+struct PowderReflection {
+    ReflectionFamily family;
+    double twoTheta = 0;       // radians
+    double squaredModulus = 0; // |F|^2 of one member
+    double intensity = 0;      // relative, strongest = 100
+};
+
+// The families of reflections with d >= dMin that the wavelength reaches,
+// those forbidden by symmetry left out, with |F|^2 and the powder intensity
+// of the physics notes (unpolarised beam, no monochromator), ordered by 2 theta.
+std::vector<PowderReflection> powderLines(const ScatteringCrystal& crystal, double dMin);
+
+} // namespace xtalyx

@@ -1,0 +1,69 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "analysis/analysis.h"
+#include "structure/library.h"
+#include "units/units.h"
+
+using namespace xtalyx;
+
+namespace {
+
+ScatteringCrystal libraryCrystal(const char* name, double wavelength) {
+    const Outcome<Structure> s = loadCrystal(XTALYX_CRYSTALS, name);
+    EXPECT_TRUE(s.ok()) << s.error();
+    const Outcome<ScatteringCrystal> c = prepareCrystal(*s, XTALYX_ATOMSF, wavelength);
+    EXPECT_TRUE(c.ok()) << c.error();
+    return *c;
+}
+
+TEST(Analysis, SiliconVerdictsAndWidths) {
+    const ScatteringCrystal si = libraryCrystal("Si", 1.540562);
+    const Outcome<ReflectionReport> r200 = analyseReflection(si, {2, 0, 0});
+    ASSERT_TRUE(r200.ok());
+    EXPECT_TRUE(r200->forbidden);
+    EXPECT_LT(std::abs(r200->f.fh), 1e-9);
+    const Outcome<ReflectionReport> r222 = analyseReflection(si, {2, 2, 2});
+    EXPECT_FALSE(r222->forbidden);
+    EXPECT_TRUE(r222->weak);
+    const Outcome<ReflectionReport> r111 = analyseReflection(si, {1, 1, 1});
+    ASSERT_TRUE(r111->bragg.has_value());
+    // Si(111), Cu Kalfa1, sigma: plateau about 7.0", FWHM about 7.4" (physics notes).
+    EXPECT_NEAR(r111->bragg->sigma.darwinWidth * ARCSEC_PER_RADIAN, 7.0, 0.1);
+    EXPECT_NEAR(r111->bragg->sigma.fwhm * ARCSEC_PER_RADIAN, 7.4, 0.1);
+    EXPECT_FALSE(analyseReflection(si, {0, 0, 0}).ok());
+    // lambda > 2d: no Bragg case, but the structure factor is there.
+    const ScatteringCrystal soft = libraryCrystal("Si", 7);
+    const Outcome<ReflectionReport> far = analyseReflection(soft, {1, 1, 1});
+    EXPECT_FALSE(far->braggAngle.has_value());
+    EXPECT_FALSE(far->bragg.has_value());
+}
+
+TEST(Analysis, PowderLinesLeaveForbiddenFamiliesOut) {
+    const ScatteringCrystal si = libraryCrystal("Si", 1.540562);
+    const std::vector<PowderReflection> lines = powderLines(si, 1.0);
+    ASSERT_GE(lines.size(), 4u);
+    // Fd-3m: 111, 220, 311, 400 (222 is allowed but weak), 200 never.
+    EXPECT_EQ(lines[0].family.multiplicity, 8);
+    EXPECT_EQ(lines[1].family.multiplicity, 12);
+    EXPECT_EQ(lines[2].family.multiplicity, 24);
+    double strongest = 0;
+    for (const PowderReflection& line : lines) {
+        const Miller& m = line.family.representative;
+        EXPECT_FALSE(m.h == 2 && m.k == 0 && m.l == 0);
+        strongest = std::max(strongest, line.intensity);
+    }
+    EXPECT_DOUBLE_EQ(strongest, 100);
+    EXPECT_DOUBLE_EQ(lines[0].intensity, 100); // Si(111) is the strongest line at Cu Kalfa
+}
+
+TEST(Analysis, MissingElementNamesTheFile) {
+    const Outcome<Structure> s = loadCrystal(XTALYX_CRYSTALS, "GaAs");
+    ASSERT_TRUE(s.ok());
+    const Outcome<ScatteringCrystal> c = prepareCrystal(*s, "/nonexistent/atomsf.dat", 1.5);
+    ASSERT_FALSE(c.ok());
+    EXPECT_EQ(c.error(), "cannot open /nonexistent/atomsf.dat");
+}
+
+} // namespace

@@ -42,6 +42,21 @@ std::string readWord() {
     return word;
 }
 
+std::string readAnswerLine() {
+    checkStandardOutput();
+    std::string line;
+    for (;;) {
+        if (!std::getline(std::cin, line)) {
+            endOfInput();
+        }
+        const std::string::size_type first = line.find_first_not_of(" \t\r\v\f");
+        if (first != std::string::npos) {
+            const std::string::size_type last = line.find_last_not_of(" \t\r\v\f");
+            return line.substr(first, last - first + 1);
+        }
+    }
+}
+
 namespace {
 
 // After a failed extraction: give up at the end of input, otherwise clear the
@@ -100,6 +115,11 @@ void readNonNegativeInteger(int32_t& n) {
 void readNonNegativeReal(double& x) {
     x = readChecked<double>("ERROR: expecting real number. Try again: ",
                             [](double value) { return value >= 0; });
+}
+
+void readReal(double& x) {
+    x = readChecked<double>("ERROR: expecting real number. Try again: ",
+                            [](double) { return true; });
 }
 
 void readPositiveReal(double& x) {

@@ -19,6 +19,8 @@ void readThreeIntegers(int32_t& h, int32_t& k, int32_t& l);
 void readNonNegativeInteger(int32_t& n);
 void readNonNegativeReal(double& x);
 void readPositiveReal(double& x);
+// Any real number, negative ones included.
+void readReal(double& x);
 
 // Discard limit of the prompts.
 constexpr int32_t PROMPT_DISCARD_LIMIT = 32535;
@@ -32,6 +34,9 @@ char readMenuCharacter();
 char readRawCharacter();
 // One white-space delimited word of any length.
 std::string readWord();
+// The next line that is not blank, without its leading and trailing blanks
+// (answers that may hold blanks, such as file names).
+std::string readAnswerLine();
 // The end-of-input rule: a line end on standard output, status 0 (status 1
 // when standard output fails).
 [[noreturn]] void endOfInput();

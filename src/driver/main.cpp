@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "atomdata/atomdata.h"
+#include "cell/cell.h"
 #include "console/chooser.h"
 #include "console/output.h"
 #include "console/text_case.h"
@@ -20,7 +21,7 @@ namespace {
 // number that --version prints comes from the build as XTALYX_VERSION.
 const char* const VERSION = "January 2007";
 
-enum class Mode { Refraction, InterplanarAngles, BraggAngles };
+enum class Mode { Refraction, InterplanarAngles, BraggAngles, Reflections };
 
 void printBanner() {
     std::cout << "\n***** Program  xtalyx  (version " << VERSION
@@ -89,6 +90,26 @@ std::string atomDataPathFor(const std::string& programName) {
     return candidates.front();
 }
 
+// The crystal library lies beside the atomic data file.
+std::string crystalLibraryPath() {
+    return (std::filesystem::path(atomDataPath).parent_path() / "crystals").string();
+}
+
+// The structure, the lattice report, the structure report, the first
+// wavelength, then one reflection after another.
+[[noreturn]] void runReflections() {
+    const Structure structure = enterStructure(crystalLibraryPath());
+    const Outcome<Cell> cell = makeCell(structure.system, structure.cell);
+    if (!cell) {
+        std::cout << "ERROR: " << cell.error() << " !\n";
+        endRun(1);
+    }
+    printLatticeReport(adoptCell(*cell));
+    printStructureReport(structure);
+    const double wavelength = choosePositiveWavelength("\nERROR: wavelength must be positive.\n\n");
+    reflectionMode(structure, wavelength);
+}
+
 enum class Request { Usage, Licence, Version, TooManyParameters, UnknownParameter, Run };
 
 struct CommandLine {
@@ -132,6 +153,8 @@ CommandLine readCommandLine(int argc, char** argv) {
         line.mode = Mode::InterplanarAngles;
     } else if (line.option == "-b") {
         line.mode = Mode::BraggAngles;
+    } else if (line.option == "-x") {
+        line.mode = Mode::Reflections;
     } else {
         line.request = Request::UnknownParameter;
     }
@@ -171,6 +194,9 @@ int main(int argc, char** argv) {
     const Mode mode = line.mode;
     if (mode != Mode::BraggAngles) {
         atomDataPath = atomDataPathFor(argc > 0 ? argv[0] : "");
+    }
+    if (mode == Mode::Reflections) {
+        runReflections();
     }
     const double cellVolume = enterLattice();
     printLatticeReport(cellVolume);

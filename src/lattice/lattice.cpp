@@ -90,7 +90,7 @@ void echoParameters(const CellParameters& p) {
 
 } // namespace
 
-double enterLattice() {
+Cell enterCell() {
     const CrystalSystem system = chooseCrystalSystem();
     crystalSystemLine = std::string("Crystal system:\t") + crystalSystemName(system);
     const CellParameters parameters = askCellParameters(system);
@@ -103,7 +103,19 @@ double enterLattice() {
     }
     directLattice = cell->direct;
     reciprocalLattice = cell->reciprocal;
-    return cell->volume;
+    return *cell;
+}
+
+double enterLattice() {
+    return enterCell().volume;
+}
+
+double adoptCell(const Cell& cell) {
+    crystalSystemLine = std::string("Crystal system:\t") + crystalSystemName(cell.system);
+    latticeParametersLine = formatParametersLine(cell.parameters);
+    directLattice = cell.direct;
+    reciprocalLattice = cell.reciprocal;
+    return cell.volume;
 }
 
 void buildReciprocalMetric() {

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "cell/cell.h"
 #include "linalg/matrix.h"
 
 namespace xtalyx {
@@ -24,6 +25,14 @@ extern std::string latticeParametersLine;
 // cell volume in cubic Angstrom. A singular cell ends the program with the
 // singular-matrix message.
 double enterLattice();
+
+// The same dialogue; returns the whole cell (a singular one ends the program
+// as above).
+Cell enterCell();
+
+// Makes a cell that came from elsewhere (a crystal structure) the crystal of
+// the run: fills the lattices and both describing texts; returns the volume.
+double adoptCell(const Cell& cell);
 
 // Fills reciprocalMetric from directLattice (the interplanar-angle mode needs it).
 void buildReciprocalMetric();

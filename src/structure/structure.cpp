@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <map>
 
+#include "linalg/constants.h"
 #include "structure/structure.h"
 
 namespace xtalyx {
@@ -122,11 +123,47 @@ double atomicWeight(const std::string& symbol) {
     return name.empty() ? 0 : gemmi::Element(name).weight();
 }
 
+bool cellFitsGroup(const CellParameters& cell, const SpaceGroup& group) {
+    const double lengths[3] = {cell.a, cell.b, cell.c};
+    const double cosines[3] = {std::cos(cell.alpha * DEG_TO_RAD), std::cos(cell.beta * DEG_TO_RAD),
+                               std::cos(cell.gamma * DEG_TO_RAD)};
+    double g[3][3];
+    double largest = 0;
+    for (int i = 0; i < 3; ++i) {
+        for (int j = 0; j < 3; ++j) {
+            // The angle between axes i and j is the one of the third axis.
+            const double c = i == j ? 1 : cosines[3 - i - j];
+            g[i][j] = lengths[i] * lengths[j] * c;
+            largest = std::max(largest, std::fabs(g[i][j]));
+        }
+    }
+    for (const SymmetryOperation& op : group.operations) {
+        for (int i = 0; i < 3; ++i) {
+            for (int j = 0; j < 3; ++j) {
+                double kept = 0;
+                for (int k = 0; k < 3; ++k) {
+                    for (int l = 0; l < 3; ++l) {
+                        kept += op.rotation[k][i] * g[k][l] * op.rotation[l][j];
+                    }
+                }
+                if (std::fabs(kept - g[i][j]) > 1e-4 * largest) {
+                    return false;
+                }
+            }
+        }
+    }
+    return true;
+}
+
 Outcome<Structure> makeStructure(const std::string& name, const CellParameters& cell,
                                  const SpaceGroup& group, std::vector<Site> sites) {
     const std::string cellProblem = checkCell(cell);
     if (!cellProblem.empty()) {
         return Outcome<Structure>::failure(cellProblem);
+    }
+    if (!cellFitsGroup(cell, group)) {
+        return Outcome<Structure>::failure("the cell does not have the symmetry of " +
+                                           group.hermannMauguin);
     }
     if (sites.empty()) {
         return Outcome<Structure>::failure("the structure has no atoms");

@@ -101,7 +101,12 @@ std::string elementSymbol(const std::string& text);
 // atomic weights); 0 for no element.
 double atomicWeight(const std::string& symbol);
 
-// A structure from its parts: checks the cell and the element symbols
+// Whether the cell's metric G is kept by every rotation R of the group
+// (R^T G R = G, to a relative 1e-4): a hexagonal group needs a = b and
+// gamma = 120 deg, a monoclinic one in its b-unique setting alpha = gamma = 90.
+bool cellFitsGroup(const CellParameters& cell, const SpaceGroup& group);
+
+// A structure from its parts: checks the cell, its fit to the group and the element symbols
 // (writing them as the periodic table does), sets the crystal system and
 // expands the sites to the cell.
 Outcome<Structure> makeStructure(const std::string& name, const CellParameters& cell,

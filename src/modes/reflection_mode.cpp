@@ -1,0 +1,235 @@
+#include <fmt/format.h>
+
+#include <cctype>
+#include <cmath>
+#include <complex>
+#include <iostream>
+#include <string>
+
+#include "analysis/analysis.h"
+#include "atomdata/atomdata.h"
+#include "console/chooser.h"
+#include "console/output.h"
+#include "console/prompt.h"
+#include "lattice/lattice.h"
+#include "linalg/constants.h"
+#include "modes/modes.h"
+#include "results/results.h"
+#include "units/units.h"
+
+namespace xtalyx {
+
+namespace {
+
+const char* const RESULTS_FILE_NAME = "xtalyx.dat";
+// As in the Bragg angle mode, the rest of the index line is thrown away.
+constexpr int32_t INDEX_DISCARD_LIMIT = 32765;
+
+std::string complexText(std::complex<double> z) {
+    return fmt::format("({:.6g}, {:.6g})", z.real(), z.imag());
+}
+
+std::string angleText(double radians) {
+    return fmt::format("{:.4f} arcsec = {:.4f} urad", radians * ARCSEC_PER_RADIAN,
+                       radians * MICRORADIAN_PER_RADIAN);
+}
+
+std::string lengthText(double angstrom) {
+    if (std::isinf(angstrom)) {
+        return "infinite";
+    }
+    return fmt::format("{:.4f} um", angstrom / ANGSTROM_PER_MICROMETRE);
+}
+
+std::string structureReport(const Structure& s) {
+    std::string text = "\nStructure:\t" + s.name + "\n";
+    text += fmt::format("Space group:\t{} {} (Hall symbol {})\n", s.spaceGroup.number,
+                        s.spaceGroup.hermannMauguin, s.spaceGroup.hall);
+    text += "Atoms of the asymmetric unit:\n";
+    text += "   site      element        x          y          z      occupancy  B [A^2]\n";
+    for (const Site& site : s.sites) {
+        text +=
+            fmt::format("   {:<9} {:<8} {:10.6f} {:10.6f} {:10.6f} {:9.4f} {:9.4f}\n", site.label,
+                        site.element, site.x, site.y, site.z, site.occupancy, site.b);
+    }
+    text += fmt::format("Atoms in the cell: {}\n", s.cellAtoms.size());
+    text += "Formula of the cell: " + chemicalFormula(s.cellAtoms) + "\n";
+    text += fmt::format("Density: {:.5g} g/cm^3\n", density(s));
+    for (const std::string& note : s.notes) {
+        text += "Note: " + note + "\n";
+    }
+    return text + "\n";
+}
+
+std::string polarisedRows(const BraggReflection& b) {
+    const bool asymmetric = b.input.asymmetry != 0;
+    std::string text = fmt::format("{:34}{:<32}{}\n", "", "sigma", "pi");
+    const auto row = [&text, &b](const char* name, auto value) {
+        text += fmt::format("  {:<32}{:<32}{}\n", name, value(b.sigma), value(b.pi));
+    };
+    row("polarisation factor C",
+        [](const PolarisedWidths& w) { return fmt::format("{:.6f}", w.factor); });
+    row("Darwin width (total reflection)",
+        [](const PolarisedWidths& w) { return angleText(w.darwinWidth); });
+    if (asymmetric) {
+        row("  seen by the incident beam",
+            [](const PolarisedWidths& w) { return angleText(w.incidenceWidth); });
+        row("  seen by the reflected beam",
+            [](const PolarisedWidths& w) { return angleText(w.exitWidth); });
+    }
+    row("FWHM of the reflectivity curve",
+        [](const PolarisedWidths& w) { return angleText(w.fwhm); });
+    row("peak reflectivity",
+        [](const PolarisedWidths& w) { return fmt::format("{:.4f}", w.peakReflectivity); });
+    row("extinction length",
+        [](const PolarisedWidths& w) { return lengthText(w.extinctionLength); });
+    return text;
+}
+
+std::string reflectionText(const ScatteringCrystal& crystal, const ReflectionReport& r,
+                           double asymmetry) {
+    const double wavelength = crystal.wavelength;
+    std::string text =
+        fmt::format("\nReflection ({} {} {}) at wavelength {:.7g} A, energy {:.7g} eV\n", r.hkl.h,
+                    r.hkl.k, r.hkl.l, wavelength, energyFromWavelength(wavelength));
+    if (crystal.outsideTable) {
+        text += "Note: this energy lies outside the tabulated range of f' and f''; the values at "
+                "its end are used.\n";
+    }
+    text += fmt::format("  d = {:.7g} A   sin(theta)/lambda = {:.7g} 1/A\n", r.d, r.s);
+    if (r.braggAngle) {
+        text += fmt::format("  theta_B = {:.5f} deg   2 theta = {:.5f} deg\n",
+                            *r.braggAngle * RAD_TO_DEG, 2 * *r.braggAngle * RAD_TO_DEG);
+    } else {
+        text += "  no Bragg reflection: the wavelength exceeds 2 d\n";
+    }
+    text += "  atom      f0(s)       f'          f''        exp(-B s^2)  occupancy  atoms\n";
+    for (const GroupScattering& g : r.f.groups) {
+        const std::string symbol =
+            elementSymbol(crystal.contents.types[static_cast<size_t>(g.type)].element.symbol);
+        text +=
+            fmt::format("  {:<8}{:<12.6g}{:<12.6g}{:<12.6g}{:<13.6g}{:<11.4g}{}\n", symbol, g.f0,
+                        g.dispersion.f1, g.dispersion.f2, g.debyeWaller, g.occupancy, g.atomCount);
+    }
+    text += "  F_0    = " + complexText(r.f0.fh) + "\n";
+    text +=
+        "  F_h    = " + complexText(r.f.fh) + fmt::format("   |F_h|  = {:.6g}\n", std::abs(r.f.fh));
+    text += "  F_-h   = " + complexText(r.f.fhbar) +
+            fmt::format("   |F_-h| = {:.6g}\n", std::abs(r.f.fhbar));
+    if (r.forbidden) {
+        text += fmt::format("  forbidden by symmetry: the reflection conditions of {} exclude it\n",
+                            crystal.structure.spaceGroup.hermannMauguin);
+        return text;
+    }
+    if (r.weak) {
+        text += "  weak: |F_h| < 0.001 F_0 (allowed by the space group, cancelled by the atom "
+                "positions)\n";
+        return text;
+    }
+    if (!r.bragg) {
+        return text;
+    }
+    const BraggReflection& b = *r.bragg;
+    text += "  chi_0  = " + complexText(b.chi.chi0) + "\n";
+    text += "  chi_h  = " + complexText(b.chi.chih) + "\n";
+    text += "  chi_-h = " + complexText(b.chi.chihbar) + "\n";
+    if (asymmetry != 0) {
+        text +=
+            fmt::format("  asymmetry angle {:.5g} deg: b = {:.6g}\n", asymmetry * RAD_TO_DEG, b.b);
+    } else {
+        text += "  symmetric Bragg case (b = -1)\n";
+    }
+    text += polarisedRows(b);
+    text += "  refraction shift of the peak      " + angleText(b.refractionShift) + "\n";
+    text += fmt::format("  absorption: mu = {:.6g} 1/cm, absorption length = {}\n",
+                        b.absorptionCoefficient * ANGSTROM_PER_CM, lengthText(b.absorptionLength));
+    return text;
+}
+
+std::string recordHeader(const Structure& s) {
+    return "\n==========================================================\n"
+           "\nStructure:\t" +
+           s.name + " " + chemicalFormula(s.cellAtoms) + " (" + s.spaceGroup.hermannMauguin +
+           ")\n" + crystalSystemLine + "\nLattice parameters:\n  " + latticeParametersLine + "\n";
+}
+
+void saveReport(const Structure& s, const std::string& report) {
+    const AppendOutcome outcome = appendRecord(RESULTS_FILE_NAME, recordHeader(s) + report);
+    if (outcome == AppendOutcome::Saved) {
+        std::cout << "Results saved in file " << RESULTS_FILE_NAME << "\n";
+        return;
+    }
+    std::cout << "ERROR: cannot write results file " << RESULTS_FILE_NAME << " !\n";
+    noteLostResult();
+    if (outcome == AppendOutcome::MaybeTorn) {
+        std::cout << "ERROR: results file " << RESULTS_FILE_NAME << " may hold a torn record !\n";
+    }
+}
+
+// The crystal at a wavelength; an element missing from the data file ends
+// the run, as in the refraction mode.
+ScatteringCrystal prepare(const Structure& structure, double wavelength) {
+    const Outcome<ScatteringCrystal> crystal = prepareCrystal(structure, atomDataPath, wavelength);
+    if (!crystal) {
+        std::cout << "ERROR: " << crystal.error() << " !\n";
+        endRun(1);
+    }
+    return *crystal;
+}
+
+double askAsymmetry() {
+    std::cout << "Asymmetry angle between surface and planes (deg, 0 for the symmetric case) = ";
+    double degrees = 0;
+    for (;;) {
+        readReal(degrees);
+        if (std::fabs(degrees) < 90) {
+            return degrees * DEG_TO_RAD;
+        }
+        discardRestOfLine(PROMPT_DISCARD_LIMIT);
+        std::cout << "ERROR: the angle must lie between -90 and 90 degrees. Try again: ";
+    }
+}
+
+} // namespace
+
+void printStructureReport(const Structure& structure) {
+    std::cout << structureReport(structure);
+}
+
+void reflectionMode(const Structure& structure, double wavelength) {
+    ScatteringCrystal crystal = prepare(structure, wavelength);
+    double asymmetry = 0;
+    for (;;) {
+        std::cin.clear();
+        std::cout << "\nH K L = ";
+        int32_t h = 0, k = 0, l = 0;
+        readThreeIntegers(h, k, l);
+        const Outcome<ReflectionReport> report = analyseReflection(crystal, {h, k, l}, asymmetry);
+        if (report) {
+            const std::string text = reflectionText(crystal, *report, asymmetry);
+            std::cout << text;
+            saveReport(structure, text);
+        } else {
+            std::cout << "ERROR: " << report.error() << "\n";
+        }
+        discardRestOfLine(INDEX_DISCARD_LIMIT);
+        std::cout << "*** type L to choose another wavelength/energy, A for the asymmetry angle, "
+                     "X to exit, otherwise continue: ";
+        const int command = std::toupper(static_cast<unsigned char>(readRawCharacter()));
+        if (command == 'X') {
+            endRun(0);
+        }
+        if (command == 'L') {
+            wavelength = choosePositiveWavelength("\nERROR: wavelength must be positive.\n");
+            crystal = prepare(structure, wavelength);
+        }
+        if (command == 'A') {
+            asymmetry = askAsymmetry();
+        }
+        if (command != '\n') {
+            discardRestOfLine(INDEX_DISCARD_LIMIT);
+        }
+    }
+}
+
+} // namespace xtalyx

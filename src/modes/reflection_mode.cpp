@@ -25,8 +25,22 @@ const char* const RESULTS_FILE_NAME = "xtalyx.dat";
 // As in the Bragg angle mode, the rest of the index line is thrown away.
 constexpr int32_t INDEX_DISCARD_LIMIT = 32765;
 
+// Adding +0 turns a negative zero into zero (-0 would only say which way
+// the rounding went).
+double unsignedZero(double x) {
+    return x + 0.0;
+}
+
+// Parts of a structure factor below 1e-12 of F_0 are the rounding residue of
+// a sum that cancels; they show as 0.
+std::complex<double> withoutResidue(std::complex<double> f, std::complex<double> f0) {
+    const double residue = 1e-12 * std::abs(f0);
+    return {std::fabs(f.real()) < residue ? 0 : f.real(),
+            std::fabs(f.imag()) < residue ? 0 : f.imag()};
+}
+
 std::string complexText(std::complex<double> z) {
-    return fmt::format("({:.6g}, {:.6g})", z.real(), z.imag());
+    return fmt::format("({:.6g}, {:.6g})", unsignedZero(z.real()), unsignedZero(z.imag()));
 }
 
 std::string angleText(double radians) {
@@ -111,11 +125,12 @@ std::string reflectionText(const ScatteringCrystal& crystal, const ReflectionRep
             fmt::format("  {:<8}{:<12.6g}{:<12.6g}{:<12.6g}{:<13.6g}{:<11.4g}{}\n", symbol, g.f0,
                         g.dispersion.f1, g.dispersion.f2, g.debyeWaller, g.occupancy, g.atomCount);
     }
+    const std::complex<double> fh = withoutResidue(r.f.fh, r.f0.fh);
+    const std::complex<double> fhbar = withoutResidue(r.f.fhbar, r.f0.fh);
     text += "  F_0    = " + complexText(r.f0.fh) + "\n";
+    text += "  F_h    = " + complexText(fh) + fmt::format("   |F_h|  = {:.6g}\n", std::abs(fh));
     text +=
-        "  F_h    = " + complexText(r.f.fh) + fmt::format("   |F_h|  = {:.6g}\n", std::abs(r.f.fh));
-    text += "  F_-h   = " + complexText(r.f.fhbar) +
-            fmt::format("   |F_-h| = {:.6g}\n", std::abs(r.f.fhbar));
+        "  F_-h   = " + complexText(fhbar) + fmt::format("   |F_-h| = {:.6g}\n", std::abs(fhbar));
     if (r.forbidden) {
         text += fmt::format("  forbidden by symmetry: the reflection conditions of {} exclude it\n",
                             crystal.structure.spaceGroup.hermannMauguin);
@@ -142,15 +157,17 @@ std::string reflectionText(const ScatteringCrystal& crystal, const ReflectionRep
     text += polarisedRows(b);
     text += "  refraction shift of the peak      " + angleText(b.refractionShift) + "\n";
     text += fmt::format("  absorption: mu = {:.6g} 1/cm, absorption length = {}\n",
-                        b.absorptionCoefficient * ANGSTROM_PER_CM, lengthText(b.absorptionLength));
+                        unsignedZero(b.absorptionCoefficient * ANGSTROM_PER_CM),
+                        lengthText(b.absorptionLength));
     return text;
 }
 
 std::string recordHeader(const Structure& s) {
     return "\n==========================================================\n"
            "\nStructure:\t" +
-           s.name + " " + chemicalFormula(s.cellAtoms) + " (" + s.spaceGroup.hermannMauguin +
-           ")\n" + crystalSystemLine + "\nLattice parameters:\n  " + latticeParametersLine + "\n";
+           s.name + ", cell content " + chemicalFormula(s.cellAtoms) + ", space group " +
+           s.spaceGroup.hermannMauguin + "\n" + crystalSystemLine + "\nLattice parameters:\n  " +
+           latticeParametersLine + "\n";
 }
 
 void saveReport(const Structure& s, const std::string& report) {

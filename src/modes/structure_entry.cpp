@@ -78,10 +78,15 @@ SpaceGroup askSpaceGroup(const CellParameters& cell) {
                 group = fitted;
             }
         }
-        if (group) {
+        if (group && cellFitsGroup(cell, *group)) {
             return *group;
         }
-        std::cout << "ERROR: " << group.error() << ". Try again: ";
+        if (group) {
+            std::cout << "ERROR: the cell does not have the symmetry of " << group->hermannMauguin
+                      << ". Try again: ";
+        } else {
+            std::cout << "ERROR: " << group.error() << ". Try again: ";
+        }
     }
 }
 

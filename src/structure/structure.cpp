@@ -8,18 +8,14 @@
 
 #include "linalg/constants.h"
 #include "structure/structure.h"
+#include "units/units.h"
 
 namespace xtalyx {
 
 namespace {
 
-// Avogadro constant, 1/mol (CODATA 2018, exact). 1 cubic Angstrom = 1e-24 cm^3.
-constexpr double AVOGADRO = 6.02214076e23;
-constexpr double CUBIC_ANGSTROM_IN_CM3 = 1e-24;
 // Fractional coordinates this close to a whole number are that number.
 constexpr double WRAP_SNAP = 1e-9;
-
-constexpr double DEG = 0.017453292519943295; // pi / 180
 
 // The direct metric G (Angstrom^2): |d|^2 = d^T G d for a fractional d.
 struct Metric {
@@ -27,8 +23,8 @@ struct Metric {
 };
 
 Metric metricOf(const CellParameters& p) {
-    const double ca = std::cos(p.alpha * DEG), cb = std::cos(p.beta * DEG),
-                 cg = std::cos(p.gamma * DEG);
+    const double ca = std::cos(p.alpha * DEG_TO_RAD), cb = std::cos(p.beta * DEG_TO_RAD),
+                 cg = std::cos(p.gamma * DEG_TO_RAD);
     Metric m{{{p.a * p.a, p.a * p.b * cg, p.a * p.c * cb},
               {p.a * p.b * cg, p.b * p.b, p.b * p.c * ca},
               {p.a * p.c * cb, p.b * p.c * ca, p.c * p.c}}};
@@ -124,17 +120,12 @@ double atomicWeight(const std::string& symbol) {
 }
 
 bool cellFitsGroup(const CellParameters& cell, const SpaceGroup& group) {
-    const double lengths[3] = {cell.a, cell.b, cell.c};
-    const double cosines[3] = {std::cos(cell.alpha * DEG_TO_RAD), std::cos(cell.beta * DEG_TO_RAD),
-                               std::cos(cell.gamma * DEG_TO_RAD)};
-    double g[3][3];
+    const Metric metric = metricOf(cell);
+    const auto& g = metric.g;
     double largest = 0;
-    for (int i = 0; i < 3; ++i) {
-        for (int j = 0; j < 3; ++j) {
-            // The angle between axes i and j is the one of the third axis.
-            const double c = i == j ? 1 : cosines[3 - i - j];
-            g[i][j] = lengths[i] * lengths[j] * c;
-            largest = std::max(largest, std::fabs(g[i][j]));
+    for (const auto& row : g) {
+        for (double x : row) {
+            largest = std::max(largest, std::fabs(x));
         }
     }
     for (const SymmetryOperation& op : group.operations) {
@@ -236,7 +227,8 @@ double density(const Structure& structure) {
                        m.g[0][1] * (m.g[1][0] * m.g[2][2] - m.g[1][2] * m.g[2][0]) +
                        m.g[0][2] * (m.g[1][0] * m.g[2][1] - m.g[1][1] * m.g[2][0]);
     const double volume = std::sqrt(det); // cubic Angstrom
-    return mass / (AVOGADRO * volume * CUBIC_ANGSTROM_IN_CM3);
+    // The refraction mode's conversion, so both report one density.
+    return mass * GRAMS_PER_CUBIC_CENTIMETRE_FACTOR * ATOMIC_MASS_UNIT_KG / volume;
 }
 
 } // namespace xtalyx

@@ -10,6 +10,9 @@ A case file holds header lines, then sections:
     atomsf: real | NAME      put data/atomsf.dat or data/NAME (beside this script)
                              where argument zero says the program lies
     atomsf-dir: yes          make atomsf.dat a directory, so it cannot be read
+    crystals: NAME           put the folder data/NAME (beside this script) as the crystal
+                             library "crystals" beside the atomic data file
+    copy: NAME               put data/NAME into the working directory
     results-dir: yes         make xtalyx.dat a directory, so it cannot be written
     results-link: PATH       make xtalyx.dat a link to PATH (/dev/full: writes fail)
     --- stdin
@@ -34,6 +37,7 @@ program runs under that command, reached through a link named as argument zero.
 """
 import os
 import shlex
+import shutil
 import subprocess
 import sys
 import tempfile
@@ -127,6 +131,11 @@ def run_case(program, header, sections):
             os.makedirs(target_dir, exist_ok=True)
             with open(source, "rb") as f, open(os.path.join(target_dir, "atomsf.dat"), "wb") as g:
                 g.write(f.read())
+        if "crystals" in header:
+            shutil.copytree(os.path.join(HERE, "data", header["crystals"]),
+                            os.path.join(work, os.path.dirname(argv0), "crystals"))
+        if "copy" in header:
+            shutil.copy(os.path.join(HERE, "data", header["copy"]), work)
         if header.get("atomsf-dir") == "yes":
             os.makedirs(os.path.join(work, os.path.dirname(argv0), "atomsf.dat"))
         results = os.path.join(work, "xtalyx.dat")

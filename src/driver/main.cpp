@@ -3,6 +3,7 @@
 #include <string>
 
 #include "atomdata/atomdata.h"
+#include "commands/commands.h"
 #include "console/chooser.h"
 #include "console/text_case.h"
 #include "lattice/geometry.h"
@@ -102,6 +103,9 @@ Mode parseCommandLine(int argc, char** argv) {
 
 int main(int argc, char** argv) {
     using namespace xtalyx;
+    if (argc > 1 && isCommandName(argv[1])) {
+        return runCommand(argc - 1, argv + 1, atomDataPathFor(argv[0]));
+    }
     std::ios::sync_with_stdio(false);
     printBanner();
     const Mode mode = parseCommandLine(argc, argv);

@@ -193,7 +193,8 @@ Outcome<Crystal, Failure> resolveCrystal(const CrystalOptions& options) {
     const int count = freeParameterCount(system);
     const std::string expected = "expected " + std::to_string(count) +
                                  (count == 1 ? " number (" : " numbers (") + freeNames(system) +
-                                 ") for a " + systemWord(system) + " cell, in A and degrees";
+                                 ") for " + (system == CrystalSystem::Orthorhombic ? "an " : "a ") +
+                                 systemWord(system) + " cell, in A and degrees";
     if (options.cell.empty()) {
         return Result::failure(usageError("no crystal given: expected --cell with the free cell "
                                           "parameters (" +

@@ -362,12 +362,12 @@ void addIndexColumns(ResultTable& table, const std::string& suffix, bool hexagon
 }
 
 void addIndexValues(std::vector<Value>& row, const Miller& m, bool hexagonal) {
-    row.push_back(static_cast<long long>(m.h));
-    row.push_back(static_cast<long long>(m.k));
+    row.emplace_back(std::in_place_type<long long>, m.h);
+    row.emplace_back(std::in_place_type<long long>, m.k);
     if (hexagonal) {
-        row.push_back(static_cast<long long>(-(m.h + m.k)));
+        row.emplace_back(std::in_place_type<long long>, -(m.h + m.k));
     }
-    row.push_back(static_cast<long long>(m.l));
+    row.emplace_back(std::in_place_type<long long>, m.l);
 }
 
 // --- Output ----------------------------------------------------------------

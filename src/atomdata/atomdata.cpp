@@ -13,6 +13,12 @@ std::string atomDataPath;
 
 int readAtomicData(std::string& symbol, double& atomicNumber, double dispersion[2],
                    double wavelength, double& atomicMass) {
+    bool outsideTable = false;
+    return readAtomicData(symbol, atomicNumber, dispersion, wavelength, atomicMass, outsideTable);
+}
+
+int readAtomicData(std::string& symbol, double& atomicNumber, double dispersion[2],
+                   double wavelength, double& atomicMass, bool& outsideTable) {
     toUpperInPlace(symbol);
     const Outcome<ElementRecord, LookupError> entry = lookUpElement(atomDataPath, symbol);
     if (!entry) {
@@ -36,6 +42,7 @@ int readAtomicData(std::string& symbol, double& atomicNumber, double dispersion[
     dispersion[0] = d.value.f1;
     dispersion[1] = d.value.f2;
     atomicMass = entry->mass;
+    outsideTable = d.outsideTable;
     return 0;
 }
 

@@ -120,12 +120,15 @@ CommandResult runOptics(const OpticsOptions& o, const CommandContext& context) {
                      {"beta", "beta", "", 7},
                      {"critical_angle_deg", "critical", "deg", 5},
                      {"mu_per_cm", "mu", "1/cm", 6},
-                     {"attenuation_length_um", "1/mu", "um", 6}};
+                     {"attenuation_length_um", "1/mu", "um", 6},
+                     {"note", "note", "", 0, true}};
     for (const Radiation& r : *radiation) {
         const double wavelength = r.wavelength;
         CellContent sums;
+        bool outsideTable = false;
         for (const Atoms& a : *atoms) {
             const Dispersion d = dispersionAt(a.element, wavelength);
+            outsideTable = outsideTable || d.outsideTable;
             addConstituent(sums, {a.element.symbol,
                                   a.count,
                                   a.element.electrons,
@@ -139,7 +142,10 @@ CommandResult runOptics(const OpticsOptions& o, const CommandContext& context) {
                               f.susceptibility.real(), f.susceptibility.imag(), f.decrement.real(),
                               f.decrement.imag(), f.criticalAngle * RAD_TO_DEG,
                               f.absorptionCoefficient * ANGSTROM_PER_CM,
-                              f.attenuationLength / ANGSTROM_PER_MICROMETRE});
+                              f.attenuationLength / ANGSTROM_PER_MICROMETRE,
+                              outsideTable ? Value(std::string("f' and f'' beyond their "
+                                                               "energy range: end values used"))
+                                           : Value()});
     }
     return renderTable(table, *format);
 }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cmath>
 #include <cstdio>
 
 #include <nlohmann/json.hpp>
@@ -10,10 +11,15 @@ namespace xtalyx {
 
 namespace {
 
-// Shortest text that reads back to the same double.
+// Shortest text that reads back to the same double; positional notation
+// between 1e-4 and 1e15 (8000, not 8e+03), exponent notation outside.
 std::string shortest(double x) {
-    char buffer[64];
-    const std::to_chars_result done = std::to_chars(buffer, buffer + sizeof buffer, x);
+    char buffer[400];
+    const double size = std::fabs(x);
+    const std::chars_format form = (size >= 1e-4 && size < 1e15) || size == 0
+                                       ? std::chars_format::fixed
+                                       : std::chars_format::scientific;
+    const std::to_chars_result done = std::to_chars(buffer, buffer + sizeof buffer, x, form);
     return std::string(buffer, done.ptr);
 }
 

@@ -1,14 +1,14 @@
 #include <cctype>
-#include <cstdlib>
 #include <iostream>
 
+#include "console/output.h"
 #include "console/prompt.h"
 
 namespace xtalyx {
 
 void endOfInput() {
-    std::cout << '\n' << std::flush;
-    std::exit(0);
+    std::cout << '\n';
+    endRun(0);
 }
 
 void discardRestOfLine(int32_t limit) {
@@ -16,6 +16,7 @@ void discardRestOfLine(int32_t limit) {
 }
 
 char readMenuCharacter() {
+    checkStandardOutput();
     char c = 0;
     if (!(std::cin >> c)) {
         endOfInput();
@@ -24,6 +25,7 @@ char readMenuCharacter() {
 }
 
 char readRawCharacter() {
+    checkStandardOutput();
     const int c = std::cin.get();
     if (c == std::char_traits<char>::eof()) {
         endOfInput();
@@ -32,6 +34,7 @@ char readRawCharacter() {
 }
 
 std::string readWord() {
+    checkStandardOutput();
     std::string word;
     if (!(std::cin >> word)) {
         endOfInput();
@@ -62,6 +65,7 @@ template <typename Number, typename Acceptable>
 Number readChecked(const char* unreadableMessage, Acceptable acceptable) {
     for (;;) {
         Number value{};
+        checkStandardOutput();
         if (!(std::cin >> value)) {
             rejectUnreadable(unreadableMessage);
         } else if (!acceptable(value)) {
@@ -77,6 +81,7 @@ Number readChecked(const char* unreadableMessage, Acceptable acceptable) {
 void readThreeIntegers(int32_t& h, int32_t& k, int32_t& l) {
     for (;;) {
         int32_t a = 0, b = 0, c = 0;
+        checkStandardOutput();
         if (std::cin >> a >> b >> c) {
             h = a;
             k = b;

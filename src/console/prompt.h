@@ -9,7 +9,8 @@ namespace xtalyx {
 //
 // When standard input ends while any of them waits, the program writes a line
 // end and exits with status 0: a script that runs out of answers is a normal
-// way to finish a session.
+// way to finish a session. Each first checks that standard output could be
+// written (console/output.h), so the answers before it were seen.
 
 // Validated prompts. The caller prints the question; on bad input the prompt
 // prints an error ending in "Try again: ", discards the rest of the line and
@@ -31,7 +32,8 @@ char readMenuCharacter();
 char readRawCharacter();
 // One white-space delimited word of any length.
 std::string readWord();
-// The end-of-input rule: a line end on standard output, status 0.
+// The end-of-input rule: a line end on standard output, status 0 (status 1
+// when standard output fails).
 [[noreturn]] void endOfInput();
 
 } // namespace xtalyx

@@ -1,10 +1,13 @@
-#include <cstdlib>
+#include <filesystem>
 #include <iostream>
 #include <string>
+#include <system_error>
+#include <vector>
 
 #include "atomdata/atomdata.h"
 #include "commands/commands.h"
 #include "console/chooser.h"
+#include "console/output.h"
 #include "console/text_case.h"
 #include "lattice/geometry.h"
 #include "lattice/lattice.h"
@@ -14,6 +17,8 @@
 namespace xtalyx {
 namespace {
 
+// The version text of the dialogue (banner and end message); the release
+// number that --version prints comes from the build as XTALYX_VERSION.
 const char* const VERSION = "January 2007";
 
 enum class Mode { Refraction, InterplanarAngles, BraggAngles };
@@ -52,50 +57,86 @@ void printLicence() {
               << "\n";
 }
 
-// The data file lies beside the program as named in argument zero; only the
-// forward slash separates directories.
+// The atomic data file lies beside the program. When argument zero names a
+// directory, that is where; a bare name (found through PATH) says nothing, so
+// the system's own record of the running file is asked. An installed program
+// also looks in the data directory of its installation, which is given
+// relative to the directory of the program so that the installed tree can be
+// moved. The first candidate that exists is taken; when none does, the first
+// is named in the reader's error message.
 std::string atomDataPathFor(const std::string& programName) {
+    namespace fs = std::filesystem;
+    std::error_code error;
+    const fs::path running = fs::read_symlink("/proc/self/exe", error);
+    std::vector<std::string> candidates;
     const std::string::size_type slash = programName.rfind('/');
-    const std::string directory =
-        slash == std::string::npos ? std::string() : programName.substr(0, slash + 1);
-    return directory + "atomsf.dat";
+    if (slash != std::string::npos) {
+        candidates.push_back(programName.substr(0, slash + 1) + "atomsf.dat");
+    } else if (!error) {
+        candidates.push_back((running.parent_path() / "atomsf.dat").string());
+    } else {
+        candidates.push_back("atomsf.dat");
+    }
+    if (!error) {
+        const fs::path installed =
+            running.parent_path() / XTALYX_DATA_DIR_FROM_PROGRAM_DIR / "atomsf.dat";
+        candidates.push_back(installed.lexically_normal().string());
+    }
+    for (const std::string& candidate : candidates) {
+        if (fs::exists(candidate, error)) {
+            return candidate;
+        }
+    }
+    return candidates.front();
 }
 
-// Returns the chosen mode, or ends the run for usage, licence and errors.
-Mode parseCommandLine(int argc, char** argv) {
+enum class Request { Usage, Licence, Version, TooManyParameters, UnknownParameter, Run };
+
+struct CommandLine {
+    Request request = Request::Usage;
+    Mode mode = Mode::BraggAngles;
+    bool debug = false;
+    std::string option; // lower-cased, as the error message echoes it
+};
+
+// Reads the command line without printing, so that a version query can be
+// answered before the banner.
+CommandLine readCommandLine(int argc, char** argv) {
+    CommandLine line;
     const int count = argc - 1;
     if (count <= 0) {
-        printUsage();
-        std::exit(0);
+        return line;
     }
-    std::string option = argv[1];
+    line.option = argv[1];
     if (count == 2) {
         std::string first = argv[1];
         if (toLowerInPlace(first) == "-d") {
-            debugMode = true;
-            option = argv[2];
+            line.debug = true;
+            line.option = argv[2];
         }
     }
-    if (count > 1 && !debugMode) {
-        std::cout << "ERROR: too much params!\n";
-        std::exit(1);
+    if (count > 1 && !line.debug) {
+        line.request = Request::TooManyParameters;
+        return line;
     }
-    toLowerInPlace(option);
-    if (option == "-l") {
-        printLicence();
-        std::exit(0);
+    toLowerInPlace(line.option);
+    line.request = Request::Run;
+    if (line.option == "-l") {
+        line.request = Request::Licence;
+    } else if (line.option == "-h" || line.option == "--help") {
+        line.request = Request::Usage;
+    } else if (line.option == "--version") {
+        line.request = Request::Version;
+    } else if (line.option == "-r") {
+        line.mode = Mode::Refraction;
+    } else if (line.option == "-a") {
+        line.mode = Mode::InterplanarAngles;
+    } else if (line.option == "-b") {
+        line.mode = Mode::BraggAngles;
+    } else {
+        line.request = Request::UnknownParameter;
     }
-    if (option == "-r") {
-        return Mode::Refraction;
-    }
-    if (option == "-a") {
-        return Mode::InterplanarAngles;
-    }
-    if (option == "-b") {
-        return Mode::BraggAngles;
-    }
-    std::cout << "ERROR: unknown parameter " << option << "\n" << std::flush;
-    std::exit(1);
+    return line;
 }
 
 } // namespace
@@ -107,8 +148,31 @@ int main(int argc, char** argv) {
         return runCommand(argc - 1, argv + 1, atomDataPathFor(argv[0]));
     }
     std::ios::sync_with_stdio(false);
+    const CommandLine line = readCommandLine(argc, argv);
+    if (line.request == Request::Version) {
+        std::cout << "xtalyx " << XTALYX_VERSION << "\n";
+        endRun(0);
+    }
     printBanner();
-    const Mode mode = parseCommandLine(argc, argv);
+    switch (line.request) {
+    case Request::Usage:
+        printUsage();
+        endRun(0);
+    case Request::Licence:
+        printLicence();
+        endRun(0);
+    case Request::TooManyParameters:
+        std::cout << "ERROR: too much params!\n";
+        endRun(1);
+    case Request::UnknownParameter:
+        std::cout << "ERROR: unknown parameter " << line.option << "\n";
+        endRun(1);
+    case Request::Version:
+    case Request::Run:
+        break;
+    }
+    debugMode = line.debug;
+    const Mode mode = line.mode;
     if (mode != Mode::BraggAngles) {
         atomDataPath = atomDataPathFor(argc > 0 ? argv[0] : "");
     }
@@ -121,7 +185,8 @@ int main(int argc, char** argv) {
     if (mode == Mode::BraggAngles) {
         braggAngleMode(wavelength);
     }
-    runRefractionMode(wavelength, cellVolume);
+    const bool allSaved = runRefractionMode(wavelength, cellVolume);
     std::cout << "\nProgram  xtalyx  (version " << VERSION << ") - end.\n";
-    return 0;
+    // A report that could not be saved fails the run, after the whole dialogue.
+    endRun(allSaved ? 0 : 1);
 }

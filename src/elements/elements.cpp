@@ -3,6 +3,7 @@
 #include <climits>
 #include <cstdint>
 #include <fstream>
+#include <vector>
 
 namespace xtalyx {
 
@@ -70,7 +71,7 @@ bool readEntry(std::ifstream& file, ElementRecord& entry) {
             return false;
         }
     }
-    return true;
+    return readDispersionGrid(file, entry.grid) != GridRead::damaged;
 }
 
 } // namespace
@@ -78,7 +79,12 @@ bool readEntry(std::ifstream& file, ElementRecord& entry) {
 Outcome<ElementRecord, LookupError> lookUpElement(const std::string& path,
                                                   const std::string& symbol) {
     using Result = Outcome<ElementRecord, LookupError>;
-    std::ifstream file(path);
+    // A large buffer: an entry near the end of the file is found after some
+    // hundreds of kilobytes of grid lines.
+    std::vector<char> buffer(1 << 16);
+    std::ifstream file;
+    file.rdbuf()->pubsetbuf(buffer.data(), static_cast<std::streamsize>(buffer.size()));
+    file.open(path);
     if (!file) {
         return Result::failure(LookupError::CannotOpen);
     }

@@ -1,7 +1,9 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
+#include "dispersion/dispersion.h"
 #include "emission/emission.h"
 #include "outcome/outcome.h"
 
@@ -22,18 +24,21 @@ struct ElementRecord {
     double electrons = 0; // a1 + a2 + a3 + a4 + c made whole: f0 at s = 0
     // f', f'' at the reference lines, in the order of REFERENCE_LINE_NAMES.
     DispersionPair reference[REFERENCE_LINE_COUNT];
+    // f', f'' on a grid of photon energies, where the entry has one.
+    std::vector<DispersionPoint> grid;
 };
 
 enum class LookupError {
     CannotOpen,     // the file cannot be opened
     NoElementData,  // the file holds no lone word H that starts the data
     UnknownElement, // no line begins with the symbol
-    BadData,        // the entry ends early or has a word that is no number
+    BadData,        // the entry ends early, has a word that is no number or a damaged grid
 };
 
 // Looks one element up by its symbol (compared exactly: give it in upper
 // case). An entry is its symbol first on a line, the mass on that line, then
-// nine coefficients and ten dispersion numbers in any arrangement over lines.
+// nine coefficients and ten dispersion numbers in any arrangement over lines,
+// then optionally the energy grid (dispersion/dispersion.h).
 Outcome<ElementRecord, LookupError> lookUpElement(const std::string& path,
                                                   const std::string& symbol);
 

@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "units/units.h"
+
 namespace xtalyx {
 
 double scatteringFactor(const ElementRecord& element, double s) {
@@ -27,7 +29,14 @@ int nearestReferencePair(double wavelength) {
 
 Dispersion dispersionAt(const ElementRecord& element, double wavelength) {
     Dispersion d;
-    d.value = element.reference[nearestReferencePair(wavelength)];
+    if (element.grid.empty()) {
+        d.value = element.reference[nearestReferencePair(wavelength)];
+        return d;
+    }
+    const InterpolatedDispersion i =
+        interpolateDispersion(element.grid, energyFromWavelength(wavelength));
+    d.value = {i.fPrime, i.fDoublePrime};
+    d.outsideTable = i.outsideGrid;
     return d;
 }
 

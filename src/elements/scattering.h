@@ -14,7 +14,9 @@ double scatteringFactor(const ElementRecord& element, double s);
 // at a midpoint takes the shorter line.
 int nearestReferencePair(double wavelength);
 
-// f' and f'' at a wavelength (Angstrom), and where they come from.
+// f' and f'' at a wavelength (Angstrom): interpolated on the entry's energy
+// grid (the end values beyond it), or without a grid the pair of the nearest
+// reference line.
 struct Dispersion {
     DispersionPair value;
     bool outsideTable = false; // the energy lies beyond the tabulated range

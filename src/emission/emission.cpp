@@ -7,15 +7,17 @@ namespace xtalyx {
 const char* const WavelengthTable::names[ROW_COUNT] = {
     "Ti-Kalfa1", "Cr-Kalfa1", "Fe-Kalfa1", "Co-Kalfa1", "Cu-Kalfa2", "Cu-Kalfa",  "Cu-Kalfa1",
     "Cu-Kbeta1", "Mo-Kalfa2", "Mo-Kalfa",  "Mo-Kalfa1", "Mo-Kbeta1", "Ag-Kalfa2", "Ag-Kalfa",
-    "Ag-Kalfa1", "Ag-Kbeta2", "Ta-Kalfa1", "W-Kalfa1",  "Au-Kalfa1"};
+    "Ag-Kalfa1", "Ag-Kbeta1", "Ta-Kalfa1", "W-Kalfa1",  "Au-Kalfa1"};
 
+// Mo-Kalfa and Ag-Kalfa are (2 Kalfa1 + Kalfa2) / 3 of their rows, as Cu-Kalfa;
+// Ta-Kalfa1 is 57.532 keV; row 15 is Ag Kbeta1 (Kbeta2 is 0.48701 A).
 const double WavelengthTable::wavelengths[ROW_COUNT] = {
     /*Ti-Kalfa1*/ 2.74851,  /*Cr-Kalfa1*/ 2.28962,  /*Fe-Kalfa1*/ 1.93597,
     /*Co-Kalfa1*/ 1.788965, /*Cu-Kalfa2*/ 1.54439,  /*Cu-Kalfa*/ 1.541838,
     /*Cu-Kalfa1*/ 1.540562, /*Cu-Kbeta1*/ 1.392218, /*Mo-Kalfa2*/ 0.71359,
-    /*Mo-Kalfa*/ 0.711445,  /*Mo-Kalfa1*/ 0.7093,   /*Mo-Kbeta1*/ 0.632288,
-    /*Ag-Kalfa2*/ 0.563798, /*Ag-Kalfa*/ 0.561603,  /*Ag-Kalfa1*/ 0.559408,
-    /*Ag-Kbeta2*/ 0.497069, /*Ta-Kalfa1*/ 0.215947, /*W-Kalfa1*/ 0.20901,
+    /*Mo-Kalfa*/ 0.71073,   /*Mo-Kalfa1*/ 0.7093,   /*Mo-Kbeta1*/ 0.632288,
+    /*Ag-Kalfa2*/ 0.563798, /*Ag-Kalfa*/ 0.560871,  /*Ag-Kalfa1*/ 0.559408,
+    /*Ag-Kbeta1*/ 0.497069, /*Ta-Kalfa1*/ 0.215497, /*W-Kalfa1*/ 0.20901,
     /*Au-Kalfa1*/ 0.180195};
 
 static_assert(sizeof WavelengthTable::names / sizeof WavelengthTable::names[0] ==

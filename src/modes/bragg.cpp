@@ -1,12 +1,12 @@
 #include <cctype>
 #include <cstdint>
-#include <cstdlib>
 #include <iostream>
 #include <limits>
 #include <string>
 
 #include "console/chooser.h"
 #include "console/number_text.h"
+#include "console/output.h"
 #include "console/prompt.h"
 #include "lattice/geometry.h"
 #include "linalg/constants.h"
@@ -67,7 +67,7 @@ void braggAngleMode(double wavelength) {
         // line is what the next index prompt reads first.
         const int command = std::toupper(static_cast<unsigned char>(readRawCharacter()));
         if (command == 'X') {
-            std::exit(0);
+            endRun(0);
         }
         if (command == 'L') {
             wavelength = choosePositiveWavelength("\nERROR: wavelength must be positive.\n");

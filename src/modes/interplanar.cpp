@@ -2,9 +2,9 @@
 #include <cctype>
 #include <cmath>
 #include <cstdint>
-#include <cstdlib>
 #include <iostream>
 
+#include "console/output.h"
 #include "console/prompt.h"
 #include "lattice/geometry.h"
 #include "lattice/lattice.h"
@@ -135,7 +135,7 @@ void interplanarAngleMode() {
             readNonNegativeInteger(state.precision);
             break;
         case 'X':
-            std::exit(0);
+            endRun(0);
         default:
             break; // any other character shows the screen again
         }

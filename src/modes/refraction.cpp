@@ -1,17 +1,19 @@
 #include <complex>
 #include <cstdio>
-#include <fstream>
 #include <iostream>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "atomdata/atomdata.h"
 #include "console/chooser.h"
+#include "console/output.h"
 #include "console/prompt.h"
 #include "lattice/lattice.h"
 #include "linalg/constants.h"
 #include "modes/modes.h"
 #include "optics/optics.h"
+#include "results/results.h"
 
 namespace xtalyx {
 
@@ -30,19 +32,22 @@ struct FormulaPart {
 struct Compound {
     std::vector<FormulaPart> parts;
     std::string formulaText;
-    CellContent sums; // the dispersion at the wavelength in force
+    CellContent sums;          // the dispersion at the wavelength in force
+    bool outsideTable = false; // some f', f'' are end values of an energy grid
 };
 
 struct ElementData {
     double atomicNumber = 0;
     double atomicMass = 0;
     Complex dispersion;
+    bool outsideTable = false; // f', f'' are end values of the entry's energy grid
 };
 
 bool lookUpElement(std::string& symbol, double wavelength, ElementData& data) {
     double atomicNumber = 0, atomicMass = 0;
     double dispersion[2] = {0, 0};
-    if (readAtomicData(symbol, atomicNumber, dispersion, wavelength, atomicMass) != 0) {
+    if (readAtomicData(symbol, atomicNumber, dispersion, wavelength, atomicMass,
+                       data.outsideTable) != 0) {
         return false;
     }
     data.atomicNumber = atomicNumber;
@@ -63,6 +68,7 @@ void addToCompound(Compound& compound, const std::string& symbol, double count,
     addConstituent(compound.sums,
                    {symbol, count, data.atomicNumber, data.atomicMass, data.dispersion});
     compound.parts.push_back({symbol, count});
+    compound.outsideTable = compound.outsideTable || data.outsideTable;
     char countText[64];
     std::snprintf(countText, sizeof countText, "%g", count);
     compound.formulaText += symbol + " " + countText + " ";
@@ -102,14 +108,17 @@ Compound enterFormula(double wavelength) {
 // new one. False when the data file no longer gives an element.
 bool updateDispersion(Compound& compound, double wavelength) {
     Complex sum;
+    bool outside = false;
     for (FormulaPart& part : compound.parts) {
         ElementData data;
         if (!lookUpElement(part.symbol, wavelength, data)) {
             return false;
         }
         sum += Complex(part.count, 0) * data.dispersion;
+        outside = outside || data.outsideTable;
     }
     compound.sums.dispersion = sum;
+    compound.outsideTable = outside;
     return true;
 }
 
@@ -122,6 +131,10 @@ void writeReport(std::ostream& s, bool firstOnStream, const Compound& compound, 
     s.precision(7);
     s << o.wavelength << " A"
       << "\tEnergy: " << o.energy << " eV\n";
+    if (compound.outsideTable) {
+        s << "Note: this energy lies outside the tabulated range of f' and f''; the values "
+             "at its end are used.\n";
+    }
     s << "\nElementary cell:"
       << "\n       sum of atomic scatt. factors  = " << compound.sums.electrons
       << "\n       sum of dispersion corrections = " << compound.sums.dispersion
@@ -151,22 +164,27 @@ void writeRecordHeader(std::ostream& s, const Compound& compound) {
       << crystalSystemLine << "\nLattice parameters:\n  " << latticeParametersLine << "\n";
 }
 
-// Appends one record to the results file; says so only once it is safely closed.
-void saveRecord(std::ofstream& results, bool& firstOnFile, const Compound& compound,
+// Appends one record to the results file and says how that went. The record
+// is made whole in `fileFormat`, which keeps the number formats of the
+// previous record as a file stream would; the first record attempted counts as
+// the first on the file, saved or not. True when the record was saved.
+bool saveRecord(std::ostringstream& fileFormat, bool& firstOnFile, const Compound& compound,
                 double wavelength, double cellVolume) {
-    results.clear();
-    results.open(RESULTS_FILE_NAME, std::ios::out | std::ios::app);
-    if (results.is_open()) {
-        writeRecordHeader(results, compound);
-        writeReport(results, firstOnFile, compound, wavelength, cellVolume);
-        firstOnFile = false;
-        results.close();
-    }
-    if (results.fail()) {
-        std::cout << "ERROR: cannot write results file " << RESULTS_FILE_NAME << " !\n";
-    } else {
+    fileFormat.str("");
+    writeRecordHeader(fileFormat, compound);
+    writeReport(fileFormat, firstOnFile, compound, wavelength, cellVolume);
+    firstOnFile = false;
+    const AppendOutcome outcome = appendRecord(RESULTS_FILE_NAME, fileFormat.str());
+    if (outcome == AppendOutcome::Saved) {
         std::cout << "Results saved in file " << RESULTS_FILE_NAME << "\n";
+        return true;
     }
+    std::cout << "ERROR: cannot write results file " << RESULTS_FILE_NAME << " !\n";
+    noteLostResult();
+    if (outcome == AppendOutcome::MaybeTorn) {
+        std::cout << "ERROR: results file " << RESULTS_FILE_NAME << " may hold a torn record !\n";
+    }
+    return false;
 }
 
 double askNewWavelength() {
@@ -176,19 +194,22 @@ double askNewWavelength() {
 
 } // namespace
 
-void runRefractionMode(double wavelength, double cellVolume) {
+bool runRefractionMode(double wavelength, double cellVolume) {
     Compound compound = enterFormula(wavelength);
-    std::ofstream results;
+    std::ostringstream fileFormat;
     bool firstOnScreen = true;
     bool firstOnFile = true;
+    bool allSaved = true;
     for (;;) {
         writeReport(std::cout, firstOnScreen, compound, wavelength, cellVolume);
         firstOnScreen = false;
-        saveRecord(results, firstOnFile, compound, wavelength, cellVolume);
+        if (!saveRecord(fileFormat, firstOnFile, compound, wavelength, cellVolume)) {
+            allSaved = false;
+        }
         do {
             wavelength = askNewWavelength();
             if (!(wavelength > 0)) {
-                return;
+                return allSaved;
             }
         } while (!updateDispersion(compound, wavelength));
     }

@@ -179,6 +179,9 @@ def optics_against_refraction_dialogue():
         check(close(row["attenuation_length_um"], 1e4 / mu), "optics: attenuation length 1/mu")
     same = rows("optics", "--cell", "5.65325", "--formula", "Ga 4 As 4", "--energy", "8keV")
     check(same[0]["F0_re"] == out[3]["F0_re"], "optics: 'Ga 4 As 4' is GaAs times 4")
+    check(all(row["note"] is None for row in out), "optics: 5 to 30 keV inside the data")
+    low = rows("optics", "--cell", "5.65325", "--formula", "GaAs", "--energy", "10eV")
+    check("end values" in low[0]["note"], "optics: f', f'' beyond their range are said so")
 
 
 def lines():

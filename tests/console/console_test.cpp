@@ -191,9 +191,9 @@ TEST(ChooseWavelength, TableShownOnceAndUnknownWordsRejected) {
         "Known wavelengths [A]:\n"
         "Ti-Kalfa1=2.74851   Cr-Kalfa1=2.28962   Fe-Kalfa1=1.93597   Co-Kalfa1=1.78896\n"
         "Cu-Kalfa2=1.54439   Cu-Kalfa =1.54184   Cu-Kalfa1=1.54056   Cu-Kbeta1=1.39222\n"
-        "Mo-Kalfa2=0.71359   Mo-Kalfa =0.711445  Mo-Kalfa1=0.7093    Mo-Kbeta1=0.632288\n"
-        "Ag-Kalfa2=0.563798  Ag-Kalfa =0.561603  Ag-Kalfa1=0.559408  Ag-Kbeta2=0.497069\n"
-        "Ta-Kalfa1=0.215947  W-Kalfa1 =0.20901   Au-Kalfa1=0.180195  \n";
+        "Mo-Kalfa2=0.71359   Mo-Kalfa =0.71073   Mo-Kalfa1=0.7093    Mo-Kbeta1=0.632288\n"
+        "Ag-Kalfa2=0.563798  Ag-Kalfa =0.560871  Ag-Kalfa1=0.559408  Ag-Kbeta1=0.497069\n"
+        "Ta-Kalfa1=0.215497  W-Kalfa1 =0.20901   Au-Kalfa1=0.180195  \n";
     EXPECT_EQ(session.printed(), table + question + "Unknown. Try again.\n" + question +
                                      "Unknown. Try again.\n" + question);
     EXPECT_EQ(session.unread(), " 2\n");

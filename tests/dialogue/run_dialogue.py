@@ -26,7 +26,7 @@ banner ("@NAME" for common/NAME.txt, else one line of text). A table of
 one-shot command errors (run_dialogue.py PROGRAM --errors-table FILE) holds
 one case a line: arguments | exit status | the line on standard error;
 standard output must stay empty. Its rows may name the atomic data fixture
-first, as "atomsf=NAME args...".
+first, as "atomsf=NAME args..."; argument zero is ./xtalyx.
 
 Section texts are taken literally up to the next section line. A line
 "<no newline>" drops the line end before it. A line "@include NAME" is replaced
@@ -122,7 +122,8 @@ def error_table_cases(path):
             if not line.strip() or line.startswith("#"):
                 continue
             args, status, message = (field.strip() for field in line.split("|", 2))
-            header = {"args": args, "status": status}
+            # A path in argument zero: the data file is looked up beside it.
+            header = {"args": args, "status": status, "argv0": "./xtalyx"}
             if args.startswith("atomsf="):
                 data, _, header["args"] = args.partition(" ")
                 header["atomsf"] = data[len("atomsf="):]

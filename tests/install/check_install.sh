@@ -1,28 +1,58 @@
 #!/usr/bin/env bash
-# Installs the build into a temporary prefix and runs the command found through
-# PATH from another directory; then builds the Debian package and checks its files.
-#   check_install.sh BUILD_DIR
+# Installs the build into a temporary prefix and runs the program found through
+# PATH from another directory, also after the installed tree has been moved;
+# then builds the Debian package, checks its files, versions and dependencies,
+# and runs lintian on it. The package part is skipped, and says so, where the
+# Debian tools are missing.
+#   check_install.sh BUILD_DIR VERSION
 set -euo pipefail
 build=$(cd "$1" && pwd)
+version=$2
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
+si_report() {
+  local prefix=$1 report
+  report=$(printf 'c\n5.4309\nCu-Kalfa1\nsi\n8\n.\n0\n' | PATH="$prefix/bin:$PATH" xtalyx -r)
+  grep -qF ' => critical angle       = 0.2231 deg' <<< "$report" || { echo "no Si report: $report"; exit 1; }
+  grep -qF 'Formula:	SI 8 ' xtalyx.dat || { echo "no record in xtalyx.dat"; exit 1; }
+  rm xtalyx.dat
+}
+
 cmake --install "$build" --prefix "$work/prefix" > /dev/null
+[ -x "$work/prefix/bin/xtalyx" ] && [ ! -e "$work/prefix/bin/atomsf.dat" ] \
+  && [ -f "$work/prefix/share/xtalyx/atomsf.dat" ] || { echo "unexpected installed layout"; exit 1; }
 mkdir "$work/elsewhere"
 cd "$work/elsewhere"
-report=$(printf 'c\n5.4309\nCu-Kalfa1\nsi\n8\n.\n0\n' | PATH="$work/prefix/bin:$PATH" xtalyx -r)
-grep -qF ' => critical angle       = 0.2231 deg' <<< "$report" || { echo "no Si report: $report"; exit 1; }
-grep -qF 'Formula:	SI 8 ' xtalyx.dat || { echo "no record in xtalyx.dat"; exit 1; }
-echo "installed command works through PATH"
+si_report "$work/prefix"
+mv "$work/prefix" "$work/moved"
+si_report "$work/moved"
+echo "installed command finds its data through PATH, also in a moved tree"
 
+skip() { echo "$1 skipped: $2 not found"; exit 0; }
+command -v dpkg-deb > /dev/null || skip "package check" dpkg-deb
+command -v dpkg-shlibdeps > /dev/null || skip "package check" "dpkg-shlibdeps (package dpkg-dev)"
 cpack --config "$build/CPackConfig.cmake" -G DEB -B "$work/package" > /dev/null
 package=$(ls "$work"/package/xtalyx_*.deb)
 files=$(dpkg-deb -c "$package" | awk '{print $6}' | grep -v '/$' | sort)
-expected=$(printf '%s\n' ./usr/bin/xtalyx ./usr/libexec/xtalyx/atomsf.dat ./usr/libexec/xtalyx/xtalyx \
-  ./usr/share/doc/xtalyx/README.md ./usr/share/doc/xtalyx/copyright ./usr/share/man/man1/xtalyx.1 | sort)
+expected=$(printf '%s\n' ./usr/bin/xtalyx ./usr/share/xtalyx/atomsf.dat \
+  ./usr/share/doc/xtalyx/README.md.gz ./usr/share/doc/xtalyx/changelog.Debian.gz \
+  ./usr/share/doc/xtalyx/copyright ./usr/share/lintian/overrides/xtalyx \
+  ./usr/share/man/man1/xtalyx.1.gz | sort)
 if [ "$files" != "$expected" ]; then
   printf 'package files differ:\n%s\nexpected:\n%s\n' "$files" "$expected"
   exit 1
 fi
 dpkg-deb -f "$package" Depends | grep -q 'libstdc++6' || { echo "no libstdc++6 dependency"; exit 1; }
-echo "package holds the expected files"
+package_version=$(dpkg-deb -f "$package" Version)
+[[ $package_version == "$version"-* ]] || { echo "package version $package_version, not $version"; exit 1; }
+dpkg-deb -x "$package" "$work/root"
+title=$(gzip -dc "$work/root/usr/share/man/man1/xtalyx.1.gz" | grep '^\.TH ')
+grep -qF "\"xtalyx $version\"" <<< "$title" || { echo "manual page of another version: $title"; exit 1; }
+program_version=$("$work/root/usr/bin/xtalyx" --version)
+[ "$program_version" = "xtalyx $version" ] || { echo "program says $program_version"; exit 1; }
+echo "package holds the expected files, all of version $version"
+
+command -v lintian > /dev/null || skip "lintian check" lintian
+lintian --fail-on error,warning "$package"
+echo "lintian finds no errors and no warnings"

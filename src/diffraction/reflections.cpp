@@ -1,0 +1,158 @@
+#include "diffraction/reflections.h"
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <tuple>
+
+namespace xtalyx {
+
+namespace {
+
+using Key = std::tuple<int64_t, int64_t, int64_t>;
+
+Key keyOf(const Miller& m) {
+    return {m.h, m.k, m.l};
+}
+
+Miller rotate(const IndexRotation& r, const Miller& m) {
+    return {r[0][0] * m.h + r[0][1] * m.k + r[0][2] * m.l,
+            r[1][0] * m.h + r[1][1] * m.k + r[1][2] * m.l,
+            r[2][0] * m.h + r[2][1] * m.k + r[2][2] * m.l};
+}
+
+int negatives(const Miller& m) {
+    return (m.h < 0) + (m.k < 0) + (m.l < 0);
+}
+
+// The member a reader expects to see: fewest negative indices, then the
+// largest (h, k, l) - (1 1 0) rather than (2 -1 0) on hexagonal axes.
+bool preferred(const Miller& p, const Miller& q) {
+    if (negatives(p) != negatives(q)) {
+        return negatives(p) < negatives(q);
+    }
+    return keyOf(p) > keyOf(q);
+}
+
+bool before(const ReflectionEntry& p, const ReflectionEntry& q) {
+    if (p.s != q.s) {
+        return p.s < q.s;
+    }
+    return keyOf(p.hkl) < keyOf(q.hkl);
+}
+
+} // namespace
+
+std::vector<ReflectionEntry> reflectionsWithin(const Cell& cell, double maxS) {
+    std::vector<ReflectionEntry> out;
+    if (!(maxS > 0) || !std::isfinite(maxS)) {
+        return out;
+    }
+    // |H| = 1/d <= 2 maxS; the largest |h| on that sphere is 2 maxS times the
+    // length of the direct axis a (inverse of the reciprocal metric).
+    const double radius = 2 * maxS;
+    int64_t reach[3];
+    for (int i = 0; i < 3; ++i) {
+        reach[i] =
+            static_cast<int64_t>(std::floor(radius * std::sqrt(cell.directMetric.at(i, i)) + 1e-9));
+    }
+    const Matrix& g = cell.reciprocalMetric;
+    for (int64_t h = -reach[0]; h <= reach[0]; ++h) {
+        for (int64_t k = -reach[1]; k <= reach[1]; ++k) {
+            for (int64_t l = -reach[2]; l <= reach[2]; ++l) {
+                if (h == 0 && k == 0 && l == 0) {
+                    continue;
+                }
+                const double x[3] = {static_cast<double>(h), static_cast<double>(k),
+                                     static_cast<double>(l)};
+                double q = 0; // 1 / d^2
+                for (int i = 0; i < 3; ++i) {
+                    for (int j = 0; j < 3; ++j) {
+                        q += x[i] * g.at(i, j) * x[j];
+                    }
+                }
+                const double s = std::sqrt(q) / 2;
+                if (s <= maxS * (1 + 1e-12)) {
+                    out.push_back({{h, k, l}, 1 / std::sqrt(q), s});
+                }
+            }
+        }
+    }
+    std::sort(out.begin(), out.end(), before);
+    return out;
+}
+
+std::vector<ReflectionFamily> reflectionFamilies(const Cell& cell, double maxS,
+                                                 const std::vector<IndexRotation>& rotations) {
+    const std::vector<ReflectionEntry> all = reflectionsWithin(cell, maxS);
+    std::map<Key, bool> placed;
+    std::vector<ReflectionFamily> families;
+    for (const ReflectionEntry& e : all) {
+        if (placed.count(keyOf(e.hkl))) {
+            continue;
+        }
+        std::map<Key, Miller> orbit;
+        auto add = [&](const Miller& m) {
+            orbit[keyOf(m)] = m;
+            orbit[keyOf(Miller{-m.h, -m.k, -m.l})] = Miller{-m.h, -m.k, -m.l};
+        };
+        add(e.hkl);
+        for (const IndexRotation& r : rotations) {
+            add(rotate(r, e.hkl));
+        }
+        ReflectionFamily f;
+        for (auto it = orbit.rbegin(); it != orbit.rend(); ++it) {
+            f.members.push_back(it->second);
+            placed[it->first] = true;
+        }
+        f.representative = *std::min_element(f.members.begin(), f.members.end(), preferred);
+        f.multiplicity = static_cast<int>(f.members.size());
+        f.d = e.d;
+        f.s = e.s;
+        families.push_back(f);
+    }
+    // Families of one spacing (to rounding: (3 0 0) and (2 2 1)) in the
+    // order of their representatives, whatever member was met first.
+    for (size_t i = 0; i < families.size();) {
+        size_t j = i + 1;
+        while (j < families.size() && families[j].s - families[i].s <= 1e-12 * families[i].s) {
+            ++j;
+        }
+        std::sort(families.begin() + static_cast<std::ptrdiff_t>(i),
+                  families.begin() + static_cast<std::ptrdiff_t>(j),
+                  [](const ReflectionFamily& p, const ReflectionFamily& q) {
+                      return preferred(p.representative, q.representative);
+                  });
+        i = j;
+    }
+    return families;
+}
+
+std::vector<PowderLine> powderPattern(const std::vector<ReflectionFamily>& families,
+                                      const std::vector<double>& squaredModulus,
+                                      double wavelength) {
+    std::vector<PowderLine> lines;
+    double strongest = 0;
+    for (size_t i = 0; i < families.size() && i < squaredModulus.size(); ++i) {
+        const double sinTheta = wavelength / (2 * families[i].d);
+        if (!(sinTheta > 0 &&
+              sinTheta < 1)) { // at 2 theta = 180 degrees the Lorentz factor diverges
+            continue;
+        }
+        const double theta = std::asin(sinTheta);
+        const double cos2 = std::cos(2 * theta);
+        const double lp = (1 + cos2 * cos2) / (sinTheta * sinTheta * std::cos(theta));
+        PowderLine line;
+        line.family = static_cast<int>(i);
+        line.twoTheta = 2 * theta;
+        line.absolute = families[i].multiplicity * squaredModulus[i] * lp;
+        strongest = std::max(strongest, line.absolute);
+        lines.push_back(line);
+    }
+    for (PowderLine& line : lines) {
+        line.intensity = strongest > 0 ? 100 * line.absolute / strongest : 0;
+    }
+    return lines;
+}
+
+} // namespace xtalyx

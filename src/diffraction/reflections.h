@@ -1,0 +1,64 @@
+#pragma once
+
+#include <array>
+#include <vector>
+
+#include "cell/cell.h"
+#include "cell/geometry.h"
+
+namespace xtalyx {
+
+// Reflections of a cell and their families of symmetry-equivalent members.
+
+// A rotation of the point group acting on Miller indices as a column:
+// (h' k' l') = M (h k l). For a real-space rotation R of fractional
+// coordinates (x' = R x) this is the transposed inverse of R.
+using IndexRotation = std::array<std::array<int, 3>, 3>;
+
+struct ReflectionEntry {
+    Miller hkl;
+    double d = 0; // Angstrom
+    double s = 0; // sin(theta) / lambda = 1 / (2d), 1/Angstrom
+};
+
+// Every (h k l) other than (0 0 0) with s <= maxS (1/Angstrom), ordered by
+// s, then h, k, l. Bounds from the metric: |h| <= 2 maxS a, with a the
+// length of the first axis (the square root of the inverse reciprocal
+// metric's first entry), and so on.
+std::vector<ReflectionEntry> reflectionsWithin(const Cell& cell, double maxS);
+
+// A family: the orbit of a reflection under the rotations and, Friedel pairs
+// merged, their negatives.
+struct ReflectionFamily {
+    // The member with the fewest negative indices, then the largest by
+    // (h, k, l): (1 1 1), not (-1 -1 -1); (1 1 0), not (2 -1 0).
+    Miller representative;
+    double d = 0, s = 0;
+    int multiplicity = 0;        // members counted
+    std::vector<Miller> members; // ordered by (h, k, l), descending
+};
+
+// Families of the reflections with s <= maxS, ordered by s, those of one
+// spacing by their representatives (as `representative` prefers). `rotations` is
+// the point group's (it need not hold the inversion; the identity is implied).
+std::vector<ReflectionFamily> reflectionFamilies(const Cell& cell, double maxS,
+                                                 const std::vector<IndexRotation>& rotations);
+
+// One line of a powder pattern: I = m |F|^2 (1 + cos^2 2 theta) /
+// (sin^2 theta cos theta) (unpolarised beam, no monochromator, absorption
+// or preferred orientation; Als-Nielsen & McMorrow ch. 6, physics notes
+// "Powder pattern"), scaled so the strongest line is 100.
+struct PowderLine {
+    int family = 0;       // index into the families given
+    double twoTheta = 0;  // radians
+    double intensity = 0; // 0 to 100
+    double absolute = 0;  // before scaling, electrons^2
+};
+
+// squaredModulus[i] = |F|^2 of families[i] (one member serves: equivalent
+// reflections share it). Families the wavelength cannot reach (lambda > 2d)
+// and back-reflections at exactly 180 degrees are left out; all intensities 0 leave the scale at 0.
+std::vector<PowderLine> powderPattern(const std::vector<ReflectionFamily>& families,
+                                      const std::vector<double>& squaredModulus, double wavelength);
+
+} // namespace xtalyx

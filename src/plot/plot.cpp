@@ -1,0 +1,351 @@
+#include "plot/plot.h"
+
+#include <cerrno>
+#include <cmath>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <iostream>
+#include <iterator>
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace xtalyx {
+
+namespace {
+
+// Okabe & Ito's colour-blind safe palette (https://jfly.uni-koeln.de/color/), one colour
+// and one dash type a series.
+constexpr const char* COLOURS[] = {"#0072b2", "#d55e00", "#009e73", "#cc79a7",
+                                   "#e69f00", "#56b4e9", "#000000"};
+constexpr int DASH_TYPES = 5; // gnuplot's dt 1 (solid) to 5
+
+// Fixed picture size and font, so that the same plot gives the same bytes. gnuplot's
+// default fonts and sizes differ between terminals and its versions.
+const char* terminalLine(PlotTerminal terminal) {
+    switch (terminal) {
+    case PlotTerminal::Svg:
+        return "set terminal svg size 720,450 fixed noenhanced font 'Sans,12' linewidth 1.5 "
+               "background '#ffffff'\n";
+    case PlotTerminal::Png:
+        return "if (strstrt(GPVAL_TERMINALS, ' pngcairo ') > 0) {\n"
+               "  set terminal pngcairo size 720,450 noenhanced font 'Sans,10' linewidth 1.5\n"
+               "} else {\n"
+               "  set terminal png size 720,450 noenhanced linewidth 1.5\n"
+               "}\n";
+    case PlotTerminal::Pdf:
+        return "set terminal pdfcairo size 6in,3.75in noenhanced font 'Sans,10' linewidth 1.5\n";
+    case PlotTerminal::Text:
+        return "set terminal dumb size 79,24 noenhanced nofeed\n";
+    }
+    return "";
+}
+
+std::string number(double value) {
+    if (!std::isfinite(value))
+        return "NaN"; // gnuplot leaves the point out
+    char text[32];
+    std::snprintf(text, sizeof text, "%.17g", value);
+    return text;
+}
+
+std::string lowerSuffix(const std::string& path) {
+    const std::size_t dot = path.rfind('.');
+    const std::size_t slash = path.rfind('/');
+    if (dot == std::string::npos || (slash != std::string::npos && dot < slash))
+        return "";
+    std::string suffix = path.substr(dot);
+    for (char& c : suffix)
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+    return suffix;
+}
+
+PlotError failure(PlotErrorKind kind, std::string message) {
+    return {kind, std::move(message)};
+}
+
+std::string quotedPath(const std::string& path) {
+    return "'" + path + "'";
+}
+
+std::optional<PlotError> checkSeries(const PlotSpec& spec) {
+    if (spec.series.empty())
+        return failure(PlotErrorKind::BadSeries, "nothing to plot");
+    for (const PlotSeries& s : spec.series)
+        if (s.x.size() != s.y.size())
+            return failure(PlotErrorKind::BadSeries,
+                           "curve " + quotedPath(s.title) + " has " + std::to_string(s.x.size()) +
+                               " x values and " + std::to_string(s.y.size()) + " y values");
+    return std::nullopt;
+}
+
+std::string firstLine(const std::string& text) {
+    std::size_t start = text.find_first_not_of(" \t\n");
+    if (start == std::string::npos)
+        return "";
+    const std::size_t end = text.find('\n', start);
+    return text.substr(start, end == std::string::npos ? std::string::npos : end - start);
+}
+
+// Writes all of `text` to `fd`; false when the reader went away. SIGPIPE is held back while
+// writing and a pending one discarded, so that a gnuplot that dies early gives EPIPE here
+// instead of ending this program.
+bool writeAll(int fd, const std::string& text) {
+    sigset_t pipeSignal, previous;
+    sigemptyset(&pipeSignal);
+    sigaddset(&pipeSignal, SIGPIPE);
+    pthread_sigmask(SIG_BLOCK, &pipeSignal, &previous);
+    bool ok = true;
+    for (std::size_t done = 0; done < text.size();) {
+        const ssize_t n = write(fd, text.data() + done, text.size() - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            ok = false;
+            break;
+        }
+        done += static_cast<std::size_t>(n);
+    }
+    if (!ok && !sigismember(&previous, SIGPIPE)) {
+        const timespec none{0, 0};
+        while (sigtimedwait(&pipeSignal, nullptr, &none) == SIGPIPE) {
+        }
+    }
+    pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+    return ok;
+}
+
+std::string readAll(int fd) {
+    std::string text;
+    char buffer[4096];
+    lseek(fd, 0, SEEK_SET);
+    for (;;) {
+        const ssize_t n = read(fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return text;
+        text.append(buffer, static_cast<std::size_t>(n));
+    }
+}
+
+// Runs `program` with the script on its standard input and its standard output on `outFd`.
+std::optional<PlotError> runGnuplot(const std::string& program, const std::string& script,
+                                    int outFd) {
+    std::FILE* errors = std::tmpfile(); // gnuplot's messages, read after it ended
+    if (errors == nullptr)
+        return failure(PlotErrorKind::GnuplotFailed,
+                       std::string("cannot run gnuplot: ") + std::strerror(errno));
+    int input[2];
+    if (pipe2(input, O_CLOEXEC) != 0) {
+        const int error = errno;
+        std::fclose(errors);
+        return failure(PlotErrorKind::GnuplotFailed,
+                       std::string("cannot run gnuplot: ") + std::strerror(error));
+    }
+    const int errFd = fileno(errors);
+    fcntl(errFd, F_SETFD, FD_CLOEXEC);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, input[0], 0);
+    posix_spawn_file_actions_adddup2(&actions, outFd, 1);
+    posix_spawn_file_actions_adddup2(&actions, errFd, 2);
+    std::string name = program;
+    // -d: no start-up files, so that the user's own settings do not change the picture.
+    char defaults[] = "-d";
+    char* argv[] = {name.data(), defaults, nullptr};
+    pid_t pid = 0;
+    const int spawned = posix_spawnp(&pid, name.c_str(), &actions, nullptr, argv, environ);
+    posix_spawn_file_actions_destroy(&actions);
+    close(input[0]);
+    const auto missing = [&program]() {
+        return failure(PlotErrorKind::GnuplotMissing,
+                       program.find('/') == std::string::npos
+                           ? program + " not found on PATH (install gnuplot to draw plots)"
+                           : program + " not found (install gnuplot to draw plots)");
+    };
+    if (spawned != 0) {
+        close(input[1]);
+        std::fclose(errors);
+        if (spawned == ENOENT)
+            return missing();
+        return failure(PlotErrorKind::GnuplotMissing,
+                       "cannot run " + program + ": " + std::strerror(spawned));
+    }
+    const bool written = writeAll(input[1], script);
+    close(input[1]);
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    const std::string message = firstLine(readAll(errFd));
+    std::fclose(errors);
+    if (WIFEXITED(status) && WEXITSTATUS(status) == 0 && written)
+        return std::nullopt;
+    // Where posix_spawn cannot report a failed exec (under valgrind, say) the child ends
+    // with status 127 and says nothing.
+    if (WIFEXITED(status) && WEXITSTATUS(status) == 127 && message.empty())
+        return missing();
+    std::string reason = !message.empty() ? message
+                         : WIFSIGNALED(status)
+                             ? "killed by signal " + std::to_string(WTERMSIG(status))
+                             : "exit status " + std::to_string(WEXITSTATUS(status));
+    return failure(PlotErrorKind::GnuplotFailed, "gnuplot failed: " + reason);
+}
+
+std::optional<PlotError> unwritable(const std::string& path, int error) {
+    return failure(PlotErrorKind::Unwritable,
+                   "cannot write plot file " + quotedPath(path) + ": " + std::strerror(error));
+}
+
+} // namespace
+
+std::optional<PlotTerminal> plotTerminalFor(const std::string& path) {
+    if (path == "-")
+        return PlotTerminal::Text;
+    const std::string suffix = lowerSuffix(path);
+    if (suffix == ".svg")
+        return PlotTerminal::Svg;
+    if (suffix == ".png")
+        return PlotTerminal::Png;
+    if (suffix == ".pdf")
+        return PlotTerminal::Pdf;
+    return std::nullopt;
+}
+
+// In double quotes gnuplot reads \\, \", \n and octal \ooo; a backquote anywhere on a command
+// line runs a shell command (even inside double quotes), so it goes as \140. Other control
+// characters cannot be shown (nor stand in SVG) and become spaces.
+std::string gnuplotString(const std::string& text) {
+    std::string quoted = "\"";
+    for (const char c : text) {
+        switch (c) {
+        case '\\':
+            quoted += "\\\\";
+            break;
+        case '"':
+            quoted += "\\\"";
+            break;
+        case '\n':
+            quoted += "\\n";
+            break;
+        case '`':
+            quoted += "\\140";
+            break;
+        default:
+            if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f)
+                quoted += ' ';
+            else
+                quoted += c;
+        }
+    }
+    return quoted + "\"";
+}
+
+std::string gnuplotScript(const PlotSpec& spec, PlotTerminal terminal) {
+    std::string s = "set encoding utf8\n";
+    s += terminalLine(terminal);
+    for (std::size_t i = 0; i < spec.series.size(); ++i) {
+        const PlotSeries& series = spec.series[i];
+        s += "$data" + std::to_string(i) + " << EOD\n";
+        for (std::size_t j = 0; j < series.x.size(); ++j) {
+            const double y = spec.logY && !(series.y[j] > 0) ? NAN : series.y[j];
+            s += number(series.x[j]) + ' ' + number(y) + '\n';
+        }
+        s += "EOD\n";
+    }
+    s += "set title " + gnuplotString(spec.title) + "\n";
+    s += "set xlabel " + gnuplotString(spec.xLabel) + "\n";
+    if (terminal == PlotTerminal::Text) // dumb can neither turn text nor show a flat y label
+        s += "set label " + gnuplotString(spec.yLabel) +
+             " at screen 0, screen 1 left offset character 1, character -1\n";
+    else
+        s += "set ylabel " + gnuplotString(spec.yLabel) + "\nset grid\n";
+    s += "set key top right\nset autoscale xfixmin\nset autoscale xfixmax\n";
+    if (spec.logY)
+        s += "set logscale y\nset format y '%g'\n";
+    for (const PlotMarker& marker : spec.markers) {
+        const std::string x = number(marker.x);
+        s += "set arrow from first " + x + ", graph 0 to first " + x + ", graph " +
+             (terminal == PlotTerminal::Text ? "0.99" : "1") +
+             " nohead dt 3 lc rgb '#555555' back\n";
+        if (!marker.label.empty())
+            s += "set label " + gnuplotString(marker.label) + " at first " + x +
+                 ", graph 0.96 left offset character 1, 0 front tc rgb '#555555'\n";
+    }
+    s += "plot ";
+    for (std::size_t i = 0; i < spec.series.size(); ++i) {
+        const PlotSeries& series = spec.series[i];
+        if (i > 0)
+            s += ", \\\n     ";
+        s += "$data" + std::to_string(i) + " using 1:2 with " +
+             (series.style == PlotStyle::Impulses ? "impulses" : "lines") + " lt " +
+             std::to_string(i + 1) + " lc rgb '" + COLOURS[i % std::size(COLOURS)] + "' dt " +
+             std::to_string(i % DASH_TYPES + 1) + " title " + gnuplotString(series.title);
+    }
+    return s + "\n";
+}
+
+std::string gnuplotProgram() {
+    const char* program = std::getenv("XTALYX_GNUPLOT");
+    return program != nullptr && *program != '\0' ? program : "gnuplot";
+}
+
+std::optional<PlotError> plotToFile(const PlotSpec& spec, const std::string& path) {
+    return plotToFile(spec, path, gnuplotProgram());
+}
+
+std::optional<PlotError> plotToFile(const PlotSpec& spec, const std::string& path,
+                                    const std::string& gnuplot) {
+    const std::optional<PlotTerminal> terminal = plotTerminalFor(path);
+    if (!terminal)
+        return failure(PlotErrorKind::UnknownSuffix,
+                       "unknown plot file suffix in " + quotedPath(path) +
+                           " (use .svg, .png, .pdf, or - for a text plot)");
+    if (std::optional<PlotError> bad = checkSeries(spec))
+        return bad;
+    const std::string script = gnuplotScript(spec, *terminal);
+    if (*terminal == PlotTerminal::Text) {
+        std::cout.flush();
+        std::fflush(stdout);
+        return runGnuplot(gnuplot, script, STDOUT_FILENO);
+    }
+
+    struct stat target;
+    if (stat(path.c_str(), &target) == 0 && S_ISDIR(target.st_mode))
+        return unwritable(path, EISDIR);
+    const std::size_t slash = path.rfind('/');
+    const std::string dir = slash == std::string::npos ? "" : path.substr(0, slash + 1);
+    const std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
+    std::string temporary = dir + "." + base + ".XXXXXX";
+    const int fd = mkostemp(temporary.data(), O_CLOEXEC);
+    if (fd < 0)
+        return unwritable(path, errno);
+    std::optional<PlotError> error = runGnuplot(gnuplot, script, fd);
+    struct stat written;
+    if (!error && fstat(fd, &written) == 0 && written.st_size == 0)
+        error = failure(PlotErrorKind::GnuplotFailed, "gnuplot failed: it drew nothing");
+    if (!error) {
+        // mkostemp makes the file private; a plot file gets the usual permissions.
+        const mode_t mask = umask(0);
+        umask(mask);
+        if (fchmod(fd, 0666 & ~mask) != 0 || fsync(fd) != 0)
+            error = unwritable(path, errno);
+    }
+    if (close(fd) != 0 && !error)
+        error = unwritable(path, errno);
+    if (!error && std::rename(temporary.c_str(), path.c_str()) != 0)
+        error = unwritable(path, errno);
+    if (error)
+        unlink(temporary.c_str());
+    return error;
+}
+
+} // namespace xtalyx

@@ -1,0 +1,72 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace xtalyx {
+
+// A picture drawn by gnuplot, run as a separate program. Text given here is shown literally
+// (no gnuplot enhanced-text markup).
+
+enum class PlotStyle {
+    Lines,    // a curve through the points
+    Impulses, // a stick from zero to each point, e.g. a powder pattern
+};
+
+struct PlotSeries {
+    std::string title; // legend entry
+    std::vector<double> x, y;
+    PlotStyle style = PlotStyle::Lines;
+};
+
+// A labelled vertical line across the plot, e.g. an absorption edge.
+struct PlotMarker {
+    double x = 0;
+    std::string label;
+};
+
+// Each series gets its own colour and dash type, in order, so that two curves (sigma and
+// pi) are told apart also in print and in the text plot.
+struct PlotSpec {
+    std::string title;
+    std::string xLabel; // with unit, e.g. "grazing angle (mrad)"
+    std::string yLabel;
+    std::vector<PlotSeries> series;
+    std::vector<PlotMarker> markers;
+    bool logY = false; // logarithmic y axis; points with y <= 0 are left out
+};
+
+enum class PlotTerminal { Svg, Png, Pdf, Text };
+
+// The terminal for a plot file name from its suffix (.svg, .png, .pdf, any case), Text for
+// "-" (standard output); nullopt for anything else.
+std::optional<PlotTerminal> plotTerminalFor(const std::string& path);
+
+// The whole gnuplot script, data inline, writing the picture to gnuplot's standard output.
+std::string gnuplotScript(const PlotSpec& spec, PlotTerminal terminal);
+
+// A gnuplot string literal showing `text` as it is.
+std::string gnuplotString(const std::string& text);
+
+enum class PlotErrorKind { UnknownSuffix, BadSeries, Unwritable, GnuplotMissing, GnuplotFailed };
+
+struct PlotError {
+    PlotErrorKind kind;
+    std::string message; // one line, without the program's name
+};
+
+// The gnuplot program: $XTALYX_GNUPLOT when set and not empty, else "gnuplot" on PATH.
+std::string gnuplotProgram();
+
+// Draws `spec` into `path` (terminal from the suffix) or, for "-", as a text plot on
+// standard output (std::cout and stdout are flushed first). The picture goes to a temporary
+// file beside `path` that is renamed over it only when gnuplot succeeded; on any error
+// nothing is left under either name. gnuplot runs without a shell and reads the script on
+// its standard input, with -d (no start-up files); `gnuplot` names the program (looked up on
+// PATH without a slash).
+std::optional<PlotError> plotToFile(const PlotSpec& spec, const std::string& path,
+                                    const std::string& gnuplot);
+std::optional<PlotError> plotToFile(const PlotSpec& spec, const std::string& path);
+
+} // namespace xtalyx

@@ -1,0 +1,205 @@
+// Expansion to the cell, formula and density.
+#include <gemmi/elem.hpp>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <map>
+
+#include "structure/structure.h"
+
+namespace xtalyx {
+
+namespace {
+
+// Avogadro constant, 1/mol (CODATA 2018, exact). 1 cubic Angstrom = 1e-24 cm^3.
+constexpr double AVOGADRO = 6.02214076e23;
+constexpr double CUBIC_ANGSTROM_IN_CM3 = 1e-24;
+// Fractional coordinates this close to a whole number are that number.
+constexpr double WRAP_SNAP = 1e-9;
+
+constexpr double DEG = 0.017453292519943295; // pi / 180
+
+// The direct metric G (Angstrom^2): |d|^2 = d^T G d for a fractional d.
+struct Metric {
+    double g[3][3];
+};
+
+Metric metricOf(const CellParameters& p) {
+    const double ca = std::cos(p.alpha * DEG), cb = std::cos(p.beta * DEG),
+                 cg = std::cos(p.gamma * DEG);
+    Metric m{{{p.a * p.a, p.a * p.b * cg, p.a * p.c * cb},
+              {p.a * p.b * cg, p.b * p.b, p.b * p.c * ca},
+              {p.a * p.c * cb, p.b * p.c * ca, p.c * p.c}}};
+    return m;
+}
+
+double wrapped(double x) {
+    double w = x - std::floor(x);
+    if (w < WRAP_SNAP || w > 1 - WRAP_SNAP) {
+        w = 0;
+    }
+    return w;
+}
+
+// Squared distance between two fractional positions, across cell edges.
+double distanceSquared(const Metric& m, const std::array<double, 3>& u,
+                       const std::array<double, 3>& v) {
+    double d[3];
+    for (int i = 0; i < 3; ++i) {
+        d[i] = u[i] - v[i];
+        d[i] -= std::round(d[i]);
+    }
+    double sum = 0;
+    for (int i = 0; i < 3; ++i) {
+        for (int j = 0; j < 3; ++j) {
+            sum += d[i] * m.g[i][j] * d[j];
+        }
+    }
+    return sum;
+}
+
+std::string countText(double count) {
+    const double whole = std::round(count);
+    if (std::fabs(count - whole) < 1e-6) {
+        return whole == 1 ? std::string() : std::to_string(static_cast<long long>(whole));
+    }
+    char text[32];
+    std::snprintf(text, sizeof text, "%.4f", count);
+    std::string s = text;
+    s.erase(s.find_last_not_of('0') + 1);
+    return s;
+}
+
+} // namespace
+
+std::vector<Site> expandToCell(const CellParameters& cell, const SpaceGroup& group,
+                               const std::vector<Site>& sites, double mergeDistance) {
+    const Metric metric = metricOf(cell);
+    const std::vector<SymmetryOperation> ops = cellOperations(group);
+    const double limit = mergeDistance * mergeDistance;
+    std::vector<Site> atoms;
+    for (const Site& site : sites) {
+        std::vector<std::array<double, 3>> images;
+        for (const SymmetryOperation& op : ops) {
+            std::array<double, 3> x = applyOperation(op, {site.x, site.y, site.z});
+            for (double& xi : x) {
+                xi = wrapped(xi);
+            }
+            const bool seen = std::any_of(images.begin(), images.end(), [&](const auto& other) {
+                return distanceSquared(metric, x, other) < limit;
+            });
+            if (!seen) {
+                images.push_back(x);
+            }
+        }
+        if (ops.empty()) {
+            images.push_back({wrapped(site.x), wrapped(site.y), wrapped(site.z)});
+        }
+        for (const std::array<double, 3>& x : images) {
+            atoms.push_back(site);
+            atoms.back().x = x[0];
+            atoms.back().y = x[1];
+            atoms.back().z = x[2];
+        }
+    }
+    return atoms;
+}
+
+std::string elementSymbol(const std::string& text) {
+    if (text.empty() || text.size() > 2) {
+        return std::string();
+    }
+    const gemmi::Element element(text);
+    if (element == gemmi::El::X) {
+        return std::string();
+    }
+    return element.name();
+}
+
+double atomicWeight(const std::string& symbol) {
+    const std::string name = elementSymbol(symbol);
+    return name.empty() ? 0 : gemmi::Element(name).weight();
+}
+
+Outcome<Structure> makeStructure(const std::string& name, const CellParameters& cell,
+                                 const SpaceGroup& group, std::vector<Site> sites) {
+    const std::string cellProblem = checkCell(cell);
+    if (!cellProblem.empty()) {
+        return Outcome<Structure>::failure(cellProblem);
+    }
+    if (sites.empty()) {
+        return Outcome<Structure>::failure("the structure has no atoms");
+    }
+    for (Site& site : sites) {
+        const std::string which = "site " + site.label + ": ";
+        const std::string symbol = elementSymbol(site.element);
+        if (symbol.empty()) {
+            return Outcome<Structure>::failure(which + "'" + site.element + "' is no element");
+        }
+        site.element = symbol;
+        if (!std::isfinite(site.x) || !std::isfinite(site.y) || !std::isfinite(site.z) ||
+            std::fabs(site.x) > 1e6 || std::fabs(site.y) > 1e6 || std::fabs(site.z) > 1e6) {
+            return Outcome<Structure>::failure(which + "the coordinates are not finite numbers");
+        }
+        if (!(site.occupancy > 0 && site.occupancy <= 1)) {
+            return Outcome<Structure>::failure(which + "the occupancy must lie in (0, 1]");
+        }
+        if (!(site.b >= 0 && site.b < 1e4)) {
+            return Outcome<Structure>::failure(which +
+                                               "B must be a number from 0 to 10000 Angstrom^2");
+        }
+    }
+    Structure structure;
+    structure.name = name;
+    structure.cell = cell;
+    structure.system = crystalSystemOf(group);
+    structure.spaceGroup = group;
+    structure.sites = std::move(sites);
+    structure.cellAtoms = expandToCell(cell, group, structure.sites);
+    return structure;
+}
+
+std::string chemicalFormula(const std::vector<Site>& atoms) {
+    std::map<std::string, double> counts;
+    for (const Site& atom : atoms) {
+        counts[atom.element] += atom.occupancy;
+    }
+    // Hill order: with carbon, C then H first; the rest alphabetical.
+    std::vector<std::string> order;
+    const bool carbon = counts.count("C") != 0;
+    if (carbon) {
+        order.push_back("C");
+        if (counts.count("H") != 0) {
+            order.push_back("H");
+        }
+    }
+    for (const auto& entry : counts) {
+        if (std::find(order.begin(), order.end(), entry.first) == order.end()) {
+            order.push_back(entry.first);
+        }
+    }
+    std::string formula;
+    for (const std::string& element : order) {
+        if (!formula.empty()) {
+            formula += ' ';
+        }
+        formula += element + countText(counts[element]);
+    }
+    return formula;
+}
+
+double density(const Structure& structure) {
+    double mass = 0;
+    for (const Site& atom : structure.cellAtoms) {
+        mass += atom.occupancy * atomicWeight(atom.element);
+    }
+    const Metric m = metricOf(structure.cell);
+    const double det = m.g[0][0] * (m.g[1][1] * m.g[2][2] - m.g[1][2] * m.g[2][1]) -
+                       m.g[0][1] * (m.g[1][0] * m.g[2][2] - m.g[1][2] * m.g[2][0]) +
+                       m.g[0][2] * (m.g[1][0] * m.g[2][1] - m.g[1][1] * m.g[2][0]);
+    const double volume = std::sqrt(det); // cubic Angstrom
+    return mass / (AVOGADRO * volume * CUBIC_ANGSTROM_IN_CM3);
+}
+
+} // namespace xtalyx

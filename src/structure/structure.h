@@ -1,0 +1,117 @@
+#pragma once
+
+#include <array>
+#include <string>
+#include <vector>
+
+#include "cell/cell.h"
+#include "outcome/outcome.h"
+
+namespace xtalyx {
+
+// Translations of symmetry operations are kept in units of 1/24, so that
+// operations compare exactly (24 holds the 1/8 of a change of basis; the
+// same denominator as gemmi's Op::DEN).
+constexpr int SYMMETRY_DENOMINATOR = 24;
+
+// x' = R x + t / SYMMETRY_DENOMINATOR in fractional coordinates.
+struct SymmetryOperation {
+    std::array<std::array<int, 3>, 3> rotation{};
+    std::array<int, 3> translation{}; // each in [0, SYMMETRY_DENOMINATOR)
+};
+
+// A space group in one setting. The operations of the cell are every
+// operation combined with every centring translation.
+struct SpaceGroup {
+    int number = 0;             // International Tables number, 1 to 230
+    std::string hermannMauguin; // with the setting: "F d -3 m:1", "R -3 c:H", "P 63 m c"
+    std::string hall;           // "F 4d 2 3 -1d"
+    std::vector<SymmetryOperation> operations; // modulo centring; the identity first
+    std::vector<std::array<int, 3>> centring;  // lattice translations; (0, 0, 0) first
+};
+
+// One atom site. B is the isotropic displacement parameter of the
+// Debye-Waller factor exp(-B s^2), B = 8 pi^2 U.
+struct Site {
+    std::string element;        // as in the periodic table: "Si", "O"
+    std::string label;          // "Si1", "O2"
+    double x = 0, y = 0, z = 0; // fractional
+    double occupancy = 1;
+    double b = 0; // Angstrom^2
+};
+
+struct Structure {
+    std::string name;
+    CellParameters cell;
+    // The system that fits the space group, for makeCell: trigonal groups
+    // in hexagonal axes are Hexagonal, in rhombohedral axes Trigonal.
+    CrystalSystem system = CrystalSystem::Triclinic;
+    SpaceGroup spaceGroup;
+    std::vector<Site> sites;        // the asymmetric unit
+    std::vector<Site> cellAtoms;    // every atom of the unit cell
+    std::vector<std::string> notes; // what was assumed, e.g. a B of 0
+};
+
+// Space-group look-up in gemmi's table of settings (no table of our own).
+// The default setting of a number (origin choice 1, hexagonal axes).
+Outcome<SpaceGroup> spaceGroupByNumber(int number);
+// A Hermann-Mauguin symbol, spaces optional, with the setting after a
+// colon: "Fd-3m", "F d -3 m:2", "P 63 m c", "R-3c" (hexagonal axes),
+// "R -3 c:R", "P3221", "P 1 21/c 1", "P21/c".
+Outcome<SpaceGroup> spaceGroupByName(const std::string& symbol);
+// The same, where a symbol without setting ("R 3") takes rhombohedral axes
+// when the cell's angles say so (alpha = beta = gamma).
+Outcome<SpaceGroup> spaceGroupByName(const std::string& symbol, const CellParameters& cell);
+// A Hall symbol: "-F 4vw 2vw 3", "P 6c -2c".
+Outcome<SpaceGroup> spaceGroupByHall(const std::string& symbol);
+// Operations as CIF lists them ("x,y,z", "-y,x-y,z+2/3", ...): all the
+// operations of the cell, the identity among them, in any order.
+Outcome<SpaceGroup> spaceGroupFromOperations(const std::vector<std::string>& triplets);
+// A number, else a Hermann-Mauguin symbol, else a Hall symbol.
+Outcome<SpaceGroup> lookUpSpaceGroup(const std::string& text);
+
+// The crystal system for makeCell that fits a space group and its setting.
+CrystalSystem crystalSystemOf(const SpaceGroup& group);
+// Every operation of the cell, centring included; the identity first.
+std::vector<SymmetryOperation> cellOperations(const SpaceGroup& group);
+// R x + t.
+std::array<double, 3> applyOperation(const SymmetryOperation& operation,
+                                     const std::array<double, 3>& fractional);
+// "-y+1/2,x,z+3/4".
+std::string operationText(const SymmetryOperation& operation);
+
+// Whether the general reflection conditions of the group forbid (h k l)
+// (indices in the group's own setting).
+bool systematicallyAbsent(const SpaceGroup& group, int h, int k, int l);
+
+// Images of one site closer than this are one atom (a special position).
+constexpr double MERGE_DISTANCE = 0.1; // Angstrom
+
+// The atoms of the cell: every site under every operation, coordinates in
+// [0, 1), images of a site closer than `mergeDistance` (measured with the
+// cell's metric, across cell edges) counted once.
+std::vector<Site> expandToCell(const CellParameters& cell, const SpaceGroup& group,
+                               const std::vector<Site>& sites,
+                               double mergeDistance = MERGE_DISTANCE);
+
+// The element's symbol as the periodic table writes it ("si" and "SI" give
+// "Si"); empty when it names no element.
+std::string elementSymbol(const std::string& text);
+// Relative atomic mass of an element symbol (gemmi's table of standard
+// atomic weights); 0 for no element.
+double atomicWeight(const std::string& symbol);
+
+// A structure from its parts: checks the cell and the element symbols
+// (writing them as the periodic table does), sets the crystal system and
+// expands the sites to the cell.
+Outcome<Structure> makeStructure(const std::string& name, const CellParameters& cell,
+                                 const SpaceGroup& group, std::vector<Site> sites);
+
+// The contents of the cell in Hill order (C, H, then alphabetical; all
+// alphabetical without carbon), occupancies summed: "Si8", "Al12 O18",
+// "Fe3.5 O4".
+std::string chemicalFormula(const std::vector<Site>& atoms);
+// Mass density of the cell contents in g/cm^3.
+double density(const Structure& structure);
+
+} // namespace xtalyx

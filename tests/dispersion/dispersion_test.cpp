@@ -1,0 +1,236 @@
+#include "dispersion/dispersion.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <fstream>
+#include <limits>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "console/text_case.h"
+#include "units/units.h"
+
+namespace xtalyx {
+namespace {
+
+// One entry of the real atomic data file: the ten reference numbers and its grid.
+struct Entry {
+    double pairs[10];
+    GridRead status;
+    std::vector<DispersionPoint> grid;
+};
+
+// Reads every entry of data/atomsf.dat the way its layout gives it: symbol and
+// mass, nine coefficients, ten numbers, then the grid block.
+std::map<std::string, Entry> readDataFile() {
+    std::map<std::string, Entry> entries;
+    std::ifstream file(XTALYX_ATOMSF);
+    std::string word;
+    while (file >> word && word != "H") {
+    }
+    while (file) {
+        const std::string symbol = word;
+        Entry entry{};
+        double value = 0;
+        file >> value; // mass
+        for (int i = 0; i < 9; ++i) {
+            file >> value;
+        }
+        for (double& pair : entry.pairs) {
+            file >> pair;
+        }
+        EXPECT_TRUE(file) << symbol;
+        entry.status = readDispersionGrid(file, entry.grid);
+        entries[symbol] = entry;
+        if (!(file >> word) || word[0] == '#') {
+            break; // the notes after the last entry
+        }
+    }
+    return entries;
+}
+
+const std::map<std::string, Entry>& dataFile() {
+    static const std::map<std::string, Entry> entries = readDataFile();
+    return entries;
+}
+
+std::string upper(std::string text) {
+    return toUpperInPlace(text);
+}
+
+TEST(DispersionGrid, EveryEntryOfTheDataFileHasAGridFromOneToOneHundredKeV) {
+    ASSERT_EQ(dataFile().size(), 98u);
+    for (const auto& [symbol, entry] : dataFile()) {
+        ASSERT_EQ(entry.status, GridRead::read) << symbol;
+        EXPECT_EQ(entry.grid.front().energy, 1000.0) << symbol;
+        EXPECT_EQ(entry.grid.back().energy, 100000.0) << symbol;
+    }
+}
+
+// At the five reference lines the grid gives the ten numbers exactly, so that a
+// report at those lines reads the same with and without the grid.
+TEST(DispersionGrid, ReferenceLinesGiveTheFivePairsExactly) {
+    // Cr-Kalfa1, Fe-Kalfa1, Cu-Kalfa1, Mo-Kalfa1, Ag-Kalfa1 [A]
+    const double wavelengths[] = {2.28962, 1.93597, 1.540562, 0.7093, 0.559408};
+    for (const auto& [symbol, entry] : dataFile()) {
+        for (int line = 0; line < 5; ++line) {
+            const InterpolatedDispersion d =
+                interpolateDispersion(entry.grid, HC_EV_ANGSTROM / wavelengths[line]);
+            EXPECT_EQ(d.fPrime, entry.pairs[2 * line]) << symbol << " line " << line;
+            EXPECT_EQ(d.fDoublePrime, entry.pairs[2 * line + 1]) << symbol << " line " << line;
+            EXPECT_FALSE(d.outsideGrid);
+        }
+    }
+}
+
+// The table holds f' and f'' of the file's sources (gemmi.cromer_liberman, or
+// xraylib Fi/-Fii where the file takes Kissel's values) at random energies
+// between 1 and 100 keV that are no grid points and more than 0.5 % from an
+// edge, written by data/make_atomsf.py --reference.
+TEST(DispersionGrid, InterpolationFollowsTheSourcesWithinTheirTolerance) {
+    std::ifstream table(XTALYX_DISPERSION_REFERENCE);
+    ASSERT_TRUE(table);
+    std::string line;
+    int rows = 0;
+    std::map<std::string, int> elements;
+    double worstFPrime = 0, worstFDoublePrime = 0;
+    while (std::getline(table, line)) {
+        if (line.empty() || line[0] == '#' || line.rfind("symbol,", 0) == 0) {
+            continue;
+        }
+        std::istringstream fields(line);
+        std::string symbol, energy, fPrime, fDoublePrime;
+        std::getline(fields, symbol, ',');
+        std::getline(fields, energy, ',');
+        std::getline(fields, fPrime, ',');
+        std::getline(fields, fDoublePrime, ',');
+        const auto entry = dataFile().find(upper(symbol));
+        ASSERT_NE(entry, dataFile().end()) << symbol;
+        const InterpolatedDispersion d =
+            interpolateDispersion(entry->second.grid, std::stod(energy));
+        const double want1 = std::stod(fPrime), want2 = std::stod(fDoublePrime);
+        EXPECT_NEAR(d.fPrime, want1, 0.02) << symbol << " at " << energy << " eV";
+        EXPECT_NEAR(d.fDoublePrime, want2, std::max(0.005 * std::fabs(want2), 0.002))
+            << symbol << " at " << energy << " eV";
+        EXPECT_FALSE(d.outsideGrid);
+        worstFPrime = std::max(worstFPrime, std::fabs(d.fPrime - want1));
+        worstFDoublePrime =
+            std::max(worstFDoublePrime, std::fabs(d.fDoublePrime - want2) / std::max(want2, 0.4));
+        ++rows;
+        ++elements[symbol];
+    }
+    EXPECT_GE(rows, 500);
+    EXPECT_GE(elements.size(), 20u);
+    RecordProperty("worst_fprime", std::to_string(worstFPrime));
+    RecordProperty("worst_fdoubleprime_relative", std::to_string(worstFDoublePrime));
+}
+
+// Gold's grid in the range where the Cromer-Liberman code is at fault: at
+// 2384 eV Kissel gives f' = -33.8 (xraylib Fi(79, 2.384)) and Henke -36.6;
+// the code gives -15.4.
+TEST(DispersionGrid, GoldAboveItsM4EdgeTakesTheSoundSource) {
+    const InterpolatedDispersion d = interpolateDispersion(dataFile().at("AU").grid, 2384);
+    EXPECT_NEAR(d.fPrime, -33.8, 0.1);
+}
+
+std::vector<DispersionPoint> threePoints() {
+    return {{1000, -1.0, 4.0}, {2000, -2.0, 1.0}, {4000, -3.0, 0.0}};
+}
+
+TEST(InterpolateDispersion, BetweenPointsLinearInLogEnergyAndLogLogForFDoublePrime) {
+    const InterpolatedDispersion d = interpolateDispersion(threePoints(), std::sqrt(2.0) * 1000);
+    EXPECT_DOUBLE_EQ(d.fPrime, -1.5);
+    EXPECT_DOUBLE_EQ(d.fDoublePrime, 2.0); // geometric mean of 4 and 1
+    EXPECT_FALSE(d.outsideGrid);
+    // f'' = 0 at one end: linear in ln E
+    const InterpolatedDispersion z = interpolateDispersion(threePoints(), std::sqrt(8.0) * 1000);
+    EXPECT_DOUBLE_EQ(z.fDoublePrime, 0.5);
+}
+
+TEST(InterpolateDispersion, AtPointsTheirValuesAndOutsideTheEndValuesFlagged) {
+    const struct {
+        double energy;
+        double fPrime, fDoublePrime;
+        bool outside;
+    } cases[] = {
+        {1000, -1.0, 4.0, false}, {2000, -2.0, 1.0, false},
+        {4000, -3.0, 0.0, false}, {999.9, -1.0, 4.0, true},
+        {50, -1.0, 4.0, true},    {4000.1, -3.0, 0.0, true},
+        {1e9, -3.0, 0.0, true},   {std::numeric_limits<double>::quiet_NaN(), -1.0, 4.0, true},
+    };
+    for (const auto& c : cases) {
+        const InterpolatedDispersion d = interpolateDispersion(threePoints(), c.energy);
+        EXPECT_EQ(d.fPrime, c.fPrime) << c.energy;
+        EXPECT_EQ(d.fDoublePrime, c.fDoublePrime) << c.energy;
+        EXPECT_EQ(d.outsideGrid, c.outside) << c.energy;
+    }
+}
+
+// The text after the tenth number of an entry.
+GridRead parse(const std::string& text, std::vector<DispersionPoint>& grid, std::string& next) {
+    std::istringstream in(text);
+    const GridRead result = readDispersionGrid(in, grid);
+    next.clear();
+    if (result != GridRead::damaged) {
+        in >> next;
+    }
+    return result;
+}
+
+TEST(ReadDispersionGrid, NoGridLeavesTheNextSymbolUnread) {
+    for (const char* text : {"\nFE 55.845\n", "  \n\nB 10.8\n", "\n# note\nC 12\n", "\n", ""}) {
+        std::vector<DispersionPoint> grid;
+        std::string next;
+        EXPECT_EQ(parse(text, grid, next), GridRead::absent) << text;
+        EXPECT_TRUE(grid.empty());
+        std::istringstream expected(text);
+        std::string first;
+        expected >> first;
+        EXPECT_EQ(next, first) << text;
+    }
+}
+
+TEST(ReadDispersionGrid, GoodGridOverSeveralLinesThenTheNextEntry) {
+    std::vector<DispersionPoint> grid;
+    std::string next;
+    ASSERT_EQ(parse("\n  3\n  1000 -1 4  2000 -2 1\n  4000 -3 0\nB 10.811\n", grid, next),
+              GridRead::read);
+    ASSERT_EQ(grid.size(), 3u);
+    EXPECT_EQ(grid[1].energy, 2000);
+    EXPECT_EQ(grid[1].fPrime, -2);
+    EXPECT_EQ(grid[2].fDoublePrime, 0);
+    EXPECT_EQ(next, "B");
+    // last entry of the file, no line end
+    ASSERT_EQ(parse(" 2\n 1e3 0.5 1.5e-3 1e5 0 2e-5", grid, next), GridRead::read);
+    EXPECT_EQ(grid[1].fDoublePrime, 2e-5);
+}
+
+TEST(ReadDispersionGrid, DamagedBlocksAreTold) {
+    const char* cases[] = {
+        "\n 3\n 1000 -1 4 2000 -2 1\nB 10.8\n",  // too few points: the symbol is no number
+        "\n 3\n 1000 -1 4 2000 x 1 4000 -3 0\n", // a value that is no number
+        "\n 1\n 1000 -1 4\n",                    // a single point
+        "\n 0\n",                                // no points
+        "\n -2\n 1000 -1 4 2000 -2 1\n",         // negative count
+        "\n 2.5\n 1000 -1 4 2000 -2 1\n",        // count not whole
+        "\n 2\n 2000 -1 4 1000 -2 1\n",          // energies not ascending
+        "\n 2\n 1000 -1 4 1000 -2 1\n",          // a repeated energy
+        "\n 2\n 0 -1 4 1000 -2 1\n",             // energy not positive
+        "\n 2\n 1000 -1 4 2000 -2 1 3000\n",     // the last line goes on
+        "\n 2\n 1000 -1 4 2000 -2 inf\n",        // not finite
+        "\n 2\n 1000 -1 4 2000 -2",              // ends inside a triplet
+        "\n 9999999\n 1000 -1 4 2000 -2 1\n",    // absurd count
+    };
+    for (const char* text : cases) {
+        std::vector<DispersionPoint> grid;
+        std::string next;
+        EXPECT_EQ(parse(text, grid, next), GridRead::damaged) << text;
+        EXPECT_TRUE(grid.empty()) << text;
+    }
+}
+
+} // namespace
+} // namespace xtalyx

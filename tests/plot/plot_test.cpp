@@ -1,0 +1,221 @@
+#include "plot/plot.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <string>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace xtalyx {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string readFile(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+bool gnuplotOnPath() {
+    return std::system("command -v gnuplot >/dev/null 2>&1") == 0;
+}
+
+PlotSpec twoCurves() {
+    PlotSpec spec;
+    spec.title = "Si(004) at 8.048 keV";
+    spec.xLabel = "theta - theta_B (arcsec)";
+    spec.yLabel = "reflectivity";
+    PlotSeries sigma{"sigma", {}, {}, PlotStyle::Lines};
+    PlotSeries pi{"pi", {}, {}, PlotStyle::Lines};
+    for (int i = -20; i <= 20; ++i) {
+        sigma.x.push_back(i);
+        sigma.y.push_back(1 / (1 + i * i / 25.0));
+        pi.x.push_back(i);
+        pi.y.push_back(0.8 / (1 + i * i / 16.0));
+    }
+    spec.series = {sigma, pi};
+    spec.markers = {{5.0, "K edge"}};
+    return spec;
+}
+
+class PlotFile : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        if (!gnuplotOnPath())
+            GTEST_SKIP() << "gnuplot is not installed";
+        std::string pattern = (fs::temp_directory_path() / "plot_test.XXXXXX").string();
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+        dir = pattern;
+    }
+    void TearDown() override {
+        if (!dir.empty())
+            fs::remove_all(dir);
+    }
+    // Names in the directory, to show that nothing (no temporary) was left behind.
+    std::vector<std::string> entries() const {
+        std::vector<std::string> names;
+        for (const auto& entry : fs::directory_iterator(dir))
+            names.push_back(entry.path().filename().string());
+        return names;
+    }
+    fs::path dir;
+};
+
+TEST_F(PlotFile, SvgIsCompleteAndShowsTheTextsAndTellsTheCurvesApart) {
+    const fs::path file = dir / "rocking.svg";
+    ASSERT_EQ(plotToFile(twoCurves(), file.string(), "gnuplot"), std::nullopt);
+    EXPECT_EQ(entries(), std::vector<std::string>{"rocking.svg"});
+    const std::string svg = readFile(file);
+    EXPECT_EQ(svg.rfind("<?xml", 0), 0u);
+    EXPECT_NE(svg.find("<svg"), std::string::npos);
+    EXPECT_NE(svg.find("</svg>"), std::string::npos);
+    for (const char* text : {">Si(004) at 8.048 keV<", ">theta - theta_B (arcsec)<",
+                             ">reflectivity<", ">sigma<", ">pi<", ">K edge<"})
+        EXPECT_NE(svg.find(text), std::string::npos) << text;
+    // sigma and pi: two colours, the second dashed.
+    EXPECT_NE(svg.find("stroke='rgb(  0, 114, 178)'"), std::string::npos);
+    EXPECT_NE(svg.find("stroke='rgb(213,  94,   0)'"), std::string::npos);
+    EXPECT_NE(svg.find("stroke-dasharray"), std::string::npos);
+    const mode_t mask = umask(0);
+    umask(mask);
+    EXPECT_EQ(fs::status(file).permissions(), static_cast<fs::perms>(0666 & ~mask));
+}
+
+TEST_F(PlotFile, SameSvgBytesEachRunWhateverTheUsersStartUpFile) {
+    const fs::path a = dir / "a.svg", b = dir / "b.svg";
+    ASSERT_EQ(plotToFile(twoCurves(), a.string(), "gnuplot"), std::nullopt);
+    const char* home = std::getenv("HOME");
+    const std::string savedHome = home != nullptr ? home : "";
+    std::ofstream(dir / ".gnuplot") << "set border 0\nset linetype 1 lc rgb 'red' lw 5\n";
+    setenv("HOME", dir.c_str(), 1);
+    const std::optional<PlotError> error = plotToFile(twoCurves(), b.string(), "gnuplot");
+    home != nullptr ? setenv("HOME", savedHome.c_str(), 1) : unsetenv("HOME");
+    ASSERT_EQ(error, std::nullopt);
+    EXPECT_EQ(readFile(a), readFile(b));
+}
+
+TEST_F(PlotFile, PngAndPdfByTheirSuffix) {
+    ASSERT_EQ(plotToFile(twoCurves(), (dir / "r.png").string(), "gnuplot"), std::nullopt);
+    ASSERT_EQ(plotToFile(twoCurves(), (dir / "r.PDF").string(), "gnuplot"), std::nullopt);
+    EXPECT_EQ(readFile(dir / "r.png").substr(0, 8), std::string("\x89PNG\r\n\x1a\n"));
+    EXPECT_EQ(readFile(dir / "r.PDF").substr(0, 5), "%PDF-");
+}
+
+TEST_F(PlotFile, TextPlotOnStandardOutput) {
+    const fs::path captured = dir / "stdout";
+    std::fflush(stdout);
+    const int saved = dup(STDOUT_FILENO);
+    const int fd = open(captured.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    ASSERT_GE(fd, 0);
+    dup2(fd, STDOUT_FILENO);
+    close(fd);
+    const std::optional<PlotError> error = plotToFile(twoCurves(), "-", "gnuplot");
+    dup2(saved, STDOUT_FILENO);
+    close(saved);
+    ASSERT_EQ(error, std::nullopt);
+    const std::string text = readFile(captured);
+    for (const char* label : {"Si(004) at 8.048 keV", "theta - theta_B (arcsec)", "reflectivity",
+                              "sigma", "pi", "K edge"})
+        EXPECT_NE(text.find(label), std::string::npos) << label << "\n" << text;
+    EXPECT_EQ(text.find("<svg"), std::string::npos);
+}
+
+TEST_F(PlotFile, TitlesShowQuotesBackslashesNewlinesAndBackquotesLiterally) {
+    PlotSpec spec = twoCurves();
+    const fs::path touched = dir / "touched";
+    spec.title = "say \"hi\" \\ and 'it' <&>\nsecond `touch " + touched.string() + "` line";
+    spec.series[0].title = "x_1^2 {@}";
+    const fs::path file = dir / "t.svg";
+    ASSERT_EQ(plotToFile(spec, file.string(), "gnuplot"), std::nullopt);
+    const std::string svg = readFile(file);
+    EXPECT_NE(svg.find(">say \"hi\" \\ and 'it' &lt;&amp;><"), std::string::npos) << svg;
+    EXPECT_NE(svg.find(">second `touch " + touched.string() + "` line<"), std::string::npos);
+    EXPECT_NE(svg.find(">x_1^2 {@}<"), std::string::npos);
+    EXPECT_FALSE(fs::exists(touched)); // no shell ran the backquotes
+}
+
+TEST(GnuplotString, EscapesWhatGnuplotWouldInterpret) {
+    EXPECT_EQ(gnuplotString("a\"b\\c\nd`e\tf"), "\"a\\\"b\\\\c\\nd\\140e f\"");
+    EXPECT_EQ(gnuplotString("θ − θB (µrad)"), "\"θ − θB (µrad)\"");
+}
+
+TEST_F(PlotFile, MissingGnuplotIsSaidAndLeavesNoFile) {
+    const fs::path file = dir / "r.svg";
+    const std::optional<PlotError> onPath = plotToFile(twoCurves(), file.string(), "no-gnuplot");
+    ASSERT_TRUE(onPath);
+    EXPECT_EQ(onPath->kind, PlotErrorKind::GnuplotMissing);
+    EXPECT_EQ(onPath->message, "no-gnuplot not found on PATH (install gnuplot to draw plots)");
+
+    setenv("XTALYX_GNUPLOT", (dir / "bin" / "gnuplot").c_str(), 1);
+    const std::optional<PlotError> named = plotToFile(twoCurves(), file.string());
+    unsetenv("XTALYX_GNUPLOT");
+    ASSERT_TRUE(named);
+    EXPECT_EQ(named->kind, PlotErrorKind::GnuplotMissing);
+    EXPECT_EQ(named->message,
+              (dir / "bin" / "gnuplot").string() + " not found (install gnuplot to draw plots)");
+    EXPECT_TRUE(entries().empty());
+}
+
+TEST_F(PlotFile, FailingGnuplotLeavesTheOldFileAsItWas) {
+    const fs::path file = dir / "r.svg";
+    std::ofstream(file) << "old picture";
+    // A gnuplot that writes half a picture and fails.
+    const fs::path fake = dir / "fake-gnuplot";
+    std::ofstream(fake) << "#!/bin/sh\nprintf '<svg'\necho 'line 3: bad plot' >&2\nexit 1\n";
+    fs::permissions(fake, fs::perms::owner_all);
+    const std::optional<PlotError> error = plotToFile(twoCurves(), file.string(), fake.string());
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error->kind, PlotErrorKind::GnuplotFailed);
+    EXPECT_EQ(error->message, "gnuplot failed: line 3: bad plot");
+    EXPECT_EQ(readFile(file), "old picture");
+    EXPECT_EQ(entries().size(), 2u); // r.svg and the fake, no temporary
+
+    const std::optional<PlotError> silent = plotToFile(twoCurves(), file.string(), "false");
+    ASSERT_TRUE(silent);
+    EXPECT_EQ(silent->message, "gnuplot failed: exit status 1");
+    EXPECT_EQ(entries().size(), 2u);
+}
+
+TEST_F(PlotFile, UnwritablePlotFileIsSaidAndLeavesNothing) {
+    fs::create_directory(dir / "out.svg");
+    struct Case {
+        fs::path path;
+        const char* reason;
+    } cases[] = {{dir / "missing" / "r.svg", "No such file or directory"},
+                 {dir / "out.svg", "Is a directory"}};
+    for (const Case& c : cases) {
+        const std::optional<PlotError> error = plotToFile(twoCurves(), c.path.string(), "gnuplot");
+        ASSERT_TRUE(error) << c.path;
+        EXPECT_EQ(error->kind, PlotErrorKind::Unwritable);
+        EXPECT_EQ(error->message, "cannot write plot file '" + c.path.string() + "': " + c.reason);
+    }
+    EXPECT_EQ(entries(), std::vector<std::string>{"out.svg"});
+    EXPECT_TRUE(fs::is_empty(dir / "out.svg"));
+}
+
+TEST(PlotToFile, UnknownSuffixAndBadSeriesAreRefusedBeforeGnuplotRuns) {
+    for (const char* path : {"r.jpg", "r", "svg", "dir.svg/r", "r.svg.tmp"}) {
+        const std::optional<PlotError> error = plotToFile(twoCurves(), path, "no-gnuplot");
+        ASSERT_TRUE(error) << path;
+        EXPECT_EQ(error->kind, PlotErrorKind::UnknownSuffix);
+        EXPECT_EQ(error->message, std::string("unknown plot file suffix in '") + path +
+                                      "' (use .svg, .png, .pdf, or - for a text plot)");
+    }
+    PlotSpec uneven = twoCurves();
+    uneven.series[1].y.pop_back();
+    const std::optional<PlotError> error = plotToFile(uneven, "r.svg", "no-gnuplot");
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error->kind, PlotErrorKind::BadSeries);
+    EXPECT_EQ(error->message, "curve 'pi' has 41 x values and 40 y values");
+}
+
+} // namespace
+} // namespace xtalyx

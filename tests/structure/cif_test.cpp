@@ -1,0 +1,125 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "structure/cif.h"
+
+using namespace xtalyx;
+
+namespace {
+
+const std::string FIXTURES = XTALYX_CIF_FIXTURES;
+
+Structure read(const std::string& file) {
+    Outcome<Structure> s = readCifFile(FIXTURES + "/" + file);
+    EXPECT_TRUE(s.ok()) << file << ": " << s.error();
+    return s.ok() ? *s : Structure{};
+}
+
+} // namespace
+
+TEST(CifFixtures, TroublesGetAMessageNamingFileAndItem) {
+    struct Case {
+        const char* file;
+        const char* message; // after "<path>: "
+    } cases[] = {
+        {"missing_cell_item.cif", "missing _cell_length_b"},
+        {"unknown_element.cif", "_atom_site_type_symbol of site Q1: unknown element 'Qq'"},
+        {"missing_atom_item.cif", "missing _atom_site_fract_z"},
+        {"unknown_space_group.cif",
+         "_symmetry_space_group_name_H-M: unknown Hermann-Mauguin symbol 'P 7 7 7'"},
+        {"no_such_file.cif", "cannot open the file"},
+    };
+    for (const Case& c : cases) {
+        const std::string path = FIXTURES + "/" + c.file;
+        const Outcome<Structure> s = readCifFile(path);
+        ASSERT_FALSE(s.ok()) << c.file;
+        EXPECT_EQ(s.error(), path + ": " + c.message);
+    }
+    const std::string broken = FIXTURES + "/syntax_error.cif";
+    const Outcome<Structure> s = readCifFile(broken);
+    ASSERT_FALSE(s.ok());
+    EXPECT_EQ(s.error().rfind(broken + ": not a readable CIF: ", 0), 0u) << s.error();
+}
+
+TEST(CifFixtures, OperationsAloneGiveTheGroup) {
+    const Structure rutile = read("operations_only.cif");
+    EXPECT_EQ(rutile.spaceGroup.number, 136);
+    EXPECT_EQ(rutile.spaceGroup.hermannMauguin, "P 42/m n m");
+    EXPECT_EQ(rutile.system, CrystalSystem::Tetragonal);
+    EXPECT_EQ(rutile.cellAtoms.size(), 6u);
+    EXPECT_EQ(chemicalFormula(rutile.cellAtoms), "O4 Ti2");
+    EXPECT_EQ(rutile.sites[0].element, "Ti"); // from the ion's symbol Ti4+
+    EXPECT_EQ(rutile.name, "rutile_operations");
+}
+
+TEST(CifFixtures, HallSymbolGivesTheSetting) {
+    const Structure si = read("hall_symbol.cif");
+    EXPECT_EQ(si.spaceGroup.hermannMauguin, "F d -3 m:2");
+    EXPECT_EQ(si.cellAtoms.size(), 8u);
+    EXPECT_DOUBLE_EQ(si.sites[0].b, 0.4632);
+    EXPECT_TRUE(systematicallyAbsent(si.spaceGroup, 2, 0, 0));
+    EXPECT_FALSE(systematicallyAbsent(si.spaceGroup, 2, 2, 2));
+}
+
+// Cu and Au half each on one fcc site. Density with the standard atomic
+// weights Cu 63.546, Au 196.966569 (IUPAC CIAAW 2013):
+// (2 * 63.546 + 2 * 196.966569) / (0.602214076 * 3.85^3) = 15.160921 g/cm^3.
+TEST(CifFixtures, PartialOccupancy) {
+    const Structure alloy = read("partial_occupancy.cif");
+    EXPECT_EQ(alloy.cellAtoms.size(), 8u);
+    EXPECT_DOUBLE_EQ(alloy.sites[0].occupancy, 0.5);
+    EXPECT_EQ(chemicalFormula(alloy.cellAtoms), "Au2 Cu2");
+    EXPECT_NEAR(density(alloy), 15.160921, 15.160921 * 1e-4);
+}
+
+TEST(CifFixtures, NonAsciiTextInCommentsAndTextFields) {
+    const Structure salt = read("non_ascii.cif");
+    EXPECT_EQ(salt.cellAtoms.size(), 8u);
+    EXPECT_EQ(chemicalFormula(salt.cellAtoms), "Cl4 Na4");
+    EXPECT_EQ(salt.sites[1].element, "Cl");
+    EXPECT_DOUBLE_EQ(salt.sites[1].b, 1.2);
+}
+
+// Ueq = trace(A N U N A^T) / 3 (Fischer & Tillmanns, Acta Cryst. C44 (1988)
+// 775), evaluated with numpy for a = 5, b = 6, c = 7 A, beta = 100 deg,
+// U11 = 0.010, U22 = 0.020, U33 = 0.015, U13 = 0.003 A^2: Ueq = 0.0149009991505,
+// B = 8 pi^2 Ueq = 1.17653573437 A^2.
+TEST(CifFixtures, AnisotropicOnlyAndMissingDisplacements) {
+    const Structure s = read("anisotropic_only.cif");
+    ASSERT_EQ(s.sites.size(), 2u);
+    EXPECT_NEAR(s.sites[0].b, 1.17653573437, 1e-9);
+    EXPECT_EQ(s.sites[1].b, 0);
+    ASSERT_EQ(s.notes.size(), 1u);
+    EXPECT_EQ(s.notes[0], "site O1 has no displacement parameter: B = 0");
+    EXPECT_EQ(s.system, CrystalSystem::Monoclinic);
+    EXPECT_EQ(s.cellAtoms.size(), 8u);
+}
+
+TEST(CifFixtures, UIsoBecomesB) {
+    const Structure cu = read("u_instead_of_b.cif");
+    EXPECT_NEAR(cu.sites[0].b, 8 * M_PI * M_PI * 0.0070, 1e-12); // the (3) is the su
+    EXPECT_EQ(cu.sites[0].element, "Cu");                        // from the label, no type symbol
+    EXPECT_TRUE(cu.notes.empty());
+}
+
+TEST(CifText, FromMemoryNamedInMessages) {
+    const Outcome<Structure> empty = readCifText("", "typed.cif");
+    ASSERT_FALSE(empty.ok());
+    EXPECT_EQ(empty.error(), "typed.cif: no data block");
+    const Outcome<Structure> noGroup = readCifText(
+        "data_x _cell_length_a 4 _cell_length_b 4 _cell_length_c 4 _cell_angle_alpha 90\n"
+        "_cell_angle_beta 90 _cell_angle_gamma 90\n"
+        "loop_ _atom_site_label _atom_site_fract_x _atom_site_fract_y _atom_site_fract_z\n"
+        "Fe1 0 0 0\n",
+        "typed.cif");
+    ASSERT_FALSE(noGroup.ok());
+    EXPECT_EQ(noGroup.error().rfind("typed.cif: no space group: none of", 0), 0u)
+        << noGroup.error();
+    const Outcome<Structure> badNumber = readCifText(
+        "data_x _cell_length_a 4 _cell_length_b ? _cell_length_c 4 _cell_angle_alpha 90\n"
+        "_cell_angle_beta 90 _cell_angle_gamma 90 _space_group_IT_number 1\n",
+        "typed.cif");
+    ASSERT_FALSE(badNumber.ok());
+    EXPECT_EQ(badNumber.error(), "typed.cif: _cell_length_b is not a number: ''");
+}

@@ -69,3 +69,33 @@ double planeCosineFromVectors(const Matrix& reciprocal, const Miller& p, const M
 }
 
 } // namespace xtalyx
+
+namespace xtalyx {
+
+PlaneAngle planeAngle(const Cell& cell, const Miller& p, const Miller& q) {
+    const double c = planeCosine(cell.reciprocalMetric, p, q);
+    PlaneAngle angle;
+    angle.normals = std::acos(std::fmax(-1.0, std::fmin(1.0, c)));
+    angle.acute = std::acos(std::fmin(1.0, std::fabs(c)));
+    if (std::isnan(c)) {
+        angle.normals = angle.acute = c;
+    }
+    return angle;
+}
+
+std::vector<Miller> signVariants(const Miller& m) {
+    std::vector<Miller> variants;
+    for (int sh = -1; sh <= 1; sh += 2) {
+        for (int sk = -1; sk <= 1; sk += 2) {
+            for (int sl = -1; sl <= 1; sl += 2) {
+                if ((sh < 0 && m.h == 0) || (sk < 0 && m.k == 0) || (sl < 0 && m.l == 0)) {
+                    continue;
+                }
+                variants.push_back({sh * m.h, sk * m.k, sl * m.l});
+            }
+        }
+    }
+    return variants;
+}
+
+} // namespace xtalyx

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <vector>
 
 #include "cell/cell.h"
 #include "linalg/matrix.h"
@@ -45,5 +46,24 @@ inline double angleBetweenPlanes(const Cell& cell, const Miller& p, const Miller
 
 // The same cosine from the Cartesian reciprocal vectors (a check of the metric).
 double planeCosineFromVectors(const Matrix& reciprocal, const Miller& p, const Miller& q);
+
+} // namespace xtalyx
+
+namespace xtalyx {
+
+// The angle between two planes as the one-shot commands report it, radians:
+// between the normals in [0, pi] with the cosine held to [-1, 1], so that
+// parallel planes give 0 and not a rounding not-a-number; and between the
+// planes themselves, folded to [0, pi/2] as the angle dialogue shows it.
+// Both not-a-number for a zero plane.
+struct PlaneAngle {
+    double normals = 0;
+    double acute = 0;
+};
+PlaneAngle planeAngle(const Cell& cell, const Miller& p, const Miller& q);
+
+// The sign variants of a plane in the order of the angle dialogue: signs -
+// then +, h outermost, l innermost; a zero index only with +.
+std::vector<Miller> signVariants(const Miller& m);
 
 } // namespace xtalyx

@@ -6,6 +6,7 @@
 
 #include "atomdata/atomdata.h"
 #include "cell/cell.h"
+#include "commands/commands.h"
 #include "console/chooser.h"
 #include "console/output.h"
 #include "console/text_case.h"
@@ -166,6 +167,9 @@ CommandLine readCommandLine(int argc, char** argv) {
 
 int main(int argc, char** argv) {
     using namespace xtalyx;
+    if (argc > 1 && isCommandName(argv[1])) {
+        return runCommand(argc - 1, argv + 1, atomDataPathFor(argv[0]));
+    }
     std::ios::sync_with_stdio(false);
     const CommandLine line = readCommandLine(argc, argv);
     if (line.request == Request::Version) {

@@ -25,7 +25,11 @@ A case file holds header lines, then sections:
 
 A table of command-line cases (run_dialogue.py PROGRAM --table FILE) holds one
 case a line: arguments | exit status | what standard output holds after the
-banner ("@NAME" for common/NAME.txt, else one line of text).
+banner ("@NAME" for common/NAME.txt, else one line of text). A table of
+one-shot command errors (run_dialogue.py PROGRAM --errors-table FILE) holds
+one case a line: arguments | exit status | the line on standard error;
+standard output must stay empty. Its rows may name the atomic data fixture
+first, as "atomsf=NAME args..."; argument zero is ./xtalyx.
 
 Section texts are taken literally up to the next section line. A line
 "<no newline>" drops the line end before it. A line "@include NAME" is replaced
@@ -114,6 +118,24 @@ def table_cases(path):
     return cases
 
 
+def error_table_cases(path):
+    """The rows of a command error table as (name, header, sections)."""
+    cases = []
+    with open(path, encoding="utf-8") as f:
+        for number, line in enumerate(f, 1):
+            if not line.strip() or line.startswith("#"):
+                continue
+            args, status, message = (field.strip() for field in line.split("|", 2))
+            # A path in argument zero: the data file is looked up beside it.
+            header = {"args": args, "status": status, "argv0": "./xtalyx"}
+            if args.startswith("atomsf="):
+                data, _, header["args"] = args.partition(" ")
+                header["atomsf"] = data[len("atomsf="):]
+            cases.append((f"line {number}: '{args}'", header,
+                          {"stdout": "", "stderr": message + "\n"}))
+    return cases
+
+
 def run(program, case_path):
     return run_case(program, *parse_case(case_path))
 
@@ -182,8 +204,9 @@ def main():
     if len(sys.argv) < 3:
         sys.exit("usage: run_dialogue.py PROGRAM CASE...")
     program = os.path.abspath(sys.argv[1])
-    if sys.argv[2] == "--table":
-        failed = [name for name, header, sections in table_cases(sys.argv[3])
+    if sys.argv[2] in ("--table", "--errors-table"):
+        rows = table_cases if sys.argv[2] == "--table" else error_table_cases
+        failed = [name for name, header, sections in rows(sys.argv[3])
                   if not run_case(program, header, sections)]
         for name in failed:
             print(f"FAILED: {name}")

@@ -1,0 +1,83 @@
+// xtalyx angle: the angle between two planes, or between one plane and every
+// sign variant of another.
+#include <memory>
+
+#include "commands/command.h"
+#include "commands/options.h"
+#include "linalg/constants.h"
+
+namespace xtalyx {
+
+namespace {
+
+struct AngleOptions {
+    CrystalOptions crystal;
+    bool variants = false;
+    std::string format = "table";
+    std::vector<std::string> planes;
+};
+
+CommandResult runAngle(const AngleOptions& o) {
+    const Outcome<Crystal, Failure> crystal = resolveCrystal(o.crystal);
+    if (!crystal) {
+        return CommandResult::failure(crystal.error());
+    }
+    const Outcome<OutputFormat, Failure> format = resolveFormat(o.format);
+    if (!format) {
+        return CommandResult::failure(format.error());
+    }
+    if (o.planes.size() != 2) {
+        return CommandResult::failure(
+            usageError(std::to_string(o.planes.size()) +
+                       (o.planes.size() == 1 ? " plane given" : " planes given") +
+                       ": expected two planes, such as 111 110, after the options"));
+    }
+    const Cell& cell = crystal->cell;
+    Miller planes[2];
+    for (int i = 0; i < 2; ++i) {
+        const Outcome<Miller, Failure> m = parsePlane(o.planes[i], cell.system);
+        if (!m) {
+            return CommandResult::failure(m.error());
+        }
+        planes[i] = *m;
+    }
+    const bool hexagonal = cell.system == CrystalSystem::Hexagonal;
+    ResultTable table;
+    addIndexColumns(table, "1", hexagonal);
+    addIndexColumns(table, "2", hexagonal);
+    table.columns.push_back({"angle_deg", "angle", "deg", 9});
+    table.columns.push_back({"acute_deg", "acute", "deg", 9});
+    const std::vector<Miller> seconds =
+        o.variants ? signVariants(planes[1]) : std::vector<Miller>{planes[1]};
+    for (const Miller& second : seconds) {
+        const PlaneAngle angle = planeAngle(cell, planes[0], second);
+        std::vector<Value> row;
+        addIndexValues(row, planes[0], hexagonal);
+        addIndexValues(row, second, hexagonal);
+        row.push_back(angle.normals * RAD_TO_DEG);
+        row.push_back(angle.acute * RAD_TO_DEG);
+        table.rows.push_back(std::move(row));
+    }
+    return renderTable(table, *format);
+}
+
+CommandRun defineAngle(CLI::App& app) {
+    auto options = std::make_shared<AngleOptions>();
+    addCrystalOptions(app, options->crystal);
+    app.add_flag("--variants", options->variants,
+                 "Every sign variant of the second plane, as the -a dialogue lists them");
+    addFormatOption(app, options->format);
+    app.add_option("planes", options->planes,
+                   "Two planes: h,k,l or hkl for one-digit indices; h,k,i,l for a hexagonal cell")
+        ->type_name("HKL");
+    return [options](const CommandContext&) { return runAngle(*options); };
+}
+
+} // namespace
+
+Subcommand angleCommand() {
+    return {"angle", "Angle between two planes (between their normals, and folded to 0-90 degrees)",
+            "xtalyx angle --cell 5.4309 --variants 111 110", defineAngle};
+}
+
+} // namespace xtalyx

@@ -1,0 +1,100 @@
+// xtalyx bragg: spacing, Bragg angle and 2theta of planes.
+#include <memory>
+
+#include "commands/command.h"
+#include "commands/options.h"
+#include "linalg/constants.h"
+#include "units/units.h"
+
+namespace xtalyx {
+
+namespace {
+
+struct BraggOptions {
+    CrystalOptions crystal;
+    RadiationOptions radiation;
+    std::string format = "table";
+    std::vector<std::string> planes;
+};
+
+CommandResult runBragg(const BraggOptions& o) {
+    const Outcome<Crystal, Failure> crystal = resolveCrystal(o.crystal);
+    if (!crystal) {
+        return CommandResult::failure(crystal.error());
+    }
+    const Outcome<std::vector<Radiation>, Failure> radiation = resolveRadiation(o.radiation);
+    if (!radiation) {
+        return CommandResult::failure(radiation.error());
+    }
+    const Outcome<OutputFormat, Failure> format = resolveFormat(o.format);
+    if (!format) {
+        return CommandResult::failure(format.error());
+    }
+    if (o.planes.empty()) {
+        return CommandResult::failure(
+            usageError("no plane given: expected indices such as 111 or 1,1,0 after the options"));
+    }
+    const Cell& cell = crystal->cell;
+    std::vector<Miller> planes;
+    for (const std::string& text : o.planes) {
+        const Outcome<Miller, Failure> m = parsePlane(text, cell.system);
+        if (!m) {
+            return CommandResult::failure(m.error());
+        }
+        planes.push_back(*m);
+    }
+    const bool hexagonal = cell.system == CrystalSystem::Hexagonal;
+    ResultTable table;
+    addIndexColumns(table, "", hexagonal);
+    table.columns.push_back({"wavelength_A", "lambda", "A", 7});
+    table.columns.push_back({"energy_eV", "energy", "eV", 7});
+    table.columns.push_back({"d_A", "d", "A", 7});
+    table.columns.push_back({"theta_deg", "theta", "deg", 7});
+    table.columns.push_back({"two_theta_deg", "2theta", "deg", 7});
+    table.columns.push_back({"stol_per_A", "sin(theta)/lambda", "1/A", 7});
+    table.columns.push_back({"note", "note", "", 0, true});
+    for (const Radiation& r : *radiation) {
+        const double wavelength = r.wavelength;
+        for (const Miller& m : planes) {
+            const double d = spacing(cell, m);
+            const std::optional<double> theta = braggAngle(wavelength, d);
+            std::vector<Value> row;
+            addIndexValues(row, m, hexagonal);
+            row.push_back(wavelength);
+            row.push_back(r.energy);
+            row.push_back(d);
+            if (theta) {
+                row.push_back(*theta * RAD_TO_DEG);
+                row.push_back(2 * *theta * RAD_TO_DEG);
+            } else {
+                row.push_back(Value());
+                row.push_back(Value());
+            }
+            row.push_back(sinThetaOverLambda(d));
+            row.push_back(theta ? Value() : Value(std::string("no reflection: lambda > 2d")));
+            table.rows.push_back(std::move(row));
+        }
+    }
+    return renderTable(table, *format);
+}
+
+CommandRun defineBragg(CLI::App& app) {
+    auto options = std::make_shared<BraggOptions>();
+    addCrystalOptions(app, options->crystal);
+    addRadiationOptions(app, options->radiation);
+    addFormatOption(app, options->format);
+    app.add_option("planes", options->planes,
+                   "Planes: h,k,l or hkl for one-digit indices (111, 1-10, 1,-1,0); h,k,i,l "
+                   "with i = -(h+k) for a hexagonal cell")
+        ->type_name("HKL");
+    return [options](const CommandContext&) { return runBragg(*options); };
+}
+
+} // namespace
+
+Subcommand braggCommand() {
+    return {"bragg", "Spacing d, Bragg angle and 2theta of planes at wavelengths or energies",
+            "xtalyx bragg --cell 5.4309 --line Cu-Kalfa1 111 220 311", defineBragg};
+}
+
+} // namespace xtalyx

@@ -1,0 +1,51 @@
+#pragma once
+
+// What a subcommand's file defines, and what the framework gives it.
+
+#include <functional>
+#include <string>
+
+#include <CLI/CLI.hpp>
+
+#include "outcome/outcome.h"
+
+namespace xtalyx {
+
+// Exit statuses of the commands.
+constexpr int STATUS_FAILED = 1; // a calculation failed, a file could not be read or written
+constexpr int STATUS_USAGE = 2;  // a bad option or value
+
+// Why a subcommand produced nothing: the text follows "xtalyx NAME: " on
+// standard error, in the form "<what is wrong>: expected <what>".
+struct Failure {
+    int status = STATUS_USAGE;
+    std::string message;
+};
+inline Failure usageError(std::string message) {
+    return {STATUS_USAGE, std::move(message)};
+}
+inline Failure calculationError(std::string message) {
+    return {STATUS_FAILED, std::move(message)};
+}
+
+// What a subcommand may use besides its options.
+struct CommandContext {
+    std::string atomDataPath;
+};
+
+// The whole standard output of a run, or why there is none. Subcommands
+// print nothing themselves; the framework writes the text and checks the write.
+using CommandResult = Outcome<std::string, Failure>;
+using CommandRun = std::function<CommandResult(const CommandContext&)>;
+
+// A subcommand: its name, a one-line summary for `xtalyx help`, an example
+// for its --help, and `define`, which adds its options to `app` (bound to
+// storage the returned run owns) and returns the run.
+struct Subcommand {
+    const char* name;
+    const char* summary;
+    const char* example;
+    CommandRun (*define)(CLI::App& app);
+};
+
+} // namespace xtalyx

@@ -1,0 +1,153 @@
+#include "commands/commands.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "commands/command.h"
+
+namespace xtalyx {
+
+// The registered subcommands, one line each: the file NAME.cpp defines
+// `Subcommand NAMECommand()`.
+#define XTALYX_SUBCOMMANDS(X)                                                                      \
+    X(bragg)                                                                                       \
+    X(angle)                                                                                       \
+    X(optics)                                                                                      \
+    X(lines)
+
+#define XTALYX_DECLARE(name) Subcommand name##Command();
+XTALYX_SUBCOMMANDS(XTALYX_DECLARE)
+#undef XTALYX_DECLARE
+
+namespace {
+
+#define XTALYX_ENTRY(name) name##Command,
+Subcommand (*const SUBCOMMANDS[])() = {XTALYX_SUBCOMMANDS(XTALYX_ENTRY)};
+#undef XTALYX_ENTRY
+
+const char* const HELP = "help";
+const char* const VERSION_TEXT = "xtalyx " XTALYX_VERSION;
+
+bool findSubcommand(const std::string& name, Subcommand& found) {
+    for (Subcommand (*make)() : SUBCOMMANDS) {
+        const Subcommand s = make();
+        if (name == s.name) {
+            found = s;
+            return true;
+        }
+    }
+    return false;
+}
+
+std::string overview() {
+    std::string text = "Usage: xtalyx COMMAND [OPTIONS] [ARGUMENTS]\n"
+                       "       xtalyx -b | -a | -r   (the classic dialogue, see xtalyx(1))\n"
+                       "\nCommands:\n";
+    for (Subcommand (*make)() : SUBCOMMANDS) {
+        const Subcommand s = make();
+        text += "  " + std::string(s.name) + std::string(10 - std::strlen(s.name), ' ') +
+                s.summary + "\n";
+    }
+    text += "  help      This overview, or 'xtalyx help COMMAND' for one command\n"
+            "\n'xtalyx COMMAND --help' shows a command's options and an example.\n";
+    return text;
+}
+
+int report(const std::string& command, const Failure& failure) {
+    std::fprintf(stderr, "xtalyx %s: %s\n", command.c_str(), failure.message.c_str());
+    return failure.status;
+}
+
+// Standard output holds the results alone; a failed write (a full disk, a
+// closed pipe) is a failed run.
+int writeResults(const std::string& command, const std::string& text) {
+    errno = 0;
+    std::fwrite(text.data(), 1, text.size(), stdout);
+    if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+        const std::string why = errno != 0 ? std::strerror(errno) : "write error";
+        return report(command, calculationError("cannot write the results: " + why));
+    }
+    return 0;
+}
+
+// CLI11's parse errors in the commands' words.
+Failure parseFailure(const CLI::App& app, const CLI::ParseError& e) {
+    const std::string help = "'" + app.get_name() + " --help'";
+    if (dynamic_cast<const CLI::ExtrasError*>(&e) != nullptr) {
+        const std::vector<std::string> extra = app.remaining();
+        const std::string word = extra.empty() ? std::string() : extra.front();
+        return usageError("unknown argument '" + word + "': expected an option or argument of " +
+                          help);
+    }
+    const std::string what = e.what();
+    if (dynamic_cast<const CLI::ArgumentMismatch*>(&e) != nullptr) {
+        const std::string option = what.substr(0, what.find(':'));
+        const CLI::Option* o = app.get_option_no_throw(option);
+        if (o != nullptr && what.find("missing") != std::string::npos) {
+            return usageError("option " + option + " without a value: expected " + option + " " +
+                              o->get_type_name());
+        }
+        if (o != nullptr) {
+            return usageError("option " + option + " given more than once: expected it once");
+        }
+    }
+    return usageError(what + ": expected the usage of " + help);
+}
+
+int runHelp(int argc, char** argv) {
+    if (argc == 1) {
+        return writeResults(HELP, overview());
+    }
+    Subcommand s{};
+    if (argc > 2 || !findSubcommand(argv[1], s)) {
+        return report(HELP, usageError("'" + std::string(argv[argc > 2 ? 2 : 1]) +
+                                       "': expected one command name, as in xtalyx help bragg"));
+    }
+    char option[] = "--help";
+    char* arguments[] = {argv[1], option};
+    return runCommand(2, arguments, std::string());
+}
+
+} // namespace
+
+bool isCommandName(const char* word) {
+    Subcommand s{};
+    return word == std::string(HELP) || findSubcommand(word, s);
+}
+
+int runCommand(int argc, char** argv, const std::string& atomDataPath) {
+    const std::string name = argv[0];
+    if (name == HELP) {
+        return runHelp(argc, argv);
+    }
+    Subcommand s{};
+    if (!findSubcommand(name, s)) {
+        return report(HELP, usageError("'" + name + "': expected a command (see xtalyx help)"));
+    }
+    CLI::App app(s.summary, "xtalyx " + name);
+    CommandRun run;
+    try {
+        app.set_help_flag("-h,--help", "Print this help and exit");
+        app.set_version_flag("--version", VERSION_TEXT, "Print the version and exit");
+        app.footer(std::string("Example:\n  ") + s.example);
+        run = s.define(app);
+        app.parse(argc, argv);
+    } catch (const CLI::CallForHelp&) {
+        return writeResults(name, app.help());
+    } catch (const CLI::CallForVersion& e) {
+        return writeResults(name, std::string(e.what()) + "\n");
+    } catch (const CLI::ParseError& e) {
+        return report(name, parseFailure(app, e));
+    } catch (const CLI::Error& e) {
+        return report(name, calculationError(e.what()));
+    }
+    const CommandResult result = run(CommandContext{atomDataPath});
+    if (!result) {
+        return report(name, result.error());
+    }
+    return writeResults(name, *result);
+}
+
+} // namespace xtalyx

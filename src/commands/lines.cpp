@@ -1,0 +1,43 @@
+// xtalyx lines: the built-in emission lines.
+#include <memory>
+
+#include "commands/command.h"
+#include "commands/options.h"
+#include "emission/emission.h"
+#include "units/units.h"
+
+namespace xtalyx {
+
+namespace {
+
+CommandResult runLines(const std::string& formatName) {
+    const Outcome<OutputFormat, Failure> format = resolveFormat(formatName);
+    if (!format) {
+        return CommandResult::failure(format.error());
+    }
+    ResultTable table;
+    table.columns.push_back({"line", "line", "", 0, true});
+    table.columns.push_back({"wavelength_A", "lambda", "A", 7});
+    table.columns.push_back({"energy_eV", "energy", "eV", 7});
+    for (int i = 0; i < WavelengthTable::ROW_COUNT; ++i) {
+        const double wavelength = WavelengthTable::wavelengths[i];
+        table.rows.push_back(
+            {std::string(WavelengthTable::names[i]), wavelength, energyFromWavelength(wavelength)});
+    }
+    return renderTable(table, *format);
+}
+
+CommandRun defineLines(CLI::App& app) {
+    auto format = std::make_shared<std::string>("table");
+    addFormatOption(app, *format);
+    return [format](const CommandContext&) { return runLines(*format); };
+}
+
+} // namespace
+
+Subcommand linesCommand() {
+    return {"lines", "The built-in emission lines: name, wavelength and energy",
+            "xtalyx lines --format csv", defineLines};
+}
+
+} // namespace xtalyx

@@ -1,0 +1,391 @@
+#include "commands/options.h"
+
+#include <cctype>
+#include <charconv>
+#include <cmath>
+
+#include "emission/emission.h"
+#include "units/units.h"
+
+namespace xtalyx {
+
+namespace {
+
+// Sweeps longer than this are surely a typing error.
+constexpr double MOST_SWEEP_VALUES = 100000;
+
+const CrystalSystem ALL_SYSTEMS[] = {CrystalSystem::Cubic,        CrystalSystem::Tetragonal,
+                                     CrystalSystem::Orthorhombic, CrystalSystem::Hexagonal,
+                                     CrystalSystem::Monoclinic,   CrystalSystem::Trigonal,
+                                     CrystalSystem::Triclinic};
+const char* const SYSTEM_WORDS[] = {"cubic",      "tetragonal", "orthorhombic", "hexagonal",
+                                    "monoclinic", "trigonal",   "triclinic"};
+
+std::vector<std::string> split(const std::string& text, char separator) {
+    std::vector<std::string> parts;
+    std::string::size_type start = 0;
+    for (;;) {
+        const std::string::size_type end = text.find(separator, start);
+        parts.push_back(text.substr(start, end - start));
+        if (end == std::string::npos) {
+            return parts;
+        }
+        start = end + 1;
+    }
+}
+
+std::string trimmed(const std::string& text) {
+    const std::string::size_type first = text.find_first_not_of(" \t");
+    if (first == std::string::npos) {
+        return std::string();
+    }
+    return text.substr(first, text.find_last_not_of(" \t") - first + 1);
+}
+
+bool endsWithIgnoringCase(const std::string& text, const std::string& tail) {
+    if (text.size() < tail.size()) {
+        return false;
+    }
+    for (std::string::size_type i = 0; i < tail.size(); ++i) {
+        if (std::tolower(static_cast<unsigned char>(text[text.size() - tail.size() + i])) !=
+            std::tolower(static_cast<unsigned char>(tail[i]))) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// "a,c" for a hexagonal cell: the names the lattice dialogue asks for.
+std::string freeNames(CrystalSystem system) {
+    std::string names;
+    for (int i = 0; i < freeParameterCount(system); ++i) {
+        names += (i > 0 ? "," : "") + std::string(freeParameterName(system, i));
+    }
+    return names;
+}
+
+std::string systemWord(CrystalSystem system) {
+    return SYSTEM_WORDS[static_cast<int>(system)];
+}
+
+std::string quoted(const std::string& option, const std::string& value) {
+    return option + " '" + value + "'";
+}
+
+// --- Radiation values --------------------------------------------------------
+
+enum class Quantity { Wavelength, Energy };
+
+const char* expectedQuantity(Quantity q) {
+    return q == Quantity::Energy ? "a positive energy with its unit, as in 8048eV or 8.048keV"
+                                 : "a positive wavelength in A, as in 1.5406";
+}
+
+// One value in the quantity's unit (Angstrom, eV).
+Outcome<double, std::string> readQuantity(const std::string& word, Quantity q) {
+    using Result = Outcome<double, std::string>;
+    std::string number = trimmed(word);
+    double scale = 1;
+    if (q == Quantity::Energy) {
+        if (endsWithIgnoringCase(number, "kev")) {
+            number.resize(number.size() - 3);
+            scale = 1000;
+        } else if (endsWithIgnoringCase(number, "ev")) {
+            number.resize(number.size() - 2);
+        } else {
+            double x = 0;
+            if (readNumber(number, x)) {
+                return Result::failure("'" + word + "' has no unit: expected " +
+                                       expectedQuantity(q));
+            }
+            return Result::failure("'" + word + "': expected " + std::string(expectedQuantity(q)));
+        }
+    } else if (endsWithIgnoringCase(number, "A")) {
+        number.resize(number.size() - 1);
+    }
+    double x = 0;
+    if (!readNumber(trimmed(number), x) || !(x > 0)) {
+        return Result::failure("'" + word + "': expected " + std::string(expectedQuantity(q)));
+    }
+    return x * scale;
+}
+
+// A value or start:stop:step, appended to `values`.
+std::string readSweep(const std::string& word, Quantity q, std::vector<double>& values) {
+    const std::vector<std::string> parts = split(word, ':');
+    if (parts.size() == 1) {
+        const Outcome<double, std::string> x = readQuantity(word, q);
+        if (!x) {
+            return x.error();
+        }
+        values.push_back(*x);
+        return std::string();
+    }
+    if (parts.size() != 3) {
+        return "'" + word + "': expected one value or start:stop:step";
+    }
+    double range[3];
+    for (int i = 0; i < 3; ++i) {
+        const Outcome<double, std::string> x = readQuantity(parts[i], q);
+        if (!x) {
+            return x.error();
+        }
+        range[i] = *x;
+    }
+    const double start = range[0], stop = range[1], step = range[2];
+    // The stop is included when the steps reach it within rounding.
+    const double steps = std::floor((stop - start) / step + 1e-9);
+    if (!(stop >= start)) {
+        return "'" + word + "': expected start:stop:step with start not above stop";
+    }
+    if (!(steps < MOST_SWEEP_VALUES)) {
+        return "'" + word + "': expected at most 100000 values";
+    }
+    for (int i = 0; i <= static_cast<int>(steps); ++i) {
+        values.push_back(start + i * step);
+    }
+    return std::string();
+}
+
+} // namespace
+
+bool readNumber(const std::string& text, double& x) {
+    const char* first = text.data();
+    const char* last = first + text.size();
+    if (first != last && *first == '+') {
+        ++first; // from_chars takes no plus sign
+    }
+    const std::from_chars_result read = std::from_chars(first, last, x);
+    return first != last && read.ec == std::errc() && read.ptr == last && std::isfinite(x);
+}
+
+// --- The crystal -----------------------------------------------------------
+
+void addCrystalOptions(CLI::App& app, CrystalOptions& options) {
+    std::string order;
+    for (CrystalSystem system : ALL_SYSTEMS) {
+        order += (order.empty() ? "" : "; ") + systemWord(system) + " " + freeNames(system);
+    }
+    app.add_option("--cell", options.cell,
+                   "The cell: its free parameters in A and degrees, comma-separated, in the "
+                   "order the dialogue asks them (" +
+                       order + ")")
+        ->type_name("LIST");
+    app.add_option("--system", options.system,
+                   "Crystal system: cubic (default), tetragonal, orthorhombic, hexagonal, "
+                   "monoclinic, trigonal (rhombohedral axes) or triclinic")
+        ->type_name("NAME");
+    // Structure sources plug in here: a library crystal (--crystal NAME) and
+    // a CIF file (--cif FILE) as further options of CrystalOptions.
+}
+
+Outcome<Crystal, Failure> resolveCrystal(const CrystalOptions& options) {
+    using Result = Outcome<Crystal, Failure>;
+    // Structure sources plug in here: given --crystal or --cif, fill the
+    // Crystal from the structure (its cell, and its atoms as `content`) and
+    // refuse --cell beside them.
+    CrystalSystem system = CrystalSystem::Cubic;
+    if (!crystalSystemFromName(options.system, system)) {
+        return Result::failure(usageError(quoted("--system", options.system) +
+                                          ": expected cubic, tetragonal, orthorhombic, "
+                                          "hexagonal, monoclinic, trigonal or triclinic"));
+    }
+    const int count = freeParameterCount(system);
+    const std::string expected = "expected " + std::to_string(count) +
+                                 (count == 1 ? " number (" : " numbers (") + freeNames(system) +
+                                 ") for " + (system == CrystalSystem::Orthorhombic ? "an " : "a ") +
+                                 systemWord(system) + " cell, in A and degrees";
+    if (options.cell.empty()) {
+        return Result::failure(usageError("no crystal given: expected --cell with the free cell "
+                                          "parameters (" +
+                                          systemWord(system) + ": " + freeNames(system) +
+                                          "; --system for another system)"));
+    }
+    const std::vector<std::string> words = split(options.cell, ',');
+    double free[6] = {};
+    if (static_cast<int>(words.size()) != freeParameterCount(system)) {
+        return Result::failure(usageError(quoted("--cell", options.cell) + ": " + expected));
+    }
+    for (std::size_t i = 0; i < words.size(); ++i) {
+        if (!readNumber(trimmed(words[i]), free[i])) {
+            return Result::failure(usageError(quoted("--cell", options.cell) + ": " + expected));
+        }
+    }
+    const CellParameters parameters = parametersFromFree(system, free);
+    const std::string wrong = checkCell(parameters);
+    if (!wrong.empty()) {
+        return Result::failure(
+            usageError(quoted("--cell", options.cell) + ": " + wrong + ": expected a real cell"));
+    }
+    Outcome<Cell> cell = makeCell(system, parameters);
+    if (!cell) {
+        return Result::failure(usageError(quoted("--cell", options.cell) + ": " + cell.error() +
+                                          ": expected a real cell"));
+    }
+    Crystal crystal;
+    crystal.cell = std::move(*cell);
+    return crystal;
+}
+
+// --- The radiation ---------------------------------------------------------
+
+void addRadiationOptions(CLI::App& app, RadiationOptions& options) {
+    app.add_option("--line", options.line,
+                   "Emission line(s) by name, comma-separated, as in Cu-Kalfa1 (see xtalyx lines)")
+        ->type_name("NAME");
+    app.add_option("--wavelength", options.wavelength,
+                   "Wavelength(s) in A: a value, a comma-separated list, or start:stop:step "
+                   "(the stop included)")
+        ->type_name("A");
+    app.add_option("--energy", options.energy,
+                   "Photon energy with its unit, keV or eV (a bare number is refused): 8.048keV, "
+                   "8048eV, a list, or start:stop:step as 5keV:30keV:0.5keV")
+        ->type_name("E");
+}
+
+Outcome<std::vector<Radiation>, Failure> resolveRadiation(const RadiationOptions& options) {
+    using Result = Outcome<std::vector<Radiation>, Failure>;
+    const int given = !options.line.empty() + !options.wavelength.empty() + !options.energy.empty();
+    if (given == 0) {
+        return Result::failure(
+            usageError("no radiation given: expected --line, --wavelength or --energy"));
+    }
+    if (given > 1) {
+        return Result::failure(usageError(
+            "more than one of --line, --wavelength, --energy: expected only one of them"));
+    }
+    std::vector<Radiation> radiation;
+    if (!options.line.empty()) {
+        for (const std::string& word : split(options.line, ',')) {
+            const int row = findEmissionLine(trimmed(word));
+            if (row < 0) {
+                return Result::failure(usageError(
+                    quoted("--line", word) +
+                    ": expected the name of an emission line, as in Cu-Kalfa1 (see xtalyx lines)"));
+            }
+            const double wavelength = WavelengthTable::wavelengths[row];
+            radiation.push_back({wavelength, energyFromWavelength(wavelength)});
+        }
+        return radiation;
+    }
+    const bool energy = !options.energy.empty();
+    const std::string& text = energy ? options.energy : options.wavelength;
+    const std::string option = energy ? "--energy" : "--wavelength";
+    std::vector<double> values;
+    for (const std::string& word : split(text, ',')) {
+        const std::string wrong =
+            readSweep(word, energy ? Quantity::Energy : Quantity::Wavelength, values);
+        if (!wrong.empty()) {
+            return Result::failure(usageError(option + " " + wrong));
+        }
+    }
+    for (double x : values) {
+        radiation.push_back(energy ? Radiation{wavelengthFromEnergy(x), x}
+                                   : Radiation{x, energyFromWavelength(x)});
+    }
+    return radiation;
+}
+
+// --- Planes ----------------------------------------------------------------
+
+Outcome<Miller, Failure> parsePlane(const std::string& text, CrystalSystem system) {
+    using Result = Outcome<Miller, Failure>;
+    const bool hexagonal = system == CrystalSystem::Hexagonal;
+    const std::string expected =
+        std::string(": expected h,k,l (or hkl for one-digit indices, as in 111 or 1-10)") +
+        (hexagonal ? " or h,k,i,l with i = -(h+k)" : "");
+    std::vector<long long> indices;
+    const bool listed = text.find_first_of(", ") != std::string::npos;
+    if (listed) {
+        const bool commas = text.find(',') != std::string::npos;
+        for (std::string word : split(text, commas ? ',' : ' ')) {
+            word = trimmed(word);
+            if (word.empty() && !commas) {
+                continue; // blanks in a row
+            }
+            long long n = 0;
+            const char* first = word.data();
+            const char* last = first + word.size();
+            if (first != last && *first == '+') {
+                ++first;
+            }
+            const std::from_chars_result read = std::from_chars(first, last, n);
+            // Indices stay within 32 bits, as in the dialogue.
+            if (first == last || read.ec != std::errc() || read.ptr != last || n > 2147483647LL ||
+                n < -2147483647LL) {
+                return Result::failure(usageError("plane '" + text + "'" + expected));
+            }
+            indices.push_back(n);
+        }
+    } else {
+        for (std::string::size_type i = 0; i < text.size(); ++i) {
+            const bool minus = text[i] == '-' && i + 1 < text.size();
+            const char digit = minus ? text[i + 1] : text[i];
+            if (!std::isdigit(static_cast<unsigned char>(digit))) {
+                return Result::failure(usageError("plane '" + text + "'" + expected));
+            }
+            indices.push_back(minus ? -(digit - '0') : digit - '0');
+            i += minus;
+        }
+    }
+    Miller m;
+    if (indices.size() == 4) {
+        if (!hexagonal) {
+            return Result::failure(usageError(
+                "plane '" + text +
+                "': four indices need a hexagonal cell (--system hexagonal): expected h,k,l"));
+        }
+        if (indices[2] != -(indices[0] + indices[1])) {
+            return Result::failure(usageError(
+                "plane '" + text +
+                "': i is not -(h+k): expected i = " + std::to_string(-(indices[0] + indices[1]))));
+        }
+        m = {indices[0], indices[1], indices[3]};
+    } else if (indices.size() == 3) {
+        m = {indices[0], indices[1], indices[2]};
+    } else {
+        return Result::failure(usageError("plane '" + text + "'" + expected));
+    }
+    if (m.h == 0 && m.k == 0 && m.l == 0) {
+        return Result::failure(
+            usageError("plane '" + text + "' is (0 0 0): expected indices not all zero"));
+    }
+    return m;
+}
+
+void addIndexColumns(ResultTable& table, const std::string& suffix, bool hexagonal) {
+    for (const char* name : {"h", "k", "i", "l"}) {
+        if (hexagonal || name[0] != 'i') {
+            table.columns.push_back({name + suffix, name + suffix, "", 0});
+        }
+    }
+}
+
+void addIndexValues(std::vector<Value>& row, const Miller& m, bool hexagonal) {
+    row.emplace_back(std::in_place_type<long long>, m.h);
+    row.emplace_back(std::in_place_type<long long>, m.k);
+    if (hexagonal) {
+        row.emplace_back(std::in_place_type<long long>, -(m.h + m.k));
+    }
+    row.emplace_back(std::in_place_type<long long>, m.l);
+}
+
+// --- Output ----------------------------------------------------------------
+
+void addFormatOption(CLI::App& app, std::string& format) {
+    app.add_option("--format", format,
+                   "Output: table (default; aligned, units under the headings), csv (a header "
+                   "row of names with units) or json (objects with the same names)")
+        ->type_name("FORMAT");
+}
+
+Outcome<OutputFormat, Failure> resolveFormat(const std::string& format) {
+    OutputFormat f = OutputFormat::Table;
+    if (!outputFormatFromName(format, f)) {
+        return Outcome<OutputFormat, Failure>::failure(
+            usageError(quoted("--format", format) + ": expected table, csv or json"));
+    }
+    return f;
+}
+
+} // namespace xtalyx

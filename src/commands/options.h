@@ -1,0 +1,79 @@
+#pragma once
+
+// Options and values shared by the subcommands: the crystal, the radiation,
+// the planes and the output format. Every option is taken as text and read
+// here, so that every bad value gets the same kind of message:
+// "<option> '<value>': expected <what>".
+
+#include <string>
+#include <vector>
+
+#include <CLI/CLI.hpp>
+
+#include "cell/cell.h"
+#include "cell/geometry.h"
+#include "commands/command.h"
+#include "commands/table.h"
+#include "formula/formula.h"
+#include "outcome/outcome.h"
+
+namespace xtalyx {
+
+// --- The crystal -----------------------------------------------------------
+
+struct CrystalOptions {
+    std::string cell;             // --cell: the free parameters, comma-separated
+    std::string system = "cubic"; // --system
+    // Structure sources (a crystal of the library by name, a CIF file) add
+    // their option texts here; see resolveCrystal.
+};
+void addCrystalOptions(CLI::App& app, CrystalOptions& options);
+
+struct Crystal {
+    Cell cell;
+    // The atoms of one cell, when the crystal's source knows them (a
+    // structure); empty for a bare cell.
+    std::vector<FormulaPart> content;
+};
+Outcome<Crystal, Failure> resolveCrystal(const CrystalOptions& options);
+
+// --- The radiation ---------------------------------------------------------
+
+struct RadiationOptions {
+    std::string line;       // --line: names from the emission-line table
+    std::string wavelength; // --wavelength: Angstrom, a value or start:stop:step
+    std::string energy;     // --energy: with its unit, keV or eV
+};
+void addRadiationOptions(CLI::App& app, RadiationOptions& options);
+// One wavelength and its photon energy: the energy as given for --energy,
+// from the wavelength otherwise.
+struct Radiation {
+    double wavelength = 0; // Angstrom
+    double energy = 0;     // eV
+};
+// The radiation in the order given; exactly one of the three options must be given.
+Outcome<std::vector<Radiation>, Failure> resolveRadiation(const RadiationOptions& options);
+
+// --- Planes ----------------------------------------------------------------
+
+// Indices "1,1,1" (also "1 1 1" or "1,-1,0"), "111" or "1-10" for one-digit
+// indices, and for a hexagonal cell Miller-Bravais "1,1,-2,0" (or "11-20")
+// with i = -(h+k). (0 0 0) is no plane.
+Outcome<Miller, Failure> parsePlane(const std::string& text, CrystalSystem system);
+
+// Index columns h k l, with `suffix` after each name ("h1"); a hexagonal cell
+// shows Miller-Bravais h k i l.
+void addIndexColumns(ResultTable& table, const std::string& suffix, bool hexagonal);
+void addIndexValues(std::vector<Value>& row, const Miller& m, bool hexagonal);
+
+// --- Output ----------------------------------------------------------------
+
+void addFormatOption(CLI::App& app, std::string& format);
+Outcome<OutputFormat, Failure> resolveFormat(const std::string& format);
+
+// --- Values ----------------------------------------------------------------
+
+// A whole decimal number, finite; false otherwise.
+bool readNumber(const std::string& text, double& x);
+
+} // namespace xtalyx

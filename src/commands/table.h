@@ -1,0 +1,46 @@
+#pragma once
+
+// The results of a command as rows of named columns, written as an aligned
+// table, CSV or JSON. One name a column serves CSV and JSON alike and carries
+// the unit ("d_A", "theta_deg", "mu_per_cm"); the table shows a heading with
+// the unit on a second line.
+
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "outcome/outcome.h"
+
+namespace xtalyx {
+
+enum class OutputFormat { Table, Csv, Json };
+
+// "table", "csv" or "json"; false for anything else.
+bool outputFormatFromName(const std::string& name, OutputFormat& format);
+
+struct Column {
+    std::string key;     // CSV and JSON name, with the unit: "two_theta_deg"
+    std::string heading; // table heading: "2theta"
+    std::string unit;    // table unit line: "deg"; empty for none
+    int digits = 6;      // significant digits in the table (CSV and JSON: all)
+    bool text = false;   // a text column: left-aligned, an empty value blank
+};
+
+// An empty value (a quantity that does not exist for the row), a whole
+// number, a real number or a text.
+using Value = std::variant<std::monostate, long long, double, std::string>;
+
+struct ResultTable {
+    std::vector<Column> columns;
+    std::vector<std::vector<Value>> rows; // one value a column
+};
+
+// The whole text in the format. Table: right-aligned columns, headings and
+// units above, a text column left-aligned, an empty value as "-" (blank in
+// a text column). CSV: a
+// header row of the keys, numbers in the shortest form that reads back to the
+// same double, empty values empty, texts quoted when they need it. JSON: an
+// array of objects with the keys, null for an empty value, numbers as in CSV.
+std::string renderTable(const ResultTable& table, OutputFormat format);
+
+} // namespace xtalyx

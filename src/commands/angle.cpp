@@ -17,8 +17,8 @@ struct AngleOptions {
     std::vector<std::string> planes;
 };
 
-CommandResult runAngle(const AngleOptions& o) {
-    const Outcome<Crystal, Failure> crystal = resolveCrystal(o.crystal);
+CommandResult runAngle(const AngleOptions& o, const CommandContext& context) {
+    const Outcome<Crystal, Failure> crystal = resolveCrystal(o.crystal, context);
     if (!crystal) {
         return CommandResult::failure(crystal.error());
     }
@@ -70,7 +70,7 @@ CommandRun defineAngle(CLI::App& app) {
     app.add_option("planes", options->planes,
                    "Two planes: h,k,l or hkl for one-digit indices; h,k,i,l for a hexagonal cell")
         ->type_name("HKL");
-    return [options](const CommandContext&) { return runAngle(*options); };
+    return [options](const CommandContext& context) { return runAngle(*options, context); };
 }
 
 } // namespace

@@ -17,8 +17,8 @@ struct BraggOptions {
     std::vector<std::string> planes;
 };
 
-CommandResult runBragg(const BraggOptions& o) {
-    const Outcome<Crystal, Failure> crystal = resolveCrystal(o.crystal);
+CommandResult runBragg(const BraggOptions& o, const CommandContext& context) {
+    const Outcome<Crystal, Failure> crystal = resolveCrystal(o.crystal, context);
     if (!crystal) {
         return CommandResult::failure(crystal.error());
     }
@@ -87,7 +87,7 @@ CommandRun defineBragg(CLI::App& app) {
                    "Planes: h,k,l or hkl for one-digit indices (111, 1-10, 1,-1,0); h,k,i,l "
                    "with i = -(h+k) for a hexagonal cell")
         ->type_name("HKL");
-    return [options](const CommandContext&) { return runBragg(*options); };
+    return [options](const CommandContext& context) { return runBragg(*options, context); };
 }
 
 } // namespace

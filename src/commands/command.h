@@ -31,6 +31,7 @@ inline Failure calculationError(std::string message) {
 // What a subcommand may use besides its options.
 struct CommandContext {
     std::string atomDataPath;
+    std::string crystalLibrary; // the folder of the crystal library
 };
 
 // The whole standard output of a run, or why there is none. Subcommands

@@ -1,5 +1,7 @@
 #include "commands/commands.h"
 
+#include "structure/library.h"
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -143,7 +145,8 @@ int runCommand(int argc, char** argv, const std::string& atomDataPath) {
     } catch (const CLI::Error& e) {
         return report(name, calculationError(e.what()));
     }
-    const CommandResult result = run(CommandContext{atomDataPath});
+    const CommandResult result =
+        run(CommandContext{atomDataPath, libraryBesideDataFile(atomDataPath)});
     if (!result) {
         return report(name, result.error());
     }

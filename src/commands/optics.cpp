@@ -68,7 +68,7 @@ Outcome<std::vector<Atoms>, Failure> lookUpAtoms(const std::vector<FormulaPart>&
 }
 
 CommandResult runOptics(const OpticsOptions& o, const CommandContext& context) {
-    const Outcome<Crystal, Failure> crystal = resolveCrystal(o.crystal);
+    const Outcome<Crystal, Failure> crystal = resolveCrystal(o.crystal, context);
     if (!crystal) {
         return CommandResult::failure(crystal.error());
     }
@@ -93,6 +93,16 @@ CommandResult runOptics(const OpticsOptions& o, const CommandContext& context) {
                 usageError("--formula '" + o.formula + "': " + formula.error()));
         }
         content = scaleFormula(*formula, units);
+        if (crystal->structure) {
+            // With a structure the formula names its content: it is taken
+            // as many times as the cell holds it.
+            const Outcome<double> z = formulaUnits(*formula, crystal->content);
+            if (!z) {
+                return CommandResult::failure(usageError(
+                    "--formula '" + o.formula + "': " + z.error() + " of " + crystal->name));
+            }
+            content = scaleFormula(*formula, *z);
+        }
     }
     if (content.empty()) {
         return CommandResult::failure(usageError(

@@ -1,10 +1,13 @@
 #include "commands/options.h"
 
+#include <algorithm>
 #include <cctype>
 #include <charconv>
 #include <cmath>
 
 #include "emission/emission.h"
+#include "structure/cif.h"
+#include "structure/library.h"
 #include "units/units.h"
 
 namespace xtalyx {
@@ -175,15 +178,72 @@ void addCrystalOptions(CLI::App& app, CrystalOptions& options) {
                    "Crystal system: cubic (default), tetragonal, orthorhombic, hexagonal, "
                    "monoclinic, trigonal (rhombohedral axes) or triclinic")
         ->type_name("NAME");
-    // Structure sources plug in here: a library crystal (--crystal NAME) and
-    // a CIF file (--cif FILE) as further options of CrystalOptions.
+    app.add_option("--crystal", options.crystal,
+                   "A crystal of the library by name (see xtalyx crystals), e.g. Si, GaAs, "
+                   "sapphire")
+        ->type_name("NAME");
+    app.add_option("--cif", options.cif, "A crystal structure from a CIF file")->type_name("FILE");
 }
 
-Outcome<Crystal, Failure> resolveCrystal(const CrystalOptions& options) {
+namespace {
+
+// The atoms of a structure's cell as a formula, in the order of its sites.
+std::vector<FormulaPart> contentOf(const Structure& structure) {
+    std::vector<FormulaPart> content;
+    for (const Site& atom : structure.cellAtoms) {
+        auto part = std::find_if(content.begin(), content.end(), [&atom](const FormulaPart& p) {
+            return p.symbol == atom.element;
+        });
+        if (part == content.end()) {
+            content.push_back({atom.element, 0});
+            part = content.end() - 1;
+        }
+        part->count += atom.occupancy;
+    }
+    return content;
+}
+
+Outcome<Crystal, Failure> crystalOfStructure(const Outcome<Structure>& structure, int status) {
     using Result = Outcome<Crystal, Failure>;
-    // Structure sources plug in here: given --crystal or --cif, fill the
-    // Crystal from the structure (its cell, and its atoms as `content`) and
-    // refuse --cell beside them.
+    if (!structure) {
+        return Result::failure({status, structure.error()});
+    }
+    Outcome<Cell> cell = makeCell(structure->system, structure->cell);
+    if (!cell) {
+        return Result::failure(calculationError(cell.error()));
+    }
+    Crystal crystal;
+    crystal.name = structure->name;
+    crystal.cell = std::move(*cell);
+    crystal.content = contentOf(*structure);
+    crystal.structure = *structure;
+    return crystal;
+}
+
+} // namespace
+
+Outcome<Crystal, Failure> resolveCrystal(const CrystalOptions& options,
+                                         const CommandContext& context) {
+    using Result = Outcome<Crystal, Failure>;
+    const int sources = !options.crystal.empty() + !options.cif.empty() + !options.cell.empty();
+    if (sources > 1) {
+        return Result::failure(
+            usageError("--crystal, --cif and --cell each give the crystal: expected one of them"));
+    }
+    if (!options.crystal.empty()) {
+        const Outcome<Structure> structure = loadCrystal(context.crystalLibrary, options.crystal);
+        if (!structure) {
+            return Result::failure(usageError(quoted("--crystal", options.crystal) + ": " +
+                                              structure.error() +
+                                              ": expected a name of the crystal library "
+                                              "(xtalyx crystals)"));
+        }
+        return crystalOfStructure(structure, STATUS_USAGE);
+    }
+    if (!options.cif.empty()) {
+        // An unreadable or unusable file is a failure, not a usage error.
+        return crystalOfStructure(readCifFile(options.cif), STATUS_FAILED);
+    }
     CrystalSystem system = CrystalSystem::Cubic;
     if (!crystalSystemFromName(options.system, system)) {
         return Result::failure(usageError(quoted("--system", options.system) +
@@ -196,8 +256,8 @@ Outcome<Crystal, Failure> resolveCrystal(const CrystalOptions& options) {
                                  ") for " + (system == CrystalSystem::Orthorhombic ? "an " : "a ") +
                                  systemWord(system) + " cell, in A and degrees";
     if (options.cell.empty()) {
-        return Result::failure(usageError("no crystal given: expected --cell with the free cell "
-                                          "parameters (" +
+        return Result::failure(usageError("no crystal given: expected --crystal NAME, --cif FILE "
+                                          "or --cell with the free cell parameters (" +
                                           systemWord(system) + ": " + freeNames(system) +
                                           "; --system for another system)"));
     }
@@ -223,6 +283,7 @@ Outcome<Crystal, Failure> resolveCrystal(const CrystalOptions& options) {
                                           ": expected a real cell"));
     }
     Crystal crystal;
+    crystal.name = "cell";
     crystal.cell = std::move(*cell);
     return crystal;
 }

@@ -5,6 +5,7 @@
 // here, so that every bad value gets the same kind of message:
 // "<option> '<value>': expected <what>".
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,7 @@
 #include "commands/table.h"
 #include "formula/formula.h"
 #include "outcome/outcome.h"
+#include "structure/structure.h"
 
 namespace xtalyx {
 
@@ -24,18 +26,23 @@ namespace xtalyx {
 struct CrystalOptions {
     std::string cell;             // --cell: the free parameters, comma-separated
     std::string system = "cubic"; // --system
-    // Structure sources (a crystal of the library by name, a CIF file) add
-    // their option texts here; see resolveCrystal.
+    std::string crystal;          // --crystal: a name of the crystal library
+    std::string cif;              // --cif: a CIF file
 };
 void addCrystalOptions(CLI::App& app, CrystalOptions& options);
 
 struct Crystal {
+    std::string name; // the library's name, the CIF's data block, or "cell"
     Cell cell;
     // The atoms of one cell, when the crystal's source knows them (a
     // structure); empty for a bare cell.
     std::vector<FormulaPart> content;
+    std::optional<Structure> structure; // from --crystal or --cif
 };
-Outcome<Crystal, Failure> resolveCrystal(const CrystalOptions& options);
+// Exactly one of --crystal, --cif and --cell; a library crystal is looked up
+// in context.crystalLibrary.
+Outcome<Crystal, Failure> resolveCrystal(const CrystalOptions& options,
+                                         const CommandContext& context);
 
 // --- The radiation ---------------------------------------------------------
 

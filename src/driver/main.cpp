@@ -14,6 +14,7 @@
 #include "lattice/lattice.h"
 #include "modes/modes.h"
 #include "report.h"
+#include "structure/library.h"
 
 namespace xtalyx {
 namespace {
@@ -91,15 +92,10 @@ std::string atomDataPathFor(const std::string& programName) {
     return candidates.front();
 }
 
-// The crystal library lies beside the atomic data file.
-std::string crystalLibraryPath() {
-    return (std::filesystem::path(atomDataPath).parent_path() / "crystals").string();
-}
-
 // The structure, the lattice report, the structure report, the first
 // wavelength, then one reflection after another.
 [[noreturn]] void runReflections() {
-    const Structure structure = enterStructure(crystalLibraryPath());
+    const Structure structure = enterStructure(libraryBesideDataFile(atomDataPath));
     const Outcome<Cell> cell = makeCell(structure.system, structure.cell);
     if (!cell) {
         std::cout << "ERROR: " << cell.error() << " !\n";

@@ -1,5 +1,9 @@
 #include "formula/formula.h"
 
+#include <cstdio>
+
+#include <algorithm>
+
 #include <cctype>
 #include <charconv>
 #include <cmath>
@@ -86,6 +90,37 @@ std::vector<FormulaPart> scaleFormula(const std::vector<FormulaPart>& formula, d
         part.count *= units;
     }
     return scaled;
+}
+
+Outcome<double> formulaUnits(const std::vector<FormulaPart>& formula,
+                             const std::vector<FormulaPart>& content) {
+    std::string cell;
+    for (const FormulaPart& part : content) {
+        char count[32];
+        std::snprintf(count, sizeof count, "%g", part.count);
+        cell += part.symbol + count;
+    }
+    const Outcome<double> mismatch =
+        Outcome<double>::failure("expected the formula of the cell content " + cell);
+    if (formula.empty() || formula.size() != content.size()) {
+        return mismatch;
+    }
+    double units = 0;
+    for (const FormulaPart& part : formula) {
+        const auto same =
+            std::find_if(content.begin(), content.end(),
+                         [&part](const FormulaPart& c) { return c.symbol == part.symbol; });
+        if (same == content.end()) {
+            return mismatch;
+        }
+        const double ratio = same->count / part.count;
+        if (units == 0) {
+            units = ratio;
+        } else if (std::fabs(ratio - units) > 1e-9 * units) {
+            return mismatch;
+        }
+    }
+    return units;
 }
 
 } // namespace xtalyx

@@ -23,4 +23,9 @@ Outcome<std::vector<FormulaPart>> parseFormula(const std::string& text);
 // The formula taken `units` times, e.g. the content of a cell of Z formula units.
 std::vector<FormulaPart> scaleFormula(const std::vector<FormulaPart>& formula, double units);
 
+// How many times `formula` makes up `content` (e.g. GaAs in Ga4As4: 4); a
+// failure when the two hold other elements or not in the same proportions.
+Outcome<double> formulaUnits(const std::vector<FormulaPart>& formula,
+                             const std::vector<FormulaPart>& content);
+
 } // namespace xtalyx

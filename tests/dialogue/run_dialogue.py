@@ -10,7 +10,7 @@ A case file holds header lines, then sections:
     atomsf: real | NAME      put data/atomsf.dat or data/NAME (beside this script)
                              where argument zero says the program lies
     atomsf-dir: yes          make atomsf.dat a directory, so it cannot be read
-    crystals: NAME           put the folder data/NAME (beside this script) as the crystal
+    crystals: real | NAME    put data/crystals or data/NAME (beside this script) as the crystal
                              library "crystals" beside the atomic data file
     copy: NAME               put data/NAME into the working directory
     results-dir: yes         make xtalyx.dat a directory, so it cannot be written
@@ -40,6 +40,7 @@ With XTALYX_TEST_WRAPPER set (for example to a valgrind command line), the
 program runs under that command, reached through a link named as argument zero.
 """
 import os
+import re
 import shlex
 import shutil
 import subprocess
@@ -128,9 +129,11 @@ def error_table_cases(path):
             args, status, message = (field.strip() for field in line.split("|", 2))
             # A path in argument zero: the data file is looked up beside it.
             header = {"args": args, "status": status, "argv0": "./xtalyx"}
-            if args.startswith("atomsf="):
-                data, _, header["args"] = args.partition(" ")
-                header["atomsf"] = data[len("atomsf="):]
+            # Leading KEY=VALUE words are header items (atomsf=real crystals=real).
+            while re.match(r"^[a-z-]+=", header["args"]):
+                item, _, header["args"] = header["args"].partition(" ")
+                key, _, value = item.partition("=")
+                header[key] = value
             cases.append((f"line {number}: '{args}'", header,
                           {"stdout": "", "stderr": message + "\n"}))
     return cases
@@ -154,7 +157,9 @@ def run_case(program, header, sections):
             with open(source, "rb") as f, open(os.path.join(target_dir, "atomsf.dat"), "wb") as g:
                 g.write(f.read())
         if "crystals" in header:
-            shutil.copytree(os.path.join(HERE, "data", header["crystals"]),
+            shutil.copytree(os.path.join(HERE, "..", "..", "data", "crystals")
+                            if header["crystals"] == "real"
+                            else os.path.join(HERE, "data", header["crystals"]),
                             os.path.join(work, os.path.dirname(argv0), "crystals"))
         if "copy" in header:
             shutil.copy(os.path.join(HERE, "data", header["copy"]), work)

@@ -331,6 +331,15 @@ def grid_lines(points):
     return lines
 
 
+def edge_line(element):
+    """The edges the grid is built around, as a comment line after the entry's
+    grid: a reader of the classic layout passes over it like any comment."""
+    if not element.edges:
+        return []
+    return ["# edges [eV]: " + "  ".join(f"{shell} {energy:.6g}" for energy, shell in element.edges)
+            + "\n"]
+
+
 def fault_notes(swaps, spikes, step_count):
     """Comment lines after the last entry: a look-up reads the file from its
     start and word by word through the header, so the long lists come last."""
@@ -383,6 +392,7 @@ def header():
 #     f'(Cr) f''(Cr) f'(Fe) f''(Fe) f'(Cu) f''(Cu) f'(Mo) f''(Mo) f'(Ag) f''(Ag)
 #     count
 #     energy f' f''  energy f' f''  ...  (count triplets, {TRIPLETS_PER_LINE} a line)
+#   # edges [eV]: SHELL energy  SHELL energy  ...
 #
 # The ten numbers are f' and f'' at the photon energies of
 # {", ".join(name for name, _ in REFERENCE_LINES)}
@@ -397,6 +407,10 @@ def header():
 # at energies more than 0.5 % away from an edge. At the five reference
 # energies (written with all their digits) the grid holds the ten numbers
 # above, so that a reader of either gives the same values there.
+#
+# The comment line "# edges [eV]:" after a grid names the absorption edges
+# inside its span, ascending, each as its shell and its energy to six digits;
+# the grid's points beside an edge lie at 1e-4 of the unrounded energy.
 #
 # Cromer-Liberman and Kissel are compared over the whole span for Z up to {LAST_CROMER_LIBERMAN_Z}.
 # Where the Cromer-Liberman code of this gemmi is at fault - for gold at 2384 eV
@@ -447,6 +461,7 @@ def write_data_file(entries):
         out.append(f"  {coefficient_line(gemmi_element)}\n")
         out.append(f"  {dispersion_line(pairs)}\n")
         out += grid_lines(points)
+        out += edge_line(element)
     out.append(fault_notes(swaps, spikes, step_count))
     sys.stdout.write("".join(out))
 

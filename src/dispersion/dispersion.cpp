@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <sstream>
 #include <string>
 
 namespace xtalyx {
@@ -73,6 +74,37 @@ GridRead readDispersionGrid(std::istream& in, std::vector<DispersionPoint>& grid
     }
     grid = std::move(points);
     return GridRead::read;
+}
+
+EdgesRead readAbsorptionEdges(std::istream& in, std::vector<AbsorptionEdge>& edges) {
+    static const std::string MARK = "# edges [eV]:";
+    while (std::isspace(in.peek())) {
+        in.get();
+    }
+    if (in.peek() != '#') {
+        return EdgesRead::absent;
+    }
+    std::string line;
+    std::getline(in, line);
+    if (line.compare(0, MARK.size(), MARK) != 0) {
+        return EdgesRead::absent;
+    }
+    std::istringstream words(line.substr(MARK.size()));
+    std::vector<AbsorptionEdge> found;
+    std::string shell;
+    while (words >> shell) {
+        double energy = 0;
+        if (!(words >> energy) || !std::isfinite(energy) || !(energy > 0) ||
+            (!found.empty() && !(found.back().energy < energy))) {
+            return EdgesRead::damaged;
+        }
+        found.push_back({shell, energy});
+    }
+    if (found.empty()) {
+        return EdgesRead::damaged;
+    }
+    edges = std::move(found);
+    return EdgesRead::read;
 }
 
 InterpolatedDispersion interpolateDispersion(const std::vector<DispersionPoint>& grid,

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <istream>
+#include <string>
 #include <vector>
 
 namespace xtalyx {
@@ -29,6 +30,29 @@ enum class GridRead {
 // positive and ascending, or the last triplet's line goes on.
 // `grid` is filled only when the result is GridRead::read.
 GridRead readDispersionGrid(std::istream& in, std::vector<DispersionPoint>& grid);
+
+// An absorption edge of an element: where f' dips and f'' jumps.
+struct AbsorptionEdge {
+    std::string shell; // K, L1, L2, L3, M1, ...
+    double energy;     // eV
+};
+
+enum class EdgesRead {
+    absent,  // no edge line follows: the stream is left where it stood
+    read,    // edges holds one edge or more, energies ascending
+    damaged, // an edge line begins but cannot be read whole
+};
+
+// Reads the comment line that may follow an entry's grid in the atomic data
+// file and names the edges inside the grid's span:
+//     # edges [eV]: K 10367.1
+//     # edges [eV]: L3 11918.7  L2 13733.6  L1 14352.8  K 80724.9
+// It is a comment to a reader of the classic layout. A word that is no
+// comment is left unread; a comment line of another kind is taken whole.
+// A line is damaged when it names no edge, a shell has no positive energy
+// or the energies do not ascend.
+// `edges` is filled only when the result is EdgesRead::read.
+EdgesRead readAbsorptionEdges(std::istream& in, std::vector<AbsorptionEdge>& edges);
 
 struct InterpolatedDispersion {
     double fPrime;

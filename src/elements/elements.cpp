@@ -71,7 +71,11 @@ bool readEntry(std::ifstream& file, ElementRecord& entry) {
             return false;
         }
     }
-    return readDispersionGrid(file, entry.grid) != GridRead::damaged;
+    const GridRead grid = readDispersionGrid(file, entry.grid);
+    if (grid != GridRead::read) {
+        return grid == GridRead::absent;
+    }
+    return readAbsorptionEdges(file, entry.edges) != EdgesRead::damaged;
 }
 
 } // namespace

@@ -26,19 +26,23 @@ struct ElementRecord {
     DispersionPair reference[REFERENCE_LINE_COUNT];
     // f', f'' on a grid of photon energies, where the entry has one.
     std::vector<DispersionPoint> grid;
+    // The absorption edges inside the grid's span, when the entry names them.
+    std::vector<AbsorptionEdge> edges;
 };
 
 enum class LookupError {
     CannotOpen,     // the file cannot be opened
     NoElementData,  // the file holds no lone word H that starts the data
     UnknownElement, // no line begins with the symbol
-    BadData,        // the entry ends early, has a word that is no number or a damaged grid
+    BadData,        // the entry ends early, has a word that is no number, a damaged grid
+                    // or a damaged edge line
 };
 
 // Looks one element up by its symbol (compared exactly: give it in upper
 // case). An entry is its symbol first on a line, the mass on that line, then
 // nine coefficients and ten dispersion numbers in any arrangement over lines,
-// then optionally the energy grid (dispersion/dispersion.h).
+// then optionally the energy grid and the line of its edges
+// (dispersion/dispersion.h).
 Outcome<ElementRecord, LookupError> lookUpElement(const std::string& path,
                                                   const std::string& symbol);
 

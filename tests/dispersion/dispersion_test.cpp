@@ -21,10 +21,11 @@ struct Entry {
     double pairs[10];
     GridRead status;
     std::vector<DispersionPoint> grid;
+    std::vector<AbsorptionEdge> edges;
 };
 
 // Reads every entry of data/atomsf.dat the way its layout gives it: symbol and
-// mass, nine coefficients, ten numbers, then the grid block.
+// mass, nine coefficients, ten numbers, then the grid block and its edges.
 std::map<std::string, Entry> readDataFile() {
     std::map<std::string, Entry> entries;
     std::ifstream file(XTALYX_ATOMSF);
@@ -44,6 +45,7 @@ std::map<std::string, Entry> readDataFile() {
         }
         EXPECT_TRUE(file) << symbol;
         entry.status = readDispersionGrid(file, entry.grid);
+        EXPECT_NE(readAbsorptionEdges(file, entry.edges), EdgesRead::damaged) << symbol;
         entries[symbol] = entry;
         if (!(file >> word) || word[0] == '#') {
             break; // the notes after the last entry
@@ -229,6 +231,82 @@ TEST(ReadDispersionGrid, DamagedBlocksAreTold) {
         std::string next;
         EXPECT_EQ(parse(text, grid, next), GridRead::damaged) << text;
         EXPECT_TRUE(grid.empty()) << text;
+    }
+}
+
+// Every edge line names edges that the grid has points beside, within 2e-4 of
+// the edge energy (placed at 1e-4 of it, which the six digits of the grid's
+// energies and of the line round), with no point between.
+TEST(AbsorptionEdges, EachNamedEdgeLiesBetweenTwoGridPointsCloseBesideIt) {
+    std::size_t named = 0;
+    for (const auto& [symbol, entry] : dataFile()) {
+        for (const AbsorptionEdge& edge : entry.edges) {
+            ++named;
+            const auto above =
+                std::upper_bound(entry.grid.begin(), entry.grid.end(), edge.energy,
+                                 [](double e, const DispersionPoint& p) { return e < p.energy; });
+            ASSERT_TRUE(above != entry.grid.begin() && above != entry.grid.end()) << symbol;
+            EXPECT_LT(edge.energy / (above - 1)->energy - 1, 2e-4) << symbol << " " << edge.shell;
+            EXPECT_LT(above->energy / edge.energy - 1, 2e-4) << symbol << " " << edge.shell;
+        }
+    }
+    EXPECT_GT(named, 500u);
+    // Gold: its L and K edges (J. A. Bearden & A. F. Burr, Rev. Mod. Phys. 39 (1967)
+    // 125: L3 11.9187, L2 13.7336, L1 14.3528, K 80.725 keV).
+    const std::vector<AbsorptionEdge>& gold = dataFile().at("AU").edges;
+    ASSERT_GE(gold.size(), 4u);
+    const AbsorptionEdge* l3 = &gold[gold.size() - 4];
+    EXPECT_EQ(l3[0].shell, "L3");
+    EXPECT_NEAR(l3[0].energy, 11919, 1);
+    EXPECT_EQ(l3[1].shell, "L2");
+    EXPECT_NEAR(l3[1].energy, 13734, 1);
+    EXPECT_EQ(l3[2].shell, "L1");
+    EXPECT_NEAR(l3[2].energy, 14353, 1);
+    EXPECT_EQ(l3[3].shell, "K");
+    EXPECT_NEAR(l3[3].energy, 80725, 1);
+}
+
+EdgesRead parseEdges(const std::string& text, std::vector<AbsorptionEdge>& edges,
+                     std::string& next) {
+    std::istringstream in(text);
+    const EdgesRead result = readAbsorptionEdges(in, edges);
+    next.clear();
+    in >> next;
+    return result;
+}
+
+TEST(ReadAbsorptionEdges, AnEdgeLineOrNone) {
+    std::vector<AbsorptionEdge> edges;
+    std::string next;
+    ASSERT_EQ(parseEdges("\n# edges [eV]: L3 11918.7  L2 13733.6\nHG 200.59\n", edges, next),
+              EdgesRead::read);
+    ASSERT_EQ(edges.size(), 2u);
+    EXPECT_EQ(edges[0].shell, "L3");
+    EXPECT_EQ(edges[1].energy, 13733.6);
+    EXPECT_EQ(next, "HG");
+    edges.clear();
+    EXPECT_EQ(parseEdges("\nHG 200.59\n", edges, next), EdgesRead::absent);
+    EXPECT_EQ(next, "HG");
+    EXPECT_EQ(parseEdges("", edges, next), EdgesRead::absent);
+    EXPECT_EQ(parseEdges("\n# a note\nHG 200.59\n", edges, next), EdgesRead::absent);
+    EXPECT_EQ(next, "HG");
+    EXPECT_TRUE(edges.empty());
+}
+
+TEST(ReadAbsorptionEdges, DamagedLinesAreTold) {
+    const char* cases[] = {
+        "# edges [eV]:\n",                   // no edge
+        "# edges [eV]: K\n",                 // no energy
+        "# edges [eV]: K x\n",               // no number
+        "# edges [eV]: K -5\n",              // not positive
+        "# edges [eV]: L1 14352 L3 11918\n", // not ascending
+        "# edges [eV]: K inf\n",             // not finite
+    };
+    for (const char* text : cases) {
+        std::vector<AbsorptionEdge> edges;
+        std::string next;
+        EXPECT_EQ(parseEdges(text, edges, next), EdgesRead::damaged) << text;
+        EXPECT_TRUE(edges.empty()) << text;
     }
 }
 

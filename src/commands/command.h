@@ -3,11 +3,13 @@
 // What a subcommand's file defines, and what the framework gives it.
 
 #include <functional>
+#include <optional>
 #include <string>
 
 #include <CLI/CLI.hpp>
 
 #include "outcome/outcome.h"
+#include "plot/plot.h"
 
 namespace xtalyx {
 
@@ -28,10 +30,20 @@ inline Failure calculationError(std::string message) {
     return {STATUS_FAILED, std::move(message)};
 }
 
+// A picture a command draws besides its numbers (--plot): the framework
+// draws it once the numbers are written, so that they stand also when the
+// picture cannot be drawn.
+struct PlotRequest {
+    PlotSpec spec;
+    std::string path; // FILE.svg, .png or .pdf; "-" for a text plot after the numbers
+};
+
 // What a subcommand may use besides its options.
 struct CommandContext {
     std::string atomDataPath;
     std::string crystalLibrary; // the folder of the crystal library
+    // Where a command that draws leaves its picture; null when the caller draws none.
+    std::optional<PlotRequest>* plot = nullptr;
 };
 
 // The whole standard output of a run, or why there is none. Subcommands

@@ -17,7 +17,8 @@ namespace xtalyx {
     X(bragg)                                                                                       \
     X(angle)                                                                                       \
     X(optics)                                                                                      \
-    X(lines)
+    X(lines)                                                                                       \
+    X(curve)
 
 #define XTALYX_DECLARE(name) Subcommand name##Command();
 XTALYX_SUBCOMMANDS(XTALYX_DECLARE)
@@ -74,11 +75,29 @@ int writeResults(const std::string& command, const std::string& text) {
     return 0;
 }
 
+// The command, or the subcommand of it that the arguments chose
+// (xtalyx curve rocking), with its name as typed.
+const CLI::App& chosen(const CLI::App& app, std::string& name) {
+    name = app.get_name();
+    const CLI::App* at = &app;
+    for (std::vector<CLI::App*> below = at->get_subcommands(); !below.empty();
+         below = at->get_subcommands()) {
+        at = below.front();
+        name += " " + at->get_name();
+    }
+    return *at;
+}
+
 // CLI11's parse errors in the commands' words.
-Failure parseFailure(const CLI::App& app, const CLI::ParseError& e) {
-    const std::string help = "'" + app.get_name() + " --help'";
+Failure parseFailure(const CLI::App& command, const CLI::ParseError& e) {
+    std::string name;
+    const CLI::App& app = chosen(command, name);
+    const std::string help = "'" + name + " --help'";
     if (dynamic_cast<const CLI::ExtrasError*>(&e) != nullptr) {
-        const std::vector<std::string> extra = app.remaining();
+        std::vector<std::string> extra = app.remaining();
+        if (extra.empty()) {
+            extra = command.remaining(true);
+        }
         const std::string word = extra.empty() ? std::string() : extra.front();
         return usageError("unknown argument '" + word + "': expected an option or argument of " +
                           help);
@@ -145,12 +164,22 @@ int runCommand(int argc, char** argv, const std::string& atomDataPath) {
     } catch (const CLI::Error& e) {
         return report(name, calculationError(e.what()));
     }
+    std::optional<PlotRequest> plot;
     const CommandResult result =
-        run(CommandContext{atomDataPath, libraryBesideDataFile(atomDataPath)});
+        run(CommandContext{atomDataPath, libraryBesideDataFile(atomDataPath), &plot});
     if (!result) {
         return report(name, result.error());
     }
-    return writeResults(name, *result);
+    const int status = writeResults(name, *result);
+    if (status != 0 || !plot) {
+        return status;
+    }
+    // The numbers are out; a picture that cannot be drawn fails the run.
+    if (const std::optional<PlotError> error = plotToFile(plot->spec, plot->path)) {
+        return report(name, calculationError("no plot drawn: " + error->message));
+    }
+    // gnuplot's text plot ends without a line end.
+    return plot->path == "-" ? writeResults(name, "\n") : 0;
 }
 
 } // namespace xtalyx

@@ -1,13 +1,11 @@
 // xtalyx optics: the forward-scattering optics of a cell's content (the
 // refraction dialogue's quantities) with the absorption coefficient and the
 // attenuation length, at one or many wavelengths.
-#include <cctype>
 #include <memory>
 
 #include "commands/command.h"
+#include "commands/content.h"
 #include "commands/options.h"
-#include "elements/elements.h"
-#include "elements/scattering.h"
 #include "linalg/constants.h"
 #include "optics/optics.h"
 #include "units/units.h"
@@ -19,53 +17,9 @@ namespace {
 struct OpticsOptions {
     CrystalOptions crystal;
     RadiationOptions radiation;
-    std::string formula;
-    std::string units = "1";
+    ContentOptions content;
     std::string format = "table";
 };
-
-struct Atoms {
-    ElementRecord element;
-    double count = 0; // in the cell
-};
-
-std::string upperCase(std::string text) {
-    for (char& c : text) {
-        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    }
-    return text;
-}
-
-// The cell's atoms with their records from the atomic data file.
-Outcome<std::vector<Atoms>, Failure> lookUpAtoms(const std::vector<FormulaPart>& content,
-                                                 const std::string& formulaText,
-                                                 const std::string& path) {
-    using Result = Outcome<std::vector<Atoms>, Failure>;
-    std::vector<Atoms> atoms;
-    for (const FormulaPart& part : content) {
-        const Outcome<ElementRecord, LookupError> entry =
-            lookUpElement(path, upperCase(part.symbol));
-        if (!entry) {
-            switch (entry.error()) {
-            case LookupError::CannotOpen:
-                return Result::failure(calculationError("cannot open the atomic data file " + path +
-                                                        ": expected it beside the program"));
-            case LookupError::NoElementData:
-                return Result::failure(calculationError("no element data in " + path +
-                                                        ": expected the atomic data file"));
-            case LookupError::UnknownElement:
-                return Result::failure(usageError("--formula '" + formulaText +
-                                                  "': " + part.symbol + " is not in " + path +
-                                                  ": expected an element symbol, as in Ga"));
-            case LookupError::BadData:
-                return Result::failure(calculationError("bad data for " + part.symbol + " in " +
-                                                        path + ": expected a whole entry"));
-            }
-        }
-        atoms.push_back({*entry, part.count});
-    }
-    return atoms;
-}
 
 CommandResult runOptics(const OpticsOptions& o, const CommandContext& context) {
     const Outcome<Crystal, Failure> crystal = resolveCrystal(o.crystal, context);
@@ -80,36 +34,8 @@ CommandResult runOptics(const OpticsOptions& o, const CommandContext& context) {
     if (!format) {
         return CommandResult::failure(format.error());
     }
-    double units = 0;
-    if (!readNumber(o.units, units) || !(units > 0)) {
-        return CommandResult::failure(usageError(
-            "--z '" + o.units + "': expected a positive number of formula units in the cell"));
-    }
-    std::vector<FormulaPart> content = crystal->content;
-    if (!o.formula.empty()) {
-        const Outcome<std::vector<FormulaPart>> formula = parseFormula(o.formula);
-        if (!formula) {
-            return CommandResult::failure(
-                usageError("--formula '" + o.formula + "': " + formula.error()));
-        }
-        content = scaleFormula(*formula, units);
-        if (crystal->structure) {
-            // With a structure the formula names its content: it is taken
-            // as many times as the cell holds it.
-            const Outcome<double> z = formulaUnits(*formula, crystal->content);
-            if (!z) {
-                return CommandResult::failure(usageError(
-                    "--formula '" + o.formula + "': " + z.error() + " of " + crystal->name));
-            }
-            content = scaleFormula(*formula, *z);
-        }
-    }
-    if (content.empty()) {
-        return CommandResult::failure(usageError(
-            "no formula given: expected --formula with the atoms of one cell, as in Ga4As4"));
-    }
-    const Outcome<std::vector<Atoms>, Failure> atoms =
-        lookUpAtoms(content, o.formula, context.atomDataPath);
+    const Outcome<std::vector<CellAtoms>, Failure> atoms =
+        resolveContent(o.content, *crystal, context.atomDataPath);
     if (!atoms) {
         return CommandResult::failure(atoms.error());
     }
@@ -134,17 +60,8 @@ CommandResult runOptics(const OpticsOptions& o, const CommandContext& context) {
                      {"note", "note", "", 0, true}};
     for (const Radiation& r : *radiation) {
         const double wavelength = r.wavelength;
-        CellContent sums;
         bool outsideTable = false;
-        for (const Atoms& a : *atoms) {
-            const Dispersion d = dispersionAt(a.element, wavelength);
-            outsideTable = outsideTable || d.outsideTable;
-            addConstituent(sums, {a.element.symbol,
-                                  a.count,
-                                  a.element.electrons,
-                                  a.element.mass,
-                                  {d.value.f1, d.value.f2}});
-        }
+        const CellContent sums = contentAt(*atoms, wavelength, outsideTable);
         const ForwardOptics f = forwardOptics(sums, crystal->cell.volume, wavelength);
         table.rows.push_back({r.wavelength, r.energy, sums.electrons, sums.dispersion.real(),
                               sums.dispersion.imag(), f.electronDensity, sums.mass, f.massDensity,
@@ -164,13 +81,7 @@ CommandRun defineOptics(CLI::App& app) {
     auto options = std::make_shared<OpticsOptions>();
     addCrystalOptions(app, options->crystal);
     addRadiationOptions(app, options->radiation);
-    app.add_option("--formula", options->formula,
-                   "The atoms of one cell: element symbols with counts, as Ga4As4, Si8 or "
-                   "\"Ga 4 As 4\" (times --z)")
-        ->type_name("FORMULA");
-    app.add_option("--z", options->units,
-                   "Formula units in the cell: --formula GaAs --z 4 is Ga4As4 (default 1)")
-        ->type_name("N");
+    addContentOptions(app, options->content);
     addFormatOption(app, options->format);
     return [options](const CommandContext& context) { return runOptics(*options, context); };
 }

@@ -48,6 +48,20 @@ const char* terminalLine(PlotTerminal terminal) {
     return "";
 }
 
+const char* keyPlace(PlotKey key) {
+    switch (key) {
+    case PlotKey::TopLeft:
+        return "top left";
+    case PlotKey::BottomRight:
+        return "bottom right";
+    case PlotKey::BottomLeft:
+        return "bottom left";
+    case PlotKey::TopRight:
+        break;
+    }
+    return "top right";
+}
+
 std::string number(double value) {
     if (!std::isfinite(value))
         return "NaN"; // gnuplot leaves the point out
@@ -268,7 +282,8 @@ std::string gnuplotScript(const PlotSpec& spec, PlotTerminal terminal) {
              " at screen 0, screen 1 left offset character 1, character -1\n";
     else
         s += "set ylabel " + gnuplotString(spec.yLabel) + "\nset grid\n";
-    s += "set key top right\nset autoscale xfixmin\nset autoscale xfixmax\n";
+    s += std::string("set key ") + keyPlace(spec.key) +
+         "\nset autoscale xfixmin\nset autoscale xfixmax\n";
     if (spec.logY)
         s += "set logscale y\nset format y '%g'\n";
     for (const PlotMarker& marker : spec.markers) {

@@ -26,6 +26,9 @@ struct PlotMarker {
     std::string label;
 };
 
+// Where the legend stands inside the plot: a corner the curves leave free.
+enum class PlotKey { TopRight, TopLeft, BottomRight, BottomLeft };
+
 // Each series gets its own colour and dash type, in order, so that two curves (sigma and
 // pi) are told apart also in print and in the text plot.
 struct PlotSpec {
@@ -35,6 +38,7 @@ struct PlotSpec {
     std::vector<PlotSeries> series;
     std::vector<PlotMarker> markers;
     bool logY = false; // logarithmic y axis; points with y <= 0 are left out
+    PlotKey key = PlotKey::TopRight;
 };
 
 enum class PlotTerminal { Svg, Png, Pdf, Text };

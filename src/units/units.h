@@ -22,8 +22,9 @@ constexpr double GRAMS_PER_CUBIC_CENTIMETRE_FACTOR = 1e27;
 constexpr double ANGSTROM_PER_CM = 1e8;
 constexpr double ANGSTROM_PER_MICROMETRE = 1e4;
 
-// Arc seconds per radian (648000 / pi) and micro-radians per radian.
+// Arc seconds per radian (648000 / pi), milli- and micro-radians per radian.
 constexpr double ARCSEC_PER_RADIAN = 206264.80624709636;
+constexpr double MILLIRADIAN_PER_RADIAN = 1e3;
 constexpr double MICRORADIAN_PER_RADIAN = 1e6;
 
 // Energy in eV of a wavelength in Angstrom, and the reverse.

@@ -1,0 +1,111 @@
+#include "commands/content.h"
+
+#include <cctype>
+
+#include "elements/scattering.h"
+
+namespace xtalyx {
+
+namespace {
+
+std::string upperCase(std::string text) {
+    for (char& c : text) {
+        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    }
+    return text;
+}
+
+Outcome<std::vector<CellAtoms>, Failure> lookUpAtoms(const std::vector<FormulaPart>& content,
+                                                     const std::string& formulaText,
+                                                     const std::string& path) {
+    using Result = Outcome<std::vector<CellAtoms>, Failure>;
+    std::vector<CellAtoms> atoms;
+    for (const FormulaPart& part : content) {
+        const Outcome<ElementRecord, LookupError> entry =
+            lookUpElement(path, upperCase(part.symbol));
+        if (!entry) {
+            switch (entry.error()) {
+            case LookupError::CannotOpen:
+                return Result::failure(calculationError("cannot open the atomic data file " + path +
+                                                        ": expected it beside the program"));
+            case LookupError::NoElementData:
+                return Result::failure(calculationError("no element data in " + path +
+                                                        ": expected the atomic data file"));
+            case LookupError::UnknownElement:
+                return Result::failure(usageError("--formula '" + formulaText +
+                                                  "': " + part.symbol + " is not in " + path +
+                                                  ": expected an element symbol, as in Ga"));
+            case LookupError::BadData:
+                return Result::failure(calculationError("bad data for " + part.symbol + " in " +
+                                                        path + ": expected a whole entry"));
+            }
+        }
+        atoms.push_back({*entry, part.count});
+    }
+    return atoms;
+}
+
+} // namespace
+
+void addContentOptions(CLI::App& app, ContentOptions& options) {
+    app.add_option("--formula", options.formula,
+                   "The atoms of one cell: element symbols with counts, as Ga4As4, Si8 or "
+                   "\"Ga 4 As 4\" (times --z)")
+        ->type_name("FORMULA");
+    app.add_option("--z", options.units,
+                   "Formula units in the cell: --formula GaAs --z 4 is Ga4As4 (default 1)")
+        ->type_name("N");
+}
+
+Outcome<std::vector<CellAtoms>, Failure> resolveContent(const ContentOptions& options,
+                                                        const Crystal& crystal,
+                                                        const std::string& atomDataPath) {
+    using Result = Outcome<std::vector<CellAtoms>, Failure>;
+    double units = 0;
+    if (!readNumber(options.units, units) || !(units > 0)) {
+        return Result::failure(
+            usageError("--z '" + options.units +
+                       "': expected a positive number of formula units in the cell"));
+    }
+    std::vector<FormulaPart> content = crystal.content;
+    if (!options.formula.empty()) {
+        const Outcome<std::vector<FormulaPart>> formula = parseFormula(options.formula);
+        if (!formula) {
+            return Result::failure(
+                usageError("--formula '" + options.formula + "': " + formula.error()));
+        }
+        content = scaleFormula(*formula, units);
+        if (crystal.structure) {
+            // With a structure the formula names its content: it is taken
+            // as many times as the cell holds it.
+            const Outcome<double> z = formulaUnits(*formula, crystal.content);
+            if (!z) {
+                return Result::failure(usageError("--formula '" + options.formula +
+                                                  "': " + z.error() + " of " + crystal.name));
+            }
+            content = scaleFormula(*formula, *z);
+        }
+    }
+    if (content.empty()) {
+        return Result::failure(usageError(
+            "no formula given: expected --formula with the atoms of one cell, as in Ga4As4"));
+    }
+    return lookUpAtoms(content, options.formula, atomDataPath);
+}
+
+CellContent contentAt(const std::vector<CellAtoms>& atoms, double wavelength, bool& outsideTable) {
+    CellContent sums;
+    outsideTable = false;
+    for (const CellAtoms& a : atoms) {
+        const Dispersion d = dispersionAt(a.element, wavelength);
+        outsideTable = outsideTable || d.outsideTable;
+        addConstituent(sums, {a.element.symbol,
+                              a.count,
+                              a.element.electrons,
+                              a.element.mass,
+                              {d.value.f1, d.value.f2}});
+    }
+    return sums;
+}
+
+} // namespace xtalyx

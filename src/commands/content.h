@@ -1,0 +1,40 @@
+#pragma once
+
+// The atoms of one cell for the commands that need its forward scattering
+// (optics, curve mirror): a structure's atoms, or --formula (times --z, or as
+// many times as a structure's cell holds it), looked up in the atomic data file.
+
+#include <string>
+#include <vector>
+
+#include <CLI/CLI.hpp>
+
+#include "commands/command.h"
+#include "commands/options.h"
+#include "elements/elements.h"
+#include "optics/optics.h"
+#include "outcome/outcome.h"
+
+namespace xtalyx {
+
+struct ContentOptions {
+    std::string formula;     // --formula
+    std::string units = "1"; // --z
+};
+void addContentOptions(CLI::App& app, ContentOptions& options);
+
+struct CellAtoms {
+    ElementRecord element;
+    double count = 0; // in the cell
+};
+
+// The cell's atoms with their records from the atomic data file.
+Outcome<std::vector<CellAtoms>, Failure> resolveContent(const ContentOptions& options,
+                                                        const Crystal& crystal,
+                                                        const std::string& atomDataPath);
+
+// The sums over the cell at a wavelength; `outsideTable` tells whether some
+// f', f'' are end values of an energy grid.
+CellContent contentAt(const std::vector<CellAtoms>& atoms, double wavelength, bool& outsideTable);
+
+} // namespace xtalyx

@@ -17,7 +17,10 @@ namespace xtalyx {
     X(bragg)                                                                                       \
     X(angle)                                                                                       \
     X(optics)                                                                                      \
-    X(lines)
+    X(reflect)                                                                                     \
+    X(list)                                                                                        \
+    X(lines)                                                                                       \
+    X(crystals)
 
 #define XTALYX_DECLARE(name) Subcommand name##Command();
 XTALYX_SUBCOMMANDS(XTALYX_DECLARE)

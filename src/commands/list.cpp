@@ -46,37 +46,33 @@ Outcome<double, Failure> smallestSpacing(const ListOptions& o, double wavelength
 }
 
 CommandResult runList(const ListOptions& o, const CommandContext& context) {
-    const Outcome<Crystal, Failure> crystal = resolveCrystal(o.crystal, context);
-    if (!crystal) {
-        return CommandResult::failure(crystal.error());
+    Outcome<CommonInputs, Failure> inputs =
+        resolveCommon(o.crystal, o.radiation, o.format, context);
+    if (!inputs) {
+        return CommandResult::failure(inputs.error());
     }
-    const Outcome<std::vector<Radiation>, Failure> radiation = resolveRadiation(o.radiation);
-    if (!radiation) {
-        return CommandResult::failure(radiation.error());
-    }
-    if (radiation->size() != 1) {
+    const Crystal& crystal = inputs->crystal;
+    const std::vector<Radiation>& radiation = inputs->radiation;
+    const OutputFormat format = inputs->format;
+    if (radiation.size() != 1) {
         return CommandResult::failure(
             usageError("a powder pattern is made at one wavelength: expected one value"));
     }
-    const Outcome<OutputFormat, Failure> format = resolveFormat(o.format);
-    if (!format) {
-        return CommandResult::failure(format.error());
-    }
-    const double wavelength = radiation->front().wavelength;
+    const double wavelength = radiation.front().wavelength;
     const Outcome<double, Failure> dMin = smallestSpacing(o, wavelength);
     if (!dMin) {
         return CommandResult::failure(dMin.error());
     }
-    const bool hexagonal = crystal->cell.system == CrystalSystem::Hexagonal;
+    const bool hexagonal = crystal.cell.system == CrystalSystem::Hexagonal;
     ResultTable table;
     addIndexColumns(table, "", hexagonal);
     table.columns.push_back({"multiplicity", "m", "", 0});
     table.columns.push_back({"d_A", "d", "A", 7});
     table.columns.push_back({"two_theta_deg", "2theta", "deg", 7});
-    if (!crystal->structure) {
+    if (!crystal.structure) {
         // A bare cell: the lattice's reflections, every one allowed, no intensities.
         for (const ReflectionFamily& family :
-             reflectionFamilies(crystal->cell, sinThetaOverLambda(*dMin), {})) {
+             reflectionFamilies(crystal.cell, sinThetaOverLambda(*dMin), {})) {
             const std::optional<double> theta = braggAngle(wavelength, family.d);
             if (!theta) {
                 continue;
@@ -88,10 +84,10 @@ CommandResult runList(const ListOptions& o, const CommandContext& context) {
             row.push_back(2 * *theta * RAD_TO_DEG);
             table.rows.push_back(std::move(row));
         }
-        return renderTable(table, *format);
+        return renderTable(table, format);
     }
     const Outcome<ScatteringCrystal> scattering =
-        prepareCrystal(*crystal->structure, context.atomDataPath, wavelength);
+        prepareCrystal(*crystal.structure, context.atomDataPath, wavelength);
     if (!scattering) {
         return CommandResult::failure(calculationError(scattering.error()));
     }
@@ -107,7 +103,7 @@ CommandResult runList(const ListOptions& o, const CommandContext& context) {
         row.push_back(line.intensity);
         table.rows.push_back(std::move(row));
     }
-    return renderTable(table, *format);
+    return renderTable(table, format);
 }
 
 CommandRun defineList(CLI::App& app) {

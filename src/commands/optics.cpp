@@ -68,24 +68,20 @@ Outcome<std::vector<Atoms>, Failure> lookUpAtoms(const std::vector<FormulaPart>&
 }
 
 CommandResult runOptics(const OpticsOptions& o, const CommandContext& context) {
-    const Outcome<Crystal, Failure> crystal = resolveCrystal(o.crystal, context);
-    if (!crystal) {
-        return CommandResult::failure(crystal.error());
+    Outcome<CommonInputs, Failure> inputs =
+        resolveCommon(o.crystal, o.radiation, o.format, context);
+    if (!inputs) {
+        return CommandResult::failure(inputs.error());
     }
-    const Outcome<std::vector<Radiation>, Failure> radiation = resolveRadiation(o.radiation);
-    if (!radiation) {
-        return CommandResult::failure(radiation.error());
-    }
-    const Outcome<OutputFormat, Failure> format = resolveFormat(o.format);
-    if (!format) {
-        return CommandResult::failure(format.error());
-    }
+    const Crystal& crystal = inputs->crystal;
+    const std::vector<Radiation>& radiation = inputs->radiation;
+    const OutputFormat format = inputs->format;
     double units = 0;
     if (!readNumber(o.units, units) || !(units > 0)) {
         return CommandResult::failure(usageError(
             "--z '" + o.units + "': expected a positive number of formula units in the cell"));
     }
-    std::vector<FormulaPart> content = crystal->content;
+    std::vector<FormulaPart> content = crystal.content;
     if (!o.formula.empty()) {
         const Outcome<std::vector<FormulaPart>> formula = parseFormula(o.formula);
         if (!formula) {
@@ -93,13 +89,13 @@ CommandResult runOptics(const OpticsOptions& o, const CommandContext& context) {
                 usageError("--formula '" + o.formula + "': " + formula.error()));
         }
         content = scaleFormula(*formula, units);
-        if (crystal->structure) {
+        if (crystal.structure) {
             // With a structure the formula names its content: it is taken
             // as many times as the cell holds it.
-            const Outcome<double> z = formulaUnits(*formula, crystal->content);
+            const Outcome<double> z = formulaUnits(*formula, crystal.content);
             if (!z) {
                 return CommandResult::failure(usageError(
-                    "--formula '" + o.formula + "': " + z.error() + " of " + crystal->name));
+                    "--formula '" + o.formula + "': " + z.error() + " of " + crystal.name));
             }
             content = scaleFormula(*formula, *z);
         }
@@ -132,7 +128,7 @@ CommandResult runOptics(const OpticsOptions& o, const CommandContext& context) {
                      {"mu_per_cm", "mu", "1/cm", 6},
                      {"attenuation_length_um", "1/mu", "um", 6},
                      {"note", "note", "", 0, true}};
-    for (const Radiation& r : *radiation) {
+    for (const Radiation& r : radiation) {
         const double wavelength = r.wavelength;
         CellContent sums;
         bool outsideTable = false;
@@ -145,7 +141,7 @@ CommandResult runOptics(const OpticsOptions& o, const CommandContext& context) {
                                   a.element.mass,
                                   {d.value.f1, d.value.f2}});
         }
-        const ForwardOptics f = forwardOptics(sums, crystal->cell.volume, wavelength);
+        const ForwardOptics f = forwardOptics(sums, crystal.cell.volume, wavelength);
         table.rows.push_back({r.wavelength, r.energy, sums.electrons, sums.dispersion.real(),
                               sums.dispersion.imag(), f.electronDensity, sums.mass, f.massDensity,
                               f.structureFactor.real(), f.structureFactor.imag(),
@@ -157,7 +153,7 @@ CommandResult runOptics(const OpticsOptions& o, const CommandContext& context) {
                                                                "energy range: end values used"))
                                            : Value()});
     }
-    return renderTable(table, *format);
+    return renderTable(table, format);
 }
 
 CommandRun defineOptics(CLI::App& app) {

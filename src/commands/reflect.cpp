@@ -97,21 +97,17 @@ std::vector<Value> rowOf(const ReflectionReport& r, double energy, bool hexagona
 }
 
 CommandResult runReflect(const ReflectOptions& o, const CommandContext& context) {
-    const Outcome<Crystal, Failure> crystal = resolveCrystal(o.crystal, context);
-    if (!crystal) {
-        return CommandResult::failure(crystal.error());
+    Outcome<CommonInputs, Failure> inputs =
+        resolveCommon(o.crystal, o.radiation, o.format, context);
+    if (!inputs) {
+        return CommandResult::failure(inputs.error());
     }
-    if (!crystal->structure) {
+    const Crystal& crystal = inputs->crystal;
+    const std::vector<Radiation>& radiation = inputs->radiation;
+    const OutputFormat format = inputs->format;
+    if (!crystal.structure) {
         return CommandResult::failure(usageError(
             "a bare cell has no structure factors: expected --crystal NAME or --cif FILE"));
-    }
-    const Outcome<std::vector<Radiation>, Failure> radiation = resolveRadiation(o.radiation);
-    if (!radiation) {
-        return CommandResult::failure(radiation.error());
-    }
-    const Outcome<OutputFormat, Failure> format = resolveFormat(o.format);
-    if (!format) {
-        return CommandResult::failure(format.error());
     }
     double asymmetry = 0;
     if (!readNumber(o.asymmetry, asymmetry) || !(std::fabs(asymmetry) < 90)) {
@@ -122,10 +118,10 @@ CommandResult runReflect(const ReflectOptions& o, const CommandContext& context)
         return CommandResult::failure(
             usageError("no reflection given: expected indices such as 111 or 1,1,0"));
     }
-    const bool hexagonal = crystal->cell.system == CrystalSystem::Hexagonal;
+    const bool hexagonal = crystal.cell.system == CrystalSystem::Hexagonal;
     std::vector<Miller> planes;
     for (const std::string& text : o.planes) {
-        const Outcome<Miller, Failure> m = parsePlane(text, crystal->cell.system);
+        const Outcome<Miller, Failure> m = parsePlane(text, crystal.cell.system);
         if (!m) {
             return CommandResult::failure(m.error());
         }
@@ -133,9 +129,9 @@ CommandResult runReflect(const ReflectOptions& o, const CommandContext& context)
     }
     ResultTable table;
     addColumns(table, hexagonal);
-    for (const Radiation& r : *radiation) {
+    for (const Radiation& r : radiation) {
         const Outcome<ScatteringCrystal> scattering =
-            prepareCrystal(*crystal->structure, context.atomDataPath, r.wavelength);
+            prepareCrystal(*crystal.structure, context.atomDataPath, r.wavelength);
         if (!scattering) {
             return CommandResult::failure(calculationError(scattering.error()));
         }
@@ -148,7 +144,7 @@ CommandResult runReflect(const ReflectOptions& o, const CommandContext& context)
             table.rows.push_back(rowOf(*report, r.energy, hexagonal));
         }
     }
-    return renderTable(table, *format);
+    return renderTable(table, format);
 }
 
 CommandRun defineReflect(CLI::App& app) {

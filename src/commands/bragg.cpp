@@ -18,23 +18,19 @@ struct BraggOptions {
 };
 
 CommandResult runBragg(const BraggOptions& o, const CommandContext& context) {
-    const Outcome<Crystal, Failure> crystal = resolveCrystal(o.crystal, context);
-    if (!crystal) {
-        return CommandResult::failure(crystal.error());
+    Outcome<CommonInputs, Failure> inputs =
+        resolveCommon(o.crystal, o.radiation, o.format, context);
+    if (!inputs) {
+        return CommandResult::failure(inputs.error());
     }
-    const Outcome<std::vector<Radiation>, Failure> radiation = resolveRadiation(o.radiation);
-    if (!radiation) {
-        return CommandResult::failure(radiation.error());
-    }
-    const Outcome<OutputFormat, Failure> format = resolveFormat(o.format);
-    if (!format) {
-        return CommandResult::failure(format.error());
-    }
+    const Crystal& crystal = inputs->crystal;
+    const std::vector<Radiation>& radiation = inputs->radiation;
+    const OutputFormat format = inputs->format;
     if (o.planes.empty()) {
         return CommandResult::failure(
             usageError("no plane given: expected indices such as 111 or 1,1,0 after the options"));
     }
-    const Cell& cell = crystal->cell;
+    const Cell& cell = crystal.cell;
     std::vector<Miller> planes;
     for (const std::string& text : o.planes) {
         const Outcome<Miller, Failure> m = parsePlane(text, cell.system);
@@ -53,7 +49,7 @@ CommandResult runBragg(const BraggOptions& o, const CommandContext& context) {
     table.columns.push_back({"two_theta_deg", "2theta", "deg", 7});
     table.columns.push_back({"stol_per_A", "sin(theta)/lambda", "1/A", 7});
     table.columns.push_back({"note", "note", "", 0, true});
-    for (const Radiation& r : *radiation) {
+    for (const Radiation& r : radiation) {
         const double wavelength = r.wavelength;
         for (const Miller& m : planes) {
             const double d = spacing(cell, m);
@@ -75,7 +71,7 @@ CommandResult runBragg(const BraggOptions& o, const CommandContext& context) {
             table.rows.push_back(std::move(row));
         }
     }
-    return renderTable(table, *format);
+    return renderTable(table, format);
 }
 
 CommandRun defineBragg(CLI::App& app) {

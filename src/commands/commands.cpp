@@ -17,7 +17,10 @@ namespace xtalyx {
     X(bragg)                                                                                       \
     X(angle)                                                                                       \
     X(optics)                                                                                      \
+    X(reflect)                                                                                     \
+    X(list)                                                                                        \
     X(lines)                                                                                       \
+    X(crystals)                                                                                    \
     X(curve)
 
 #define XTALYX_DECLARE(name) Subcommand name##Command();

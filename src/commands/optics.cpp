@@ -22,20 +22,16 @@ struct OpticsOptions {
 };
 
 CommandResult runOptics(const OpticsOptions& o, const CommandContext& context) {
-    const Outcome<Crystal, Failure> crystal = resolveCrystal(o.crystal, context);
-    if (!crystal) {
-        return CommandResult::failure(crystal.error());
+    Outcome<CommonInputs, Failure> inputs =
+        resolveCommon(o.crystal, o.radiation, o.format, context);
+    if (!inputs) {
+        return CommandResult::failure(inputs.error());
     }
-    const Outcome<std::vector<Radiation>, Failure> radiation = resolveRadiation(o.radiation);
-    if (!radiation) {
-        return CommandResult::failure(radiation.error());
-    }
-    const Outcome<OutputFormat, Failure> format = resolveFormat(o.format);
-    if (!format) {
-        return CommandResult::failure(format.error());
-    }
+    const Crystal& crystal = inputs->crystal;
+    const std::vector<Radiation>& radiation = inputs->radiation;
+    const OutputFormat format = inputs->format;
     const Outcome<std::vector<CellAtoms>, Failure> atoms =
-        resolveContent(o.content, *crystal, context.atomDataPath);
+        resolveContent(o.content, crystal, context.atomDataPath);
     if (!atoms) {
         return CommandResult::failure(atoms.error());
     }
@@ -58,11 +54,11 @@ CommandResult runOptics(const OpticsOptions& o, const CommandContext& context) {
                      {"mu_per_cm", "mu", "1/cm", 6},
                      {"attenuation_length_um", "1/mu", "um", 6},
                      {"note", "note", "", 0, true}};
-    for (const Radiation& r : *radiation) {
+    for (const Radiation& r : radiation) {
         const double wavelength = r.wavelength;
         bool outsideTable = false;
         const CellContent sums = contentAt(*atoms, wavelength, outsideTable);
-        const ForwardOptics f = forwardOptics(sums, crystal->cell.volume, wavelength);
+        const ForwardOptics f = forwardOptics(sums, crystal.cell.volume, wavelength);
         table.rows.push_back({r.wavelength, r.energy, sums.electrons, sums.dispersion.real(),
                               sums.dispersion.imag(), f.electronDensity, sums.mass, f.massDensity,
                               f.structureFactor.real(), f.structureFactor.imag(),
@@ -74,7 +70,7 @@ CommandResult runOptics(const OpticsOptions& o, const CommandContext& context) {
                                                                "energy range: end values used"))
                                            : Value()});
     }
-    return renderTable(table, *format);
+    return renderTable(table, format);
 }
 
 CommandRun defineOptics(CLI::App& app) {

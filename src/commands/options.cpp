@@ -449,4 +449,24 @@ Outcome<OutputFormat, Failure> resolveFormat(const std::string& format) {
     return f;
 }
 
+Outcome<CommonInputs, Failure> resolveCommon(const CrystalOptions& crystal,
+                                             const RadiationOptions& radiation,
+                                             const std::string& format,
+                                             const CommandContext& context) {
+    using Result = Outcome<CommonInputs, Failure>;
+    Outcome<Crystal, Failure> c = resolveCrystal(crystal, context);
+    if (!c) {
+        return Result::failure(c.error());
+    }
+    Outcome<std::vector<Radiation>, Failure> r = resolveRadiation(radiation);
+    if (!r) {
+        return Result::failure(r.error());
+    }
+    const Outcome<OutputFormat, Failure> f = resolveFormat(format);
+    if (!f) {
+        return Result::failure(f.error());
+    }
+    return CommonInputs{std::move(*c), std::move(*r), *f};
+}
+
 } // namespace xtalyx

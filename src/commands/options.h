@@ -78,6 +78,20 @@ void addIndexValues(std::vector<Value>& row, const Miller& m, bool hexagonal);
 void addFormatOption(CLI::App& app, std::string& format);
 Outcome<OutputFormat, Failure> resolveFormat(const std::string& format);
 
+// --- What most commands read first -----------------------------------------
+
+// The crystal, the radiation and the output format of a command, read in
+// this order; the first failure is the command's.
+struct CommonInputs {
+    Crystal crystal;
+    std::vector<Radiation> radiation;
+    OutputFormat format = OutputFormat::Table;
+};
+Outcome<CommonInputs, Failure> resolveCommon(const CrystalOptions& crystal,
+                                             const RadiationOptions& radiation,
+                                             const std::string& format,
+                                             const CommandContext& context);
+
 // --- Values ----------------------------------------------------------------
 
 // A whole decimal number, finite; false otherwise.

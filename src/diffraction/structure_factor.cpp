@@ -161,6 +161,9 @@ std::vector<StructureFactorPair> structureFactors(const CellContents& cell,
         return p.h != q.h ? p.h < q.h : p.k != q.k ? p.k < q.k : p.l < q.l;
     });
     std::vector<double> xyRe(n), xyIm(n);
+    // f0 of each type at the reflection's s: computed once, not once a group
+    // (groups of one type differ in occupancy or B).
+    std::vector<double> f0(cell.types.size());
     bool haveRow = false;
     int64_t rowH = 0, rowK = 0;
     for (size_t i : order) {
@@ -181,6 +184,10 @@ std::vector<StructureFactorPair> structureFactors(const CellContents& cell,
         const double* zr = &table[2].re[rl];
         const double* zi = &table[2].im[rl];
         StructureFactorPair& f = out[i];
+        for (size_t t = 0; t < cell.types.size(); ++t) {
+            f0[t] = scatteringFactor(cell.types[t].element, s[i]);
+        }
+        const double s2 = s[i] * s[i];
         for (size_t g = 0; g < groups.size(); ++g) {
             // Four partial sums break the chain of dependent additions.
             double c[4] = {0, 0, 0, 0}, sn[4] = {0, 0, 0, 0};
@@ -198,7 +205,12 @@ std::vector<StructureFactorPair> structureFactors(const CellContents& cell,
             }
             const std::complex<double> phases((c[0] + c[1]) + (c[2] + c[3]),
                                               (sn[0] + sn[1]) + (sn[2] + sn[3]));
-            const std::complex<double> fg = scatteringOf(cell, groups[g], s[i], false).f;
+            const ScattererGroup& group = groups[g];
+            const DispersionPair& d = cell.types[static_cast<size_t>(group.type)].dispersion;
+            // As scatteringOf: (f0 + f' + i f'') occupancy exp(-B s^2).
+            const std::complex<double> fg =
+                std::complex<double>(f0[static_cast<size_t>(group.type)] + d.f1, d.f2) *
+                (group.occupancy * std::exp(-group.b * s2));
             f.fh += fg * phases;
             f.fhbar += fg * std::conj(phases);
         }

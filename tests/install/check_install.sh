@@ -17,6 +17,8 @@ si_report() {
   grep -qF ' => critical angle       = 0.2231 deg' <<< "$report" || { echo "no Si report: $report"; exit 1; }
   grep -qF 'Formula:	SI 8 ' xtalyx.dat || { echo "no record in xtalyx.dat"; exit 1; }
   rm xtalyx.dat
+  PATH="$prefix/bin:$PATH" xtalyx reflect --crystal Si --line Cu-Kalfa1 111 --format csv \
+    | grep -q '^1,1,1,' || { echo "no Si 111 from the installed crystal library"; exit 1; }
 }
 
 cmake --install "$build" --prefix "$work/prefix" > /dev/null
@@ -35,7 +37,8 @@ command -v dpkg-shlibdeps > /dev/null || skip "package check" "dpkg-shlibdeps (p
 cpack --config "$build/CPackConfig.cmake" -G DEB -B "$work/package" > /dev/null
 package=$(ls "$work"/package/xtalyx_*.deb)
 files=$(dpkg-deb -c "$package" | awk '{print $6}' | grep -v '/$' | sort)
-expected=$(printf '%s\n' ./usr/bin/xtalyx ./usr/share/xtalyx/atomsf.dat \
+crystals=$(ls "$build/crystals" | sed 's|^|./usr/share/xtalyx/crystals/|')
+expected=$(printf '%s\n' ./usr/bin/xtalyx ./usr/share/xtalyx/atomsf.dat $crystals \
   ./usr/share/doc/xtalyx/README.md.gz ./usr/share/doc/xtalyx/changelog.Debian.gz \
   ./usr/share/doc/xtalyx/copyright ./usr/share/lintian/overrides/xtalyx \
   ./usr/share/man/man1/xtalyx.1.gz | sort)
@@ -44,6 +47,7 @@ if [ "$files" != "$expected" ]; then
   exit 1
 fi
 dpkg-deb -f "$package" Depends | grep -q 'libstdc++6' || { echo "no libstdc++6 dependency"; exit 1; }
+dpkg-deb -f "$package" Recommends | grep -q 'gnuplot-nox' || { echo "gnuplot-nox not recommended"; exit 1; }
 package_version=$(dpkg-deb -f "$package" Version)
 [[ $package_version == "$version"-* ]] || { echo "package version $package_version, not $version"; exit 1; }
 dpkg-deb -x "$package" "$work/root"

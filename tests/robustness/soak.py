@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Random-dialogue soak test: many sessions of valid answers mixed with garbage.
 
-    soak.py PROGRAM [--sessions N] [--seed S] [--modes b,a,r,da] [--failures DIR]
+    soak.py PROGRAM [--sessions N] [--seed S] [--modes b,a,r,da,x] [--failures DIR]
 
 Every run must end by itself within the time limit, with status 0 or 1, with
 nothing on standard error, and in -r runs the earlier content of xtalyx.dat
@@ -21,7 +21,7 @@ import tempfile
 
 TIME_LIMIT_SECONDS = 30
 EARLIER_CONTENT = b"earlier record that must survive\n"
-MODES = {"b": ["-b"], "a": ["-a"], "r": ["-r"], "da": ["-d", "-a"]}
+MODES = {"b": ["-b"], "a": ["-a"], "r": ["-r"], "da": ["-d", "-a"], "x": ["-x"]}
 
 GARBAGE_WORDS = [
     b"abc", b"+", b"-", b".", b"..", b"1e308", b"-1e308", b"1e-320", b"-1e-320", b"1e999",
@@ -32,6 +32,8 @@ GARBAGE_WORDS = [
 KEYS = [b"c", b"t", b"o", b"h", b"m", b"r", b"i", b"C", b"q", b"cubic"]
 LINES = [name.encode() for name in ("Cu-Kalfa1", "Mo-Kalfa1", "ag-kalfa", "W-Kalfa1")]
 ELEMENTS = [b"si", b"O", b"ga", b"AS", b"fe", b"H", b"cf", b"U", b"xx", b"He"]
+CRYSTALS = [b"Si", b"gaas", b"sapphire", b"quartz", b"ZnO", b"W", b"Xx", b"index", b"../x"]
+GROUPS = [b"227", b"Fd-3m", b"P 63 m c", b"R-3c", b"-F 4vw 2vw 3", b"231", b"P1", b"x,y,z"]
 
 
 def random_text(rng, alphabet, length):
@@ -64,9 +66,36 @@ def number(rng):
 MENU = object()  # marks an answer read as menu characters
 
 
+def structure_answers(rng):
+    """A structure for -x: from the library, a CIF file or typed in."""
+    source = rng.choice([b"l", b"c", b"t", b"q"])
+    out = [MENU, source]
+    if source == b"l":
+        out.append(rng.choice(CRYSTALS))
+    elif source == b"c":
+        out.append(rng.choice([b"missing.cif", b"/dev/null", b"/", b"xtalyx.dat"]))
+    elif source == b"t":
+        out += [MENU, rng.choice(KEYS)] + [number(rng) for _ in range(rng.randint(1, 6))]
+        out.append(rng.choice(GROUPS))
+        for _ in range(rng.randint(0, 3)):
+            out += [rng.choice(ELEMENTS)] + [number(rng) for _ in range(5)]
+        out.append(b".")
+    return out
+
+
 def answers(rng, mode):
     """Plausible answers for the mode, in order; garbage is mixed in by session().
     An answer read by a menu comes after the MENU mark."""
+    if mode == "x":
+        out = structure_answers(rng) + [rng.choice(LINES + [number(rng), b"-8047.8", b"0"])]
+        for _ in range(rng.randint(1, 8)):
+            out += [b"%d %d %d" % (rng.randint(-6, 6), rng.randint(-6, 6), rng.randint(-6, 6)),
+                    rng.choice([b"", b"x", b"l", b"a", b"A", b"L"])]
+            if out[-1] in (b"l", b"L"):
+                out.append(rng.choice(LINES + [b"0", b"-12000", b"1.2"]))
+            elif out[-1] in (b"a", b"A"):
+                out.append(rng.choice([b"0", b"5", b"-30", b"95", b"abc"]))
+        return out
     out = [MENU, rng.choice(KEYS)] + [number(rng) for _ in range(rng.randint(1, 6))]
     if mode in ("b", "r"):
         out.append(rng.choice(LINES + [number(rng), b"-8047.8", b"0"]))
@@ -139,7 +168,7 @@ def main():
     parser.add_argument("program")
     parser.add_argument("--sessions", type=int, default=2000, help="sessions per mode")
     parser.add_argument("--seed", default="xtalyx")
-    parser.add_argument("--modes", default="b,a,r,da")
+    parser.add_argument("--modes", default="b,a,r,da,x")
     parser.add_argument("--failures", default="soak-failures")
     parser.add_argument("--jobs", type=int, default=os.cpu_count() or 2)
     options = parser.parse_args()

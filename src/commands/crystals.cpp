@@ -1,0 +1,66 @@
+// xtalyx crystals: the crystal library, one crystal a row.
+#include <memory>
+
+#include "commands/command.h"
+#include "commands/options.h"
+#include "structure/library.h"
+#include "structure/structure.h"
+
+namespace xtalyx {
+
+namespace {
+
+CommandResult runCrystals(const std::string& formatName, const CommandContext& context) {
+    const Outcome<OutputFormat, Failure> format = resolveFormat(formatName);
+    if (!format) {
+        return CommandResult::failure(format.error());
+    }
+    const Outcome<std::vector<LibraryEntry>> entries = crystalLibrary(context.crystalLibrary);
+    if (!entries) {
+        return CommandResult::failure(calculationError(entries.error()));
+    }
+    ResultTable table;
+    table.columns = {{"name", "name", "", 0, true},
+                     {"other_names", "other names", "", 0, true},
+                     {"formula", "cell content", "", 0, true},
+                     {"space_group", "space group", "", 0, true},
+                     {"space_group_number", "no.", "", 0},
+                     {"a_A", "a", "A", 7},
+                     {"b_A", "b", "A", 7},
+                     {"c_A", "c", "A", 7},
+                     {"alpha_deg", "alpha", "deg", 6},
+                     {"beta_deg", "beta", "deg", 6},
+                     {"gamma_deg", "gamma", "deg", 6},
+                     {"density_g_per_cm3", "density", "g/cm^3", 5}};
+    for (const LibraryEntry& entry : *entries) {
+        const Outcome<Structure> s = loadCrystal(context.crystalLibrary, entry.name);
+        if (!s) {
+            return CommandResult::failure(calculationError(s.error()));
+        }
+        std::string aliases;
+        for (const std::string& alias : entry.aliases) {
+            aliases += (aliases.empty() ? "" : " ") + alias;
+        }
+        const CellParameters& p = s->cell;
+        table.rows.push_back({entry.name, aliases, chemicalFormula(s->cellAtoms),
+                              s->spaceGroup.hermannMauguin,
+                              static_cast<long long>(s->spaceGroup.number), p.a, p.b, p.c, p.alpha,
+                              p.beta, p.gamma, density(*s)});
+    }
+    return renderTable(table, *format);
+}
+
+CommandRun defineCrystals(CLI::App& app) {
+    auto format = std::make_shared<std::string>("table");
+    addFormatOption(app, *format);
+    return [format](const CommandContext& context) { return runCrystals(*format, context); };
+}
+
+} // namespace
+
+Subcommand crystalsCommand() {
+    return {"crystals", "The crystal library: cell, space group and density of each crystal",
+            "xtalyx crystals --format csv", defineCrystals};
+}
+
+} // namespace xtalyx

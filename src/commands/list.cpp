@@ -1,0 +1,130 @@
+// xtalyx list: the reflections of a crystal up to a 2theta or a d limit,
+// merged into families of equivalent ones: a powder stick pattern.
+#include <cmath>
+#include <memory>
+
+#include "analysis/analysis.h"
+#include "commands/command.h"
+#include "commands/options.h"
+#include "diffraction/reflections.h"
+#include "linalg/constants.h"
+
+namespace xtalyx {
+
+namespace {
+
+struct ListOptions {
+    CrystalOptions crystal;
+    RadiationOptions radiation;
+    std::string format = "table";
+    std::string twoThetaMax;
+    std::string dMin;
+};
+
+// The smallest spacing asked for: from --d-min, or from --two-theta-max at the
+// wavelength (lambda = 2 d sin theta); 180 deg reaches d = lambda / 2.
+Outcome<double, Failure> smallestSpacing(const ListOptions& o, double wavelength) {
+    using Result = Outcome<double, Failure>;
+    if (!o.twoThetaMax.empty() && !o.dMin.empty()) {
+        return Result::failure(
+            usageError("--two-theta-max and --d-min each set the limit: expected one of them"));
+    }
+    double x = 0;
+    if (!o.dMin.empty()) {
+        if (!readNumber(o.dMin, x) || !(x > 0)) {
+            return Result::failure(
+                usageError("--d-min '" + o.dMin + "': expected a positive spacing in A"));
+        }
+        return x;
+    }
+    const std::string limit = o.twoThetaMax.empty() ? "180" : o.twoThetaMax;
+    if (!readNumber(limit, x) || !(x > 0 && x <= 180)) {
+        return Result::failure(
+            usageError("--two-theta-max '" + limit + "': expected an angle in degrees up to 180"));
+    }
+    return wavelength / (2 * std::sin(x / 2 * DEG_TO_RAD));
+}
+
+CommandResult runList(const ListOptions& o, const CommandContext& context) {
+    Outcome<CommonInputs, Failure> inputs =
+        resolveCommon(o.crystal, o.radiation, o.format, context);
+    if (!inputs) {
+        return CommandResult::failure(inputs.error());
+    }
+    const Crystal& crystal = inputs->crystal;
+    const std::vector<Radiation>& radiation = inputs->radiation;
+    const OutputFormat format = inputs->format;
+    if (radiation.size() != 1) {
+        return CommandResult::failure(
+            usageError("a powder pattern is made at one wavelength: expected one value"));
+    }
+    const double wavelength = radiation.front().wavelength;
+    const Outcome<double, Failure> dMin = smallestSpacing(o, wavelength);
+    if (!dMin) {
+        return CommandResult::failure(dMin.error());
+    }
+    const bool hexagonal = crystal.cell.system == CrystalSystem::Hexagonal;
+    ResultTable table;
+    addIndexColumns(table, "", hexagonal);
+    table.columns.push_back({"multiplicity", "m", "", 0});
+    table.columns.push_back({"d_A", "d", "A", 7});
+    table.columns.push_back({"two_theta_deg", "2theta", "deg", 7});
+    if (!crystal.structure) {
+        // A bare cell: the lattice's reflections, every one allowed, no intensities.
+        for (const ReflectionFamily& family :
+             reflectionFamilies(crystal.cell, sinThetaOverLambda(*dMin), {})) {
+            const std::optional<double> theta = braggAngle(wavelength, family.d);
+            if (!theta) {
+                continue;
+            }
+            std::vector<Value> row;
+            addIndexValues(row, family.representative, hexagonal);
+            row.push_back(static_cast<long long>(family.multiplicity));
+            row.push_back(family.d);
+            row.push_back(2 * *theta * RAD_TO_DEG);
+            table.rows.push_back(std::move(row));
+        }
+        return renderTable(table, format);
+    }
+    const Outcome<ScatteringCrystal> scattering =
+        prepareCrystal(*crystal.structure, context.atomDataPath, wavelength);
+    if (!scattering) {
+        return CommandResult::failure(calculationError(scattering.error()));
+    }
+    table.columns.push_back({"F2", "|F|^2", "", 6});
+    table.columns.push_back({"intensity", "I", "", 5});
+    for (const PowderReflection& line : powderLines(*scattering, *dMin)) {
+        std::vector<Value> row;
+        addIndexValues(row, line.family.representative, hexagonal);
+        row.push_back(static_cast<long long>(line.family.multiplicity));
+        row.push_back(line.family.d);
+        row.push_back(line.twoTheta * RAD_TO_DEG);
+        row.push_back(line.squaredModulus);
+        row.push_back(line.intensity);
+        table.rows.push_back(std::move(row));
+    }
+    return renderTable(table, format);
+}
+
+CommandRun defineList(CLI::App& app) {
+    auto options = std::make_shared<ListOptions>();
+    addCrystalOptions(app, options->crystal);
+    addRadiationOptions(app, options->radiation);
+    addFormatOption(app, options->format);
+    app.add_option("--two-theta-max", options->twoThetaMax,
+                   "Largest 2theta in degrees (default 180)")
+        ->type_name("DEG");
+    app.add_option("--d-min", options->dMin, "Smallest spacing d in A")->type_name("A");
+    return [options](const CommandContext& context) { return runList(*options, context); };
+}
+
+} // namespace
+
+Subcommand listCommand() {
+    return {"list",
+            "Reflections up to a 2theta or d limit, merged into families with multiplicity, "
+            "|F|^2 and powder intensity",
+            "xtalyx list --crystal Si --line Cu-Kalfa1 --two-theta-max 140", defineList};
+}
+
+} // namespace xtalyx

@@ -65,32 +65,23 @@ struct OutputOptions {
 
 void addOutputOptions(CLI::App& app, OutputOptions& options) {
     addFormatOption(app, options.format);
-    app.add_option("--plot", options.plot,
-                   "Also draw the curve with gnuplot into FILE.svg, FILE.png or FILE.pdf, or "
-                   "with - as a text plot after the numbers")
-        ->type_name("FILE");
+    addPlotOption(app, options.plot);
 }
 
-// The format, and the plot file's suffix checked before anything is computed:
-// an unknown suffix is a failed picture, told before any number is written.
+// The format, and the plot file's suffix before anything is computed.
 Outcome<OutputFormat, Failure> resolveOutput(const OutputOptions& options) {
     const Outcome<OutputFormat, Failure> format = resolveFormat(options.format);
-    if (format && !options.plot.empty() && !plotTerminalFor(options.plot)) {
-        return Outcome<OutputFormat, Failure>::failure(
-            calculationError(quoted("--plot", options.plot) +
-                             ": unknown picture type: expected FILE.svg, FILE.png, FILE.pdf or - "
-                             "for a text plot"));
+    if (format) {
+        if (const std::optional<Failure> wrong = checkPlotFile(options.plot)) {
+            return Outcome<OutputFormat, Failure>::failure(*wrong);
+        }
     }
     return format;
 }
 
-// Leaves the picture for the framework to draw after the numbers.
 CommandResult withPlot(std::string text, const OutputOptions& options, PlotSpec spec,
                        const CommandContext& context) {
-    if (!options.plot.empty() && context.plot != nullptr) {
-        *context.plot = PlotRequest{std::move(spec), options.plot};
-    }
-    return text;
+    return withPlot(std::move(text), options.plot, std::move(spec), context);
 }
 
 // A whole number of points, 2 to MOST_POINTS.

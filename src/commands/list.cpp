@@ -3,6 +3,8 @@
 #include <cmath>
 #include <memory>
 
+#include <fmt/format.h>
+
 #include "analysis/analysis.h"
 #include "commands/command.h"
 #include "commands/options.h"
@@ -19,6 +21,7 @@ struct ListOptions {
     std::string format = "table";
     std::string twoThetaMax;
     std::string dMin;
+    std::string plot;
 };
 
 // The smallest spacing asked for: from --d-min, or from --two-theta-max at the
@@ -54,6 +57,14 @@ CommandResult runList(const ListOptions& o, const CommandContext& context) {
     const Crystal& crystal = inputs->crystal;
     const std::vector<Radiation>& radiation = inputs->radiation;
     const OutputFormat format = inputs->format;
+    if (const std::optional<Failure> wrong = checkPlotFile(o.plot)) {
+        return CommandResult::failure(*wrong);
+    }
+    if (!o.plot.empty() && !crystal.structure) {
+        return CommandResult::failure(
+            usageError("--plot draws the intensities, which a bare cell has not: expected "
+                       "--crystal NAME or --cif FILE"));
+    }
     if (radiation.size() != 1) {
         return CommandResult::failure(
             usageError("a powder pattern is made at one wavelength: expected one value"));
@@ -64,6 +75,15 @@ CommandResult runList(const ListOptions& o, const CommandContext& context) {
         return CommandResult::failure(dMin.error());
     }
     const bool hexagonal = crystal.cell.system == CrystalSystem::Hexagonal;
+    // The stick pattern: relative intensity against 2theta.
+    PlotSpec spec;
+    spec.title = crystal.name + " powder pattern at " +
+                 fmt::format("{:.6g} eV ({:.7g} A)", radiation.front().energy, wavelength);
+    spec.xLabel = "2theta (deg)";
+    spec.yLabel = "relative intensity";
+    spec.xMin = 0;
+    spec.xMax = *dMin > wavelength / 2 ? 2 * std::asin(wavelength / (2 * *dMin)) * RAD_TO_DEG : 180;
+    PlotSeries sticks{"", {}, {}, PlotStyle::Impulses};
     ResultTable table;
     addIndexColumns(table, "", hexagonal);
     table.columns.push_back({"multiplicity", "m", "", 0});
@@ -102,8 +122,12 @@ CommandResult runList(const ListOptions& o, const CommandContext& context) {
         row.push_back(line.squaredModulus);
         row.push_back(line.intensity);
         table.rows.push_back(std::move(row));
+        sticks.x.push_back(line.twoTheta * RAD_TO_DEG);
+        sticks.y.push_back(line.intensity);
     }
-    return renderTable(table, format);
+    sticks.title = "relative intensity (strongest 100)";
+    spec.series.push_back(std::move(sticks));
+    return withPlot(renderTable(table, format), o.plot, std::move(spec), context);
 }
 
 CommandRun defineList(CLI::App& app) {
@@ -115,6 +139,7 @@ CommandRun defineList(CLI::App& app) {
                    "Largest 2theta in degrees (default 180)")
         ->type_name("DEG");
     app.add_option("--d-min", options->dMin, "Smallest spacing d in A")->type_name("A");
+    addPlotOption(app, options->plot);
     return [options](const CommandContext& context) { return runList(*options, context); };
 }
 

@@ -449,6 +449,32 @@ Outcome<OutputFormat, Failure> resolveFormat(const std::string& format) {
     return f;
 }
 
+// --- Pictures --------------------------------------------------------------
+
+void addPlotOption(CLI::App& app, std::string& plot) {
+    app.add_option("--plot", plot,
+                   "Also draw the numbers with gnuplot into FILE.svg, FILE.png or FILE.pdf, or "
+                   "with - as a text plot after them")
+        ->type_name("FILE");
+}
+
+std::optional<Failure> checkPlotFile(const std::string& plot) {
+    if (plot.empty() || plotTerminalFor(plot)) {
+        return std::nullopt;
+    }
+    return calculationError(quoted("--plot", plot) +
+                            ": unknown picture type: expected FILE.svg, FILE.png, FILE.pdf or - "
+                            "for a text plot");
+}
+
+CommandResult withPlot(std::string text, const std::string& plot, PlotSpec spec,
+                       const CommandContext& context) {
+    if (!plot.empty() && context.plot != nullptr) {
+        *context.plot = PlotRequest{std::move(spec), plot};
+    }
+    return text;
+}
+
 Outcome<CommonInputs, Failure> resolveCommon(const CrystalOptions& crystal,
                                              const RadiationOptions& radiation,
                                              const std::string& format,

@@ -78,6 +78,18 @@ void addIndexValues(std::vector<Value>& row, const Miller& m, bool hexagonal);
 void addFormatOption(CLI::App& app, std::string& format);
 Outcome<OutputFormat, Failure> resolveFormat(const std::string& format);
 
+// --- Pictures --------------------------------------------------------------
+
+// --plot FILE.svg|.png|.pdf, or - for a text plot after the numbers.
+void addPlotOption(CLI::App& app, std::string& plot);
+// The plot file's suffix, checked before anything is computed: an unknown
+// one fails the run (status 1) before any number is written.
+std::optional<Failure> checkPlotFile(const std::string& plot);
+// The command's text, with the picture left for the framework to draw after
+// it when --plot was given.
+CommandResult withPlot(std::string text, const std::string& plot, PlotSpec spec,
+                       const CommandContext& context);
+
 // --- What most commands read first -----------------------------------------
 
 // The crystal, the radiation and the output format of a command, read in

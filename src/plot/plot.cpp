@@ -282,8 +282,11 @@ std::string gnuplotScript(const PlotSpec& spec, PlotTerminal terminal) {
              " at screen 0, screen 1 left offset character 1, character -1\n";
     else
         s += "set ylabel " + gnuplotString(spec.yLabel) + "\nset grid\n";
-    s += std::string("set key ") + keyPlace(spec.key) +
-         "\nset autoscale xfixmin\nset autoscale xfixmax\n";
+    s += std::string("set key ") + keyPlace(spec.key) + "\n";
+    if (std::isfinite(spec.xMin) && std::isfinite(spec.xMax))
+        s += "set xrange [" + number(spec.xMin) + ":" + number(spec.xMax) + "]\n";
+    else
+        s += "set autoscale xfixmin\nset autoscale xfixmax\n";
     if (spec.logY)
         s += "set logscale y\nset format y '%g'\n";
     for (const PlotMarker& marker : spec.markers) {

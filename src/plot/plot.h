@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cmath>
 #include <optional>
 #include <string>
 #include <vector>
@@ -39,6 +40,9 @@ struct PlotSpec {
     std::vector<PlotMarker> markers;
     bool logY = false; // logarithmic y axis; points with y <= 0 are left out
     PlotKey key = PlotKey::TopRight;
+    // The x range when both are finite, else the data's (sticks at its ends would hide
+    // under the border).
+    double xMin = NAN, xMax = NAN;
 };
 
 enum class PlotTerminal { Svg, Png, Pdf, Text };

@@ -34,23 +34,6 @@ constexpr int MIRROR_STEPS_PER_CRITICAL_ANGLE = 100;
 // The small-angle Fresnel formula holds for grazing angles far below 1 rad.
 constexpr double MOST_GRAZING_ANGLE_MRAD = 100;
 
-std::string quoted(const std::string& option, const std::string& value) {
-    return option + " '" + value + "'";
-}
-
-std::vector<std::string> split(const std::string& text, char separator) {
-    std::vector<std::string> parts;
-    std::string::size_type start = 0;
-    for (;;) {
-        const std::string::size_type end = text.find(separator, start);
-        parts.push_back(text.substr(start, end - start));
-        if (end == std::string::npos) {
-            return parts;
-        }
-        start = end + 1;
-    }
-}
-
 bool endsWith(const std::string& text, const std::string& tail) {
     return text.size() >= tail.size() &&
            text.compare(text.size() - tail.size(), tail.size(), tail) == 0;

@@ -12,18 +12,6 @@
 
 namespace xtalyx {
 
-namespace {
-
-// Sweeps longer than this are surely a typing error.
-constexpr double MOST_SWEEP_VALUES = 100000;
-
-const CrystalSystem ALL_SYSTEMS[] = {CrystalSystem::Cubic,        CrystalSystem::Tetragonal,
-                                     CrystalSystem::Orthorhombic, CrystalSystem::Hexagonal,
-                                     CrystalSystem::Monoclinic,   CrystalSystem::Trigonal,
-                                     CrystalSystem::Triclinic};
-const char* const SYSTEM_WORDS[] = {"cubic",      "tetragonal", "orthorhombic", "hexagonal",
-                                    "monoclinic", "trigonal",   "triclinic"};
-
 std::vector<std::string> split(const std::string& text, char separator) {
     std::vector<std::string> parts;
     std::string::size_type start = 0;
@@ -36,6 +24,22 @@ std::vector<std::string> split(const std::string& text, char separator) {
         start = end + 1;
     }
 }
+
+std::string quoted(const std::string& option, const std::string& value) {
+    return option + " '" + value + "'";
+}
+
+namespace {
+
+// Sweeps longer than this are surely a typing error.
+constexpr double MOST_SWEEP_VALUES = 100000;
+
+const CrystalSystem ALL_SYSTEMS[] = {CrystalSystem::Cubic,        CrystalSystem::Tetragonal,
+                                     CrystalSystem::Orthorhombic, CrystalSystem::Hexagonal,
+                                     CrystalSystem::Monoclinic,   CrystalSystem::Trigonal,
+                                     CrystalSystem::Triclinic};
+const char* const SYSTEM_WORDS[] = {"cubic",      "tetragonal", "orthorhombic", "hexagonal",
+                                    "monoclinic", "trigonal",   "triclinic"};
 
 std::string trimmed(const std::string& text) {
     const std::string::size_type first = text.find_first_not_of(" \t");
@@ -69,10 +73,6 @@ std::string freeNames(CrystalSystem system) {
 
 std::string systemWord(CrystalSystem system) {
     return SYSTEM_WORDS[static_cast<int>(system)];
-}
-
-std::string quoted(const std::string& option, const std::string& value) {
-    return option + " '" + value + "'";
 }
 
 // --- Radiation values --------------------------------------------------------

@@ -106,6 +106,11 @@ Outcome<CommonInputs, Failure> resolveCommon(const CrystalOptions& crystal,
 
 // --- Values ----------------------------------------------------------------
 
+// The parts of a text between separators ("a,,b" gives "a", "", "b").
+std::vector<std::string> split(const std::string& text, char separator);
+// "--option 'value'", the way error messages name a bad value.
+std::string quoted(const std::string& option, const std::string& value);
+
 // A whole decimal number, finite; false otherwise.
 bool readNumber(const std::string& text, double& x);
 

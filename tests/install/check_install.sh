@@ -41,6 +41,7 @@ crystals=$(ls "$build/crystals" | sed 's|^|./usr/share/xtalyx/crystals/|')
 expected=$(printf '%s\n' ./usr/bin/xtalyx ./usr/share/xtalyx/atomsf.dat $crystals \
   ./usr/share/doc/xtalyx/README.md.gz ./usr/share/doc/xtalyx/changelog.Debian.gz \
   ./usr/share/doc/xtalyx/copyright ./usr/share/lintian/overrides/xtalyx \
+  ./usr/share/bash-completion/completions/xtalyx \
   ./usr/share/man/man1/xtalyx.1.gz | sort)
 if [ "$files" != "$expected" ]; then
   printf 'package files differ:\n%s\nexpected:\n%s\n' "$files" "$expected"

@@ -1,0 +1,83 @@
+# Bash completion for xtalyx: the commands, their options, the names of the
+# crystal library and of the emission lines, output formats and files. The
+# commands and options are read from the program's own help and the names from
+# its own tables, so they always match the program that is being completed.
+
+_xtalyx_names() {
+  # The names in columns $3 of a listing's CSV, one a line: a crystal's other
+  # names are blank-separated in one column.
+  "$1" "$2" --format csv 2> /dev/null | sed 1d | cut -d, -f"$3" | tr ', ' '\n\n'
+}
+
+_xtalyx() {
+  local cur=${COMP_WORDS[COMP_CWORD]}
+  local prev=${COMP_WORDS[COMP_CWORD - 1]}
+  local program=${COMP_WORDS[0]/#\~/$HOME}
+  COMPREPLY=()
+
+  # The command words typed so far: "bragg", or "curve rocking".
+  local command=()
+  if ((COMP_CWORD > 1)); then
+    command=("${COMP_WORDS[1]}")
+    if [[ ${COMP_WORDS[1]} == curve ]] && ((COMP_CWORD > 2)); then
+      command+=("${COMP_WORDS[2]}")
+    fi
+  fi
+  if [[ ${command[0]-} == -* ]]; then
+    return # the classic dialogue reads its answers from standard input
+  fi
+
+  local IFS=$'\n' prefix=
+  case $prev in
+    --crystal)
+      mapfile -t COMPREPLY < <(compgen -W "$(_xtalyx_names "$program" crystals 1,2)" -- "$cur")
+      return
+      ;;
+    --line)
+      # A comma-separated list: complete its last item.
+      [[ $cur == *,* ]] && prefix=${cur%,*},
+      mapfile -t COMPREPLY < <(compgen -P "$prefix" -W "$(_xtalyx_names "$program" lines 1)" \
+        -- "${cur##*,}")
+      [[ ${#COMPREPLY[@]} -gt 0 ]] && compopt -o nospace 2> /dev/null
+      return
+      ;;
+    --format)
+      mapfile -t COMPREPLY < <(compgen -W $'table\ncsv\njson' -- "$cur")
+      return
+      ;;
+    --system)
+      mapfile -t COMPREPLY < <(compgen -W \
+        $'cubic\ntetragonal\northorhombic\nhexagonal\nmonoclinic\ntrigonal\ntriclinic' -- "$cur")
+      return
+      ;;
+    --cif)
+      compopt -o filenames 2> /dev/null
+      mapfile -t COMPREPLY < <(compgen -d -- "$cur"; compgen -f -X '!*.[cC][iI][fF]' -- "$cur")
+      return
+      ;;
+    --plot)
+      compopt -o filenames 2> /dev/null
+      mapfile -t COMPREPLY < <(compgen -f -- "$cur")
+      return
+      ;;
+  esac
+
+  # Command words are listed under "Commands:" or "Subcommands:" in the help,
+  # options at the start of its lines.
+  local commands='/^[A-Za-z]*ommands:$/,/^$/s/^  \([a-z]\{1,\}\) .*/\1/p'
+  local options='s/^  \(-[A-Za-z],\)\{0,1\}\(--[a-z-]\{1,\}\).*/\2/p'
+  if ((COMP_CWORD == 1)) && [[ $cur == -* ]]; then
+    mapfile -t COMPREPLY < <(compgen -W $'-b\n-a\n-r\n-x\n-d\n-L\n--help\n--version' -- "$cur")
+  elif ((COMP_CWORD == 1)) || { [[ ${command[0]-} == help ]] && ((COMP_CWORD == 2)); }; then
+    mapfile -t COMPREPLY < <(compgen -W "$("$program" help 2> /dev/null | sed -n -e "$commands")" \
+      -- "$cur")
+  elif [[ ${command[0]-} == curve && $cur != -* ]] && ((COMP_CWORD == 2)); then
+    mapfile -t COMPREPLY < <(compgen -W \
+      "$("$program" curve --help 2> /dev/null | sed -n -e "$commands")" -- "$cur")
+  elif [[ $cur == -* ]]; then
+    mapfile -t COMPREPLY < <(compgen -W \
+      "$("$program" "${command[@]}" --help 2> /dev/null | sed -n -e "$options")" -- "$cur")
+  fi
+}
+
+complete -F _xtalyx xtalyx

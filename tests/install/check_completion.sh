@@ -1,0 +1,49 @@
+#!/usr/bin/env bash
+# The bash completion drives the program found through PATH: each case is the
+# command line typed so far (the last word is the one being completed) and the
+# completions expected, in the order bash sorts them.
+#   check_completion.sh PROGRAM_DIR COMPLETION_SCRIPT
+set -uo pipefail
+PATH="$1:$PATH"
+# shellcheck source=/dev/null
+source "$2"
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+mkdir "$work/sub"
+touch "$work/si.cif" "$work/Q.CIF" "$work/notes.txt"
+
+failed=0
+check() {
+  local line=$1 expected=$2
+  read -ra COMP_WORDS <<< "$line"
+  [[ $line == *' ' ]] && COMP_WORDS+=("")
+  COMP_CWORD=$((${#COMP_WORDS[@]} - 1))
+  _xtalyx
+  local got
+  got=$(printf '%s\n' "${COMPREPLY[@]}" | LC_ALL=C sort | paste -sd' ')
+  if [ "$got" != "$expected" ]; then
+    printf 'completing "%s": got "%s", expected "%s"\n' "$line" "$got" "$expected"
+    failed=1
+  fi
+}
+
+cd "$work" || exit 1
+check 'xtalyx '                    'angle bragg crystals curve help lines list optics reflect'
+check 'xtalyx cr'                  'crystals'
+check 'xtalyx -'                   '--help --version -L -a -b -d -r -x'
+check 'xtalyx help cu'             'curve'
+check 'xtalyx curve '              'dispersion mirror rocking'
+check 'xtalyx curve rocking --pl'  '--plot'
+check 'xtalyx curve --'            '--help --version'
+check 'xtalyx bragg --cr'          '--crystal'
+check 'xtalyx list --two'          '--two-theta-max'
+check 'xtalyx bragg --crystal Ge'  'Ge'
+check 'xtalyx bragg --crystal sil' 'silica silicon silicon-carbide'
+check 'xtalyx bragg --line Cu-Kalfa'       'Cu-Kalfa Cu-Kalfa1 Cu-Kalfa2'
+check 'xtalyx bragg --line Cu-Kalfa1,Mo-Ka' 'Cu-Kalfa1,Mo-Kalfa Cu-Kalfa1,Mo-Kalfa1 Cu-Kalfa1,Mo-Kalfa2'
+check 'xtalyx list --format j'     'json'
+check 'xtalyx bragg --system tr'   'triclinic trigonal'
+check 'xtalyx reflect --cif '      'Q.CIF si.cif sub'
+check 'xtalyx bragg 1'             ''
+check 'xtalyx -b '                 ''
+exit $failed

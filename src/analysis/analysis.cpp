@@ -1,6 +1,5 @@
 #include "analysis/analysis.h"
 
-#include <cctype>
 #include <cmath>
 #include <map>
 
@@ -10,13 +9,6 @@
 namespace xtalyx {
 
 namespace {
-
-std::string upperCase(std::string text) {
-    for (char& c : text) {
-        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    }
-    return text;
-}
 
 std::string lookUpMessage(LookupError error, const std::string& element, const std::string& path) {
     switch (error) {
@@ -41,7 +33,7 @@ Outcome<CellContents> contentsOf(const Structure& structure, const std::string& 
     for (const Site& atom : structure.cellAtoms) {
         auto known = typeOf.find(atom.element);
         if (known == typeOf.end()) {
-            const auto record = lookUpElement(atomDataPath, upperCase(atom.element));
+            const auto record = lookUpElement(atomDataPath, fileSymbol(atom.element));
             if (!record) {
                 return Outcome<CellContents>::failure(
                     lookUpMessage(record.error(), atom.element, atomDataPath));
@@ -106,8 +98,7 @@ Outcome<ReflectionReport> analyseReflection(const ScatteringCrystal& crystal, co
     r.d = spacing(crystal.cell, hkl);
     r.s = sinThetaOverLambda(r.d);
     r.braggAngle = braggAngle(crystal.wavelength, r.d);
-    r.forbidden = systematicallyAbsent(crystal.structure.spaceGroup, static_cast<int>(hkl.h),
-                                       static_cast<int>(hkl.k), static_cast<int>(hkl.l));
+    r.forbidden = systematicallyAbsent(crystal.structure.spaceGroup, hkl.h, hkl.k, hkl.l);
     r.f = structureFactor(crystal.contents, hkl, r.s);
     r.f0 = forwardStructureFactor(crystal.contents);
     r.weak = !r.forbidden && std::abs(r.f.fh) < WEAK_REFLECTION_FRACTION * std::abs(r.f0.fh);
@@ -153,8 +144,7 @@ std::vector<PowderReflection> powderLines(const ScatteringCrystal& crystal, doub
     std::vector<ReflectionFamily> allowed;
     for (ReflectionFamily& family : families) {
         const Miller& m = family.representative;
-        if (!systematicallyAbsent(crystal.structure.spaceGroup, static_cast<int>(m.h),
-                                  static_cast<int>(m.k), static_cast<int>(m.l))) {
+        if (!systematicallyAbsent(crystal.structure.spaceGroup, m.h, m.k, m.l)) {
             allowed.push_back(std::move(family));
         }
     }

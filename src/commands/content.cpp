@@ -1,19 +1,10 @@
 #include "commands/content.h"
 
-#include <cctype>
-
 #include "elements/scattering.h"
 
 namespace xtalyx {
 
 namespace {
-
-std::string upperCase(std::string text) {
-    for (char& c : text) {
-        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    }
-    return text;
-}
 
 Outcome<std::vector<CellAtoms>, Failure> lookUpAtoms(const std::vector<FormulaPart>& content,
                                                      const std::string& formulaText,
@@ -22,7 +13,7 @@ Outcome<std::vector<CellAtoms>, Failure> lookUpAtoms(const std::vector<FormulaPa
     std::vector<CellAtoms> atoms;
     for (const FormulaPart& part : content) {
         const Outcome<ElementRecord, LookupError> entry =
-            lookUpElement(path, upperCase(part.symbol));
+            lookUpElement(path, fileSymbol(part.symbol));
         if (!entry) {
             switch (entry.error()) {
             case LookupError::CannotOpen:

@@ -3,7 +3,6 @@
 //   curve rocking     R of a Bragg reflection against theta - theta_B
 //   curve mirror      Fresnel reflectivity of a flat surface against the grazing angle
 //   curve dispersion  f' and f'' of an element against the photon energy
-#include <cctype>
 #include <cmath>
 #include <memory>
 
@@ -384,13 +383,6 @@ struct DispersionOptions {
     OutputOptions output;
 };
 
-std::string upperCase(std::string text) {
-    for (char& c : text) {
-        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    }
-    return text;
-}
-
 Outcome<ElementRecord, Failure> lookUp(const std::string& symbol, const std::string& path) {
     using Result = Outcome<ElementRecord, Failure>;
     const std::string name = elementSymbol(symbol);
@@ -398,7 +390,7 @@ Outcome<ElementRecord, Failure> lookUp(const std::string& symbol, const std::str
         return Result::failure(
             usageError(quoted("--element", symbol) + ": expected an element symbol, as in Au"));
     }
-    const Outcome<ElementRecord, LookupError> entry = lookUpElement(path, upperCase(name));
+    const Outcome<ElementRecord, LookupError> entry = lookUpElement(path, fileSymbol(name));
     if (entry) {
         return *entry;
     }

@@ -1,5 +1,6 @@
 #include "elements/elements.h"
 
+#include <cctype>
 #include <climits>
 #include <cstdint>
 #include <fstream>
@@ -105,6 +106,13 @@ Outcome<ElementRecord, LookupError> lookUpElement(const std::string& path,
         return Result::failure(LookupError::BadData);
     }
     return entry;
+}
+
+std::string fileSymbol(std::string symbol) {
+    for (char& c : symbol) {
+        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    }
+    return symbol;
 }
 
 } // namespace xtalyx

@@ -46,4 +46,7 @@ enum class LookupError {
 Outcome<ElementRecord, LookupError> lookUpElement(const std::string& path,
                                                   const std::string& symbol);
 
+// A symbol as the data file spells it, upper case: Ga -> GA.
+std::string fileSymbol(std::string symbol);
+
 } // namespace xtalyx

@@ -64,23 +64,6 @@ gemmi::Op gemmiOperation(const SymmetryOperation& plain) {
     return op;
 }
 
-gemmi::GroupOps gemmiGroup(const SpaceGroup& group) {
-    gemmi::GroupOps ops;
-    for (const SymmetryOperation& op : group.operations) {
-        ops.sym_ops.push_back(gemmiOperation(op));
-    }
-    for (const std::array<int, 3>& t : group.centring) {
-        ops.cen_ops.push_back({t[0], t[1], t[2]});
-    }
-    if (ops.sym_ops.empty()) {
-        ops.sym_ops.push_back(gemmi::Op::identity());
-    }
-    if (ops.cen_ops.empty()) {
-        ops.cen_ops.push_back({0, 0, 0});
-    }
-    return ops;
-}
-
 // The plain group of a table entry, with the operations as gemmi orders them.
 SpaceGroup fromTable(const gemmi::SpaceGroup& entry, const gemmi::GroupOps& ops) {
     SpaceGroup group;
@@ -297,8 +280,38 @@ std::string operationText(const SymmetryOperation& operation) {
     return gemmiOperation(operation).triplet();
 }
 
-bool systematicallyAbsent(const SpaceGroup& group, int h, int k, int l) {
-    return gemmiGroup(group).is_systematically_absent({{h, k, l}});
+bool systematicallyAbsent(const SpaceGroup& group, std::int64_t h, std::int64_t k, std::int64_t l) {
+    // (h k l) is absent when an operation (R, t) of the cell keeps it, h R = h,
+    // and shifts its phase, h.t not an integer: the atoms x and R x + t then
+    // scatter in opposite phases (International Tables A, 2016, sect. 1.6.3).
+    // 128-bit sums, so that any 64-bit indices give the exact verdict.
+    __extension__ using Wide = __int128;
+    const std::array<std::int64_t, 3> hkl{{h, k, l}};
+    const std::vector<std::array<int, 3>> centrings =
+        group.centring.empty() ? std::vector<std::array<int, 3>>{{0, 0, 0}} : group.centring;
+    for (const SymmetryOperation& op : group.operations) {
+        bool kept = true;
+        for (int j = 0; j < 3 && kept; ++j) {
+            Wide sum = 0;
+            for (int i = 0; i < 3; ++i) {
+                sum += static_cast<Wide>(hkl[i]) * op.rotation[i][j];
+            }
+            kept = sum == hkl[j];
+        }
+        if (!kept) {
+            continue;
+        }
+        for (const std::array<int, 3>& centring : centrings) {
+            Wide phase = 0;
+            for (int i = 0; i < 3; ++i) {
+                phase += static_cast<Wide>(hkl[i]) * (op.translation[i] + centring[i]);
+            }
+            if (phase % SYMMETRY_DENOMINATOR != 0) {
+                return true;
+            }
+        }
+    }
+    return false;
 }
 
 } // namespace xtalyx

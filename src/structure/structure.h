@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -81,8 +82,8 @@ std::array<double, 3> applyOperation(const SymmetryOperation& operation,
 std::string operationText(const SymmetryOperation& operation);
 
 // Whether the general reflection conditions of the group forbid (h k l)
-// (indices in the group's own setting).
-bool systematicallyAbsent(const SpaceGroup& group, int h, int k, int l);
+// (indices in the group's own setting), for any 64-bit indices.
+bool systematicallyAbsent(const SpaceGroup& group, std::int64_t h, std::int64_t k, std::int64_t l);
 
 // Images of one site closer than this are one atom (a special position).
 constexpr double MERGE_DISTANCE = 0.1; // Angstrom

@@ -1,6 +1,9 @@
+#include <gemmi/symmetry.hpp>
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
+#include <limits>
 
 #include "structure/structure.h"
 
@@ -124,6 +127,37 @@ TEST(ReflectionVerdicts, ForbiddenByTheGeneralConditions) {
     }
     EXPECT_FALSE(systematicallyAbsent(p63mc, 1, 0, 1));
     EXPECT_FALSE(systematicallyAbsent(p3221, 1, 0, 1));
+}
+
+// Every setting of gemmi's table against gemmi's own verdicts.
+TEST(ReflectionVerdicts, AgreeWithGemmiInEverySetting) {
+    for (const gemmi::SpaceGroup& entry : gemmi::spacegroup_tables::main) {
+        const Outcome<SpaceGroup> ours = spaceGroupByHall(entry.hall);
+        ASSERT_TRUE(ours) << entry.hall;
+        const gemmi::GroupOps reference = entry.operations();
+        for (int h = -3; h <= 3; ++h) {
+            for (int k = -3; k <= 3; ++k) {
+                for (int l = -3; l <= 3; ++l) {
+                    ASSERT_EQ(systematicallyAbsent(*ours, h, k, l),
+                              reference.is_systematically_absent({{h, k, l}}))
+                        << entry.xhm() << " (" << h << " " << k << " " << l << ")";
+                }
+            }
+        }
+    }
+}
+
+// Indices at the ends of 64 bits keep exact verdicts (Fd-3m h 0 0: h = 4n).
+TEST(ReflectionVerdicts, LargestIndices) {
+    const SpaceGroup fd3m = group("Fd-3m");
+    const std::int64_t largest = std::numeric_limits<std::int64_t>::max();  // odd
+    const std::int64_t smallest = std::numeric_limits<std::int64_t>::min(); // -2^63 = 4n
+    EXPECT_TRUE(systematicallyAbsent(fd3m, largest, 0, 0));
+    EXPECT_FALSE(systematicallyAbsent(fd3m, smallest, 0, 0));
+    EXPECT_FALSE(systematicallyAbsent(fd3m, 0, smallest, smallest));
+    EXPECT_TRUE(systematicallyAbsent(fd3m, smallest + 2, 0, 0));         // 4n + 2
+    EXPECT_FALSE(systematicallyAbsent(fd3m, largest, largest, largest)); // all odd
+    EXPECT_TRUE(systematicallyAbsent(fd3m, largest, largest, 0));
 }
 
 // Obverse rhombohedral to hexagonal indices: h_H = h - k, k_H = k - l,

@@ -192,11 +192,17 @@ CommandResult runRocking(const RockingOptions& o, const CommandContext& context)
                      {"R_sigma", "R sigma", "", 6},
                      {"R_pi", "R pi", "", 6},
                      {"R_unpolarised", "R unpolarised", "", 6}};
+    if (scattering->outsideTable) {
+        table.columns.push_back({"note", "note", "", 0, true});
+    }
     PlotSeries sigma{"sigma", {}, curve.sigma}, pi{"pi", {}, curve.pi};
     for (std::size_t i = 0; i < curve.offset.size(); ++i) {
         const double urad = curve.offset[i] * MICRORADIAN_PER_RADIAN;
         table.rows.push_back({urad, curve.offset[i] * ARCSEC_PER_RADIAN, curve.sigma[i],
                               curve.pi[i], curve.unpolarised[i]});
+        if (scattering->outsideTable) {
+            table.rows.back().push_back(std::string(END_VALUES_NOTE));
+        }
         sigma.x.push_back(urad);
         pi.x.push_back(urad);
     }
@@ -354,7 +360,7 @@ CommandResult runMirror(const MirrorOptions& o, const CommandContext& context) {
             roughened.y.push_back(rr);
         }
         if (outsideTable) {
-            row.push_back(std::string("f' and f'' beyond their energy range: end values used"));
+            row.push_back(std::string(END_VALUES_NOTE));
         }
         table.rows.push_back(std::move(row));
     }

@@ -113,6 +113,9 @@ CommandResult runList(const ListOptions& o, const CommandContext& context) {
     }
     table.columns.push_back({"F2", "|F|^2", "", 6});
     table.columns.push_back({"intensity", "I", "", 5});
+    if (scattering->outsideTable) {
+        table.columns.push_back({"note", "note", "", 0, true});
+    }
     for (const PowderReflection& line : powderLines(*scattering, *dMin)) {
         std::vector<Value> row;
         addIndexValues(row, line.family.representative, hexagonal);
@@ -121,6 +124,9 @@ CommandResult runList(const ListOptions& o, const CommandContext& context) {
         row.push_back(line.twoTheta * RAD_TO_DEG);
         row.push_back(line.squaredModulus);
         row.push_back(line.intensity);
+        if (scattering->outsideTable) {
+            row.push_back(std::string(END_VALUES_NOTE));
+        }
         table.rows.push_back(std::move(row));
         sticks.x.push_back(line.twoTheta * RAD_TO_DEG);
         sticks.y.push_back(line.intensity);

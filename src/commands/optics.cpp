@@ -66,9 +66,7 @@ CommandResult runOptics(const OpticsOptions& o, const CommandContext& context) {
                               f.decrement.imag(), f.criticalAngle * RAD_TO_DEG,
                               f.absorptionCoefficient * ANGSTROM_PER_CM,
                               f.attenuationLength / ANGSTROM_PER_MICROMETRE,
-                              outsideTable ? Value(std::string("f' and f'' beyond their "
-                                                               "energy range: end values used"))
-                                           : Value()});
+                              outsideTable ? Value(std::string(END_VALUES_NOTE)) : Value()});
     }
     return renderTable(table, format);
 }

@@ -60,6 +60,8 @@ struct Radiation {
 };
 // The radiation in the order given; exactly one of the three options must be given.
 Outcome<std::vector<Radiation>, Failure> resolveRadiation(const RadiationOptions& options);
+// The note of a row whose f', f'' are end values of an energy grid.
+inline constexpr char END_VALUES_NOTE[] = "f' and f'' beyond their energy range: end values used";
 
 // --- Planes ----------------------------------------------------------------
 

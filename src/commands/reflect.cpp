@@ -53,7 +53,8 @@ void addColumns(ResultTable& table, bool hexagonal) {
 }
 
 // The row of one reflection; quantities that do not exist stay empty.
-std::vector<Value> rowOf(const ReflectionReport& r, double energy, bool hexagonal) {
+std::vector<Value> rowOf(const ReflectionReport& r, double energy, bool hexagonal,
+                         bool outsideTable) {
     std::vector<Value> row;
     addIndexValues(row, r.hkl, hexagonal);
     row.push_back(energy);
@@ -91,6 +92,9 @@ std::vector<Value> rowOf(const ReflectionReport& r, double energy, bool hexagona
         row.push_back(b.absorptionCoefficient * ANGSTROM_PER_CM);
     } else {
         row.resize(row.size() + 14);
+    }
+    if (outsideTable) {
+        note += (note.empty() ? "" : "; ") + std::string(END_VALUES_NOTE);
     }
     row.push_back(note);
     return row;
@@ -141,7 +145,7 @@ CommandResult runReflect(const ReflectOptions& o, const CommandContext& context)
             if (!report) {
                 return CommandResult::failure(usageError(report.error()));
             }
-            table.rows.push_back(rowOf(*report, r.energy, hexagonal));
+            table.rows.push_back(rowOf(*report, r.energy, hexagonal, scattering->outsideTable));
         }
     }
     return renderTable(table, format);

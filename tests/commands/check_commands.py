@@ -184,6 +184,21 @@ def optics_against_refraction_dialogue():
     check("end values" in low[0]["note"], "optics: f', f'' beyond their range are said so")
 
 
+def end_values_said():
+    """Beyond the energy grid of the data file (1 to 100 keV) every row that
+    used its end values says so; inside it no row does."""
+    for energy, beyond in (("150keV", True), ("50keV", False)):
+        for args in (("reflect", "--crystal", "Si", "220", "200"),
+                     ("list", "--crystal", "Si", "--two-theta-max", "10"),
+                     ("curve", "rocking", "--crystal", "Si", "220", "--points", "5")):
+            out = rows(*args, "--energy", energy)
+            said = [bool(row.get("note")) and "end values used" in row["note"] for row in out]
+            check(out and said == [beyond] * len(out),
+                  f"{args[0]} at {energy}: end values {'said' if beyond else 'not said'}")
+    forbidden = rows("reflect", "--crystal", "Si", "200", "--energy", "150keV")[0]["note"]
+    check(forbidden.startswith("forbidden by symmetry; "), "reflect: both notes of Si 200")
+
+
 def lines():
     out = rows("lines")
     names = [row["line"] for row in out]
@@ -216,6 +231,7 @@ bragg_against_gemmi()
 bragg_sweeps()
 angles()
 optics_against_refraction_dialogue()
+end_values_said()
 lines()
 help_version_and_write_errors()
 print(f"{checks[0]} checks, {len(failures)} failed")

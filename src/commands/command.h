@@ -34,7 +34,7 @@ inline Failure calculationError(std::string message) {
 // draws it once the numbers are written, so that they stand also when the
 // picture cannot be drawn.
 struct PlotRequest {
-    PlotSpec spec;
+    PlotFigure figure;
     std::string path; // FILE.svg, .png or .pdf; "-" for a text plot after the numbers
 };
 

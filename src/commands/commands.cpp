@@ -178,7 +178,7 @@ int runCommand(int argc, char** argv, const std::string& atomDataPath) {
         return status;
     }
     // The numbers are out; a picture that cannot be drawn fails the run.
-    if (const std::optional<PlotError> error = plotToFile(plot->spec, plot->path)) {
+    if (const std::optional<PlotError> error = plotToFile(plot->figure, plot->path)) {
         return report(name, calculationError("no plot drawn: " + error->message));
     }
     // gnuplot's text plot ends without a line end.

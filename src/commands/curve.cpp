@@ -61,9 +61,9 @@ Outcome<OutputFormat, Failure> resolveOutput(const OutputOptions& options) {
     return format;
 }
 
-CommandResult withPlot(std::string text, const OutputOptions& options, PlotSpec spec,
+CommandResult withPlot(std::string text, const OutputOptions& options, PlotFigure figure,
                        const CommandContext& context) {
-    return withPlot(std::move(text), options.plot, std::move(spec), context);
+    return withPlot(std::move(text), options.plot, std::move(figure), context);
 }
 
 // A whole number of points, 2 to MOST_POINTS.
@@ -210,14 +210,14 @@ CommandResult runRocking(const RockingOptions& o, const CommandContext& context)
                                b.sigma.fwhm * MICRORADIAN_PER_RADIAN, b.sigma.peakReflectivity);
     pi.title += fmt::format(" (FWHM {:.4g} urad, peak {:.4f})", b.pi.fwhm * MICRORADIAN_PER_RADIAN,
                             b.pi.peakReflectivity);
-    PlotSpec spec;
-    spec.title = reflection + " at " + radiationText(*radiation) + ", " +
-                 (asymmetry != 0 ? fmt::format("asymmetry {:.6g} deg", asymmetry)
-                                 : std::string("symmetric Bragg case"));
-    spec.xLabel = "theta - theta_B (urad)";
-    spec.yLabel = "reflectivity";
-    spec.series = {std::move(sigma), std::move(pi)};
-    return withPlot(renderTable(table, *format), o.output, std::move(spec), context);
+    PlotFigure figure;
+    figure.title = reflection + " at " + radiationText(*radiation) + ", " +
+                   (asymmetry != 0 ? fmt::format("asymmetry {:.6g} deg", asymmetry)
+                                   : std::string("symmetric Bragg case"));
+    figure.xLabel = "theta - theta_B (urad)";
+    figure.yLabel = "reflectivity";
+    figure.series = {std::move(sigma), std::move(pi)};
+    return withPlot(renderTable(table, *format), o.output, std::move(figure), context);
 }
 
 // --- curve mirror -----------------------------------------------------------
@@ -365,20 +365,20 @@ CommandResult runMirror(const MirrorOptions& o, const CommandContext& context) {
         table.rows.push_back(std::move(row));
     }
     const std::string name = o.content.formula.empty() ? crystal->name : o.content.formula;
-    PlotSpec spec;
-    spec.title = name + " mirror at " + radiationText(*radiation) +
-                 (critical > 0 ? fmt::format(", critical angle {:.4g} mrad", critical) : "");
-    spec.xLabel = "grazing angle (mrad)";
-    spec.yLabel = "reflectivity";
-    spec.logY = true;
-    spec.series.push_back(std::move(flat));
+    PlotFigure figure;
+    figure.title = name + " mirror at " + radiationText(*radiation) +
+                   (critical > 0 ? fmt::format(", critical angle {:.4g} mrad", critical) : "");
+    figure.xLabel = "grazing angle (mrad)";
+    figure.yLabel = "reflectivity";
+    figure.logY = true;
+    figure.series.push_back(std::move(flat));
     if (rough) {
-        spec.series.push_back(std::move(roughened));
+        figure.series.push_back(std::move(roughened));
     }
     if (critical > 0 && critical >= angles.front() && critical <= angles.back()) {
-        spec.markers.push_back({critical, "critical angle"});
+        figure.markers.push_back({critical, "critical angle"});
     }
-    return withPlot(renderTable(table, *format), o.output, std::move(spec), context);
+    return withPlot(renderTable(table, *format), o.output, std::move(figure), context);
 }
 
 // --- curve dispersion -------------------------------------------------------
@@ -547,7 +547,7 @@ CommandResult runDispersion(const DispersionOptions& o, const CommandContext& co
         fDoublePrime.y.push_back(f2);
     }
     // Each edge marks the last row below it and the first row above it.
-    PlotSpec spec;
+    PlotFigure figure;
     for (const AbsorptionEdge& edge : element->edges) {
         std::size_t above = 0;
         while (above < energies->size() && (*energies)[above] < edge.energy) {
@@ -558,14 +558,14 @@ CommandResult runDispersion(const DispersionOptions& o, const CommandContext& co
         }
         addNote(table.rows[above - 1].back(), "below " + edgeText(edge));
         addNote(table.rows[above].back(), "above " + edgeText(edge));
-        spec.markers.push_back({edge.energy, edge.shell});
+        figure.markers.push_back({edge.energy, edge.shell});
     }
-    spec.title = name + ": anomalous scattering factors f' and f'' from the atomic data file";
-    spec.xLabel = "photon energy (eV)";
-    spec.yLabel = "f', f'' (electrons)";
-    spec.key = PlotKey::BottomRight; // f' dips and f'' rises at the edges
-    spec.series = {std::move(fPrime), std::move(fDoublePrime)};
-    return withPlot(renderTable(table, *format), o.output, std::move(spec), context);
+    figure.title = name + ": anomalous scattering factors f' and f'' from the atomic data file";
+    figure.xLabel = "photon energy (eV)";
+    figure.yLabel = "f', f'' (electrons)";
+    figure.key = PlotKey::BottomRight; // f' dips and f'' rises at the edges
+    figure.series = {std::move(fPrime), std::move(fDoublePrime)};
+    return withPlot(renderTable(table, *format), o.output, std::move(figure), context);
 }
 
 // --- The command ------------------------------------------------------------

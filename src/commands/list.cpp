@@ -76,13 +76,14 @@ CommandResult runList(const ListOptions& o, const CommandContext& context) {
     }
     const bool hexagonal = crystal.cell.system == CrystalSystem::Hexagonal;
     // The stick pattern: relative intensity against 2theta.
-    PlotSpec spec;
-    spec.title = crystal.name + " powder pattern at " +
-                 fmt::format("{:.6g} eV ({:.7g} A)", radiation.front().energy, wavelength);
-    spec.xLabel = "2theta (deg)";
-    spec.yLabel = "relative intensity";
-    spec.xMin = 0;
-    spec.xMax = *dMin > wavelength / 2 ? 2 * std::asin(wavelength / (2 * *dMin)) * RAD_TO_DEG : 180;
+    PlotFigure figure;
+    figure.title = crystal.name + " powder pattern at " +
+                   fmt::format("{:.6g} eV ({:.7g} A)", radiation.front().energy, wavelength);
+    figure.xLabel = "2theta (deg)";
+    figure.yLabel = "relative intensity";
+    figure.xMin = 0;
+    figure.xMax =
+        *dMin > wavelength / 2 ? 2 * std::asin(wavelength / (2 * *dMin)) * RAD_TO_DEG : 180;
     PlotSeries sticks{"", {}, {}, PlotStyle::Impulses};
     ResultTable table;
     addIndexColumns(table, "", hexagonal);
@@ -132,8 +133,8 @@ CommandResult runList(const ListOptions& o, const CommandContext& context) {
         sticks.y.push_back(line.intensity);
     }
     sticks.title = "relative intensity (strongest 100)";
-    spec.series.push_back(std::move(sticks));
-    return withPlot(renderTable(table, format), o.plot, std::move(spec), context);
+    figure.series.push_back(std::move(sticks));
+    return withPlot(renderTable(table, format), o.plot, std::move(figure), context);
 }
 
 CommandRun defineList(CLI::App& app) {

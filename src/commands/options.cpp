@@ -467,10 +467,10 @@ std::optional<Failure> checkPlotFile(const std::string& plot) {
                             "for a text plot");
 }
 
-CommandResult withPlot(std::string text, const std::string& plot, PlotSpec spec,
+CommandResult withPlot(std::string text, const std::string& plot, PlotFigure figure,
                        const CommandContext& context) {
     if (!plot.empty() && context.plot != nullptr) {
-        *context.plot = PlotRequest{std::move(spec), plot};
+        *context.plot = PlotRequest{std::move(figure), plot};
     }
     return text;
 }

@@ -89,7 +89,7 @@ void addPlotOption(CLI::App& app, std::string& plot);
 std::optional<Failure> checkPlotFile(const std::string& plot);
 // The command's text, with the picture left for the framework to draw after
 // it when --plot was given.
-CommandResult withPlot(std::string text, const std::string& plot, PlotSpec spec,
+CommandResult withPlot(std::string text, const std::string& plot, PlotFigure figure,
                        const CommandContext& context);
 
 // --- What most commands read first -----------------------------------------

@@ -90,10 +90,10 @@ std::string quotedPath(const std::string& path) {
     return "'" + path + "'";
 }
 
-std::optional<PlotError> checkSeries(const PlotSpec& spec) {
-    if (spec.series.empty())
+std::optional<PlotError> checkSeries(const PlotFigure& figure) {
+    if (figure.series.empty())
         return failure(PlotErrorKind::BadSeries, "nothing to plot");
-    for (const PlotSeries& s : spec.series)
+    for (const PlotSeries& s : figure.series)
         if (s.x.size() != s.y.size())
             return failure(PlotErrorKind::BadSeries,
                            "curve " + quotedPath(s.title) + " has " + std::to_string(s.x.size()) +
@@ -263,33 +263,33 @@ std::string gnuplotString(const std::string& text) {
     return quoted + "\"";
 }
 
-std::string gnuplotScript(const PlotSpec& spec, PlotTerminal terminal) {
+std::string gnuplotScript(const PlotFigure& figure, PlotTerminal terminal) {
     std::string s = "set encoding utf8\n";
     s += terminalLine(terminal);
-    for (std::size_t i = 0; i < spec.series.size(); ++i) {
-        const PlotSeries& series = spec.series[i];
+    for (std::size_t i = 0; i < figure.series.size(); ++i) {
+        const PlotSeries& series = figure.series[i];
         s += "$data" + std::to_string(i) + " << EOD\n";
         for (std::size_t j = 0; j < series.x.size(); ++j) {
-            const double y = spec.logY && !(series.y[j] > 0) ? NAN : series.y[j];
+            const double y = figure.logY && !(series.y[j] > 0) ? NAN : series.y[j];
             s += number(series.x[j]) + ' ' + number(y) + '\n';
         }
         s += "EOD\n";
     }
-    s += "set title " + gnuplotString(spec.title) + "\n";
-    s += "set xlabel " + gnuplotString(spec.xLabel) + "\n";
+    s += "set title " + gnuplotString(figure.title) + "\n";
+    s += "set xlabel " + gnuplotString(figure.xLabel) + "\n";
     if (terminal == PlotTerminal::Text) // dumb can neither turn text nor show a flat y label
-        s += "set label " + gnuplotString(spec.yLabel) +
+        s += "set label " + gnuplotString(figure.yLabel) +
              " at screen 0, screen 1 left offset character 1, character -1\n";
     else
-        s += "set ylabel " + gnuplotString(spec.yLabel) + "\nset grid\n";
-    s += std::string("set key ") + keyPlace(spec.key) + "\n";
-    if (std::isfinite(spec.xMin) && std::isfinite(spec.xMax))
-        s += "set xrange [" + number(spec.xMin) + ":" + number(spec.xMax) + "]\n";
+        s += "set ylabel " + gnuplotString(figure.yLabel) + "\nset grid\n";
+    s += std::string("set key ") + keyPlace(figure.key) + "\n";
+    if (std::isfinite(figure.xMin) && std::isfinite(figure.xMax))
+        s += "set xrange [" + number(figure.xMin) + ":" + number(figure.xMax) + "]\n";
     else
         s += "set autoscale xfixmin\nset autoscale xfixmax\n";
-    if (spec.logY)
+    if (figure.logY)
         s += "set logscale y\nset format y '%g'\n";
-    for (const PlotMarker& marker : spec.markers) {
+    for (const PlotMarker& marker : figure.markers) {
         const std::string x = number(marker.x);
         s += "set arrow from first " + x + ", graph 0 to first " + x + ", graph " +
              (terminal == PlotTerminal::Text ? "0.99" : "1") +
@@ -299,8 +299,8 @@ std::string gnuplotScript(const PlotSpec& spec, PlotTerminal terminal) {
                  ", graph 0.96 left offset character 1, 0 front tc rgb '#555555'\n";
     }
     s += "plot ";
-    for (std::size_t i = 0; i < spec.series.size(); ++i) {
-        const PlotSeries& series = spec.series[i];
+    for (std::size_t i = 0; i < figure.series.size(); ++i) {
+        const PlotSeries& series = figure.series[i];
         if (i > 0)
             s += ", \\\n     ";
         s += "$data" + std::to_string(i) + " using 1:2 with " +
@@ -316,20 +316,20 @@ std::string gnuplotProgram() {
     return program != nullptr && *program != '\0' ? program : "gnuplot";
 }
 
-std::optional<PlotError> plotToFile(const PlotSpec& spec, const std::string& path) {
-    return plotToFile(spec, path, gnuplotProgram());
+std::optional<PlotError> plotToFile(const PlotFigure& figure, const std::string& path) {
+    return plotToFile(figure, path, gnuplotProgram());
 }
 
-std::optional<PlotError> plotToFile(const PlotSpec& spec, const std::string& path,
+std::optional<PlotError> plotToFile(const PlotFigure& figure, const std::string& path,
                                     const std::string& gnuplot) {
     const std::optional<PlotTerminal> terminal = plotTerminalFor(path);
     if (!terminal)
         return failure(PlotErrorKind::UnknownSuffix,
                        "unknown plot file suffix in " + quotedPath(path) +
                            " (use .svg, .png, .pdf, or - for a text plot)");
-    if (std::optional<PlotError> bad = checkSeries(spec))
+    if (std::optional<PlotError> bad = checkSeries(figure))
         return bad;
-    const std::string script = gnuplotScript(spec, *terminal);
+    const std::string script = gnuplotScript(figure, *terminal);
     if (*terminal == PlotTerminal::Text) {
         std::cout.flush();
         std::fflush(stdout);

@@ -32,7 +32,7 @@ enum class PlotKey { TopRight, TopLeft, BottomRight, BottomLeft };
 
 // Each series gets its own colour and dash type, in order, so that two curves (sigma and
 // pi) are told apart also in print and in the text plot.
-struct PlotSpec {
+struct PlotFigure {
     std::string title;
     std::string xLabel; // with unit, e.g. "grazing angle (mrad)"
     std::string yLabel;
@@ -52,7 +52,7 @@ enum class PlotTerminal { Svg, Png, Pdf, Text };
 std::optional<PlotTerminal> plotTerminalFor(const std::string& path);
 
 // The whole gnuplot script, data inline, writing the picture to gnuplot's standard output.
-std::string gnuplotScript(const PlotSpec& spec, PlotTerminal terminal);
+std::string gnuplotScript(const PlotFigure& figure, PlotTerminal terminal);
 
 // A gnuplot string literal showing `text` as it is.
 std::string gnuplotString(const std::string& text);
@@ -67,14 +67,14 @@ struct PlotError {
 // The gnuplot program: $XTALYX_GNUPLOT when set and not empty, else "gnuplot" on PATH.
 std::string gnuplotProgram();
 
-// Draws `spec` into `path` (terminal from the suffix) or, for "-", as a text plot on
+// Draws `figure` into `path` (terminal from the suffix) or, for "-", as a text plot on
 // standard output (std::cout and stdout are flushed first). The picture goes to a temporary
 // file beside `path` that is renamed over it only when gnuplot succeeded; on any error
 // nothing is left under either name. gnuplot runs without a shell and reads the script on
 // its standard input, with -d (no start-up files); `gnuplot` names the program (looked up on
 // PATH without a slash).
-std::optional<PlotError> plotToFile(const PlotSpec& spec, const std::string& path,
+std::optional<PlotError> plotToFile(const PlotFigure& figure, const std::string& path,
                                     const std::string& gnuplot);
-std::optional<PlotError> plotToFile(const PlotSpec& spec, const std::string& path);
+std::optional<PlotError> plotToFile(const PlotFigure& figure, const std::string& path);
 
 } // namespace xtalyx

@@ -28,11 +28,11 @@ bool gnuplotOnPath() {
     return std::system("command -v gnuplot >/dev/null 2>&1") == 0;
 }
 
-PlotSpec twoCurves() {
-    PlotSpec spec;
-    spec.title = "Si(004) at 8.048 keV";
-    spec.xLabel = "theta - theta_B (arcsec)";
-    spec.yLabel = "reflectivity";
+PlotFigure twoCurves() {
+    PlotFigure figure;
+    figure.title = "Si(004) at 8.048 keV";
+    figure.xLabel = "theta - theta_B (arcsec)";
+    figure.yLabel = "reflectivity";
     PlotSeries sigma{"sigma", {}, {}, PlotStyle::Lines};
     PlotSeries pi{"pi", {}, {}, PlotStyle::Lines};
     for (int i = -20; i <= 20; ++i) {
@@ -41,9 +41,9 @@ PlotSpec twoCurves() {
         pi.x.push_back(i);
         pi.y.push_back(0.8 / (1 + i * i / 16.0));
     }
-    spec.series = {sigma, pi};
-    spec.markers = {{5.0, "K edge"}};
-    return spec;
+    figure.series = {sigma, pi};
+    figure.markers = {{5.0, "K edge"}};
+    return figure;
 }
 
 class PlotFile : public ::testing::Test {
@@ -129,12 +129,12 @@ TEST_F(PlotFile, TextPlotOnStandardOutput) {
 }
 
 TEST_F(PlotFile, TitlesShowQuotesBackslashesNewlinesAndBackquotesLiterally) {
-    PlotSpec spec = twoCurves();
+    PlotFigure figure = twoCurves();
     const fs::path touched = dir / "touched";
-    spec.title = "say \"hi\" \\ and 'it' <&>\nsecond `touch " + touched.string() + "` line";
-    spec.series[0].title = "x_1^2 {@}";
+    figure.title = "say \"hi\" \\ and 'it' <&>\nsecond `touch " + touched.string() + "` line";
+    figure.series[0].title = "x_1^2 {@}";
     const fs::path file = dir / "t.svg";
-    ASSERT_EQ(plotToFile(spec, file.string(), "gnuplot"), std::nullopt);
+    ASSERT_EQ(plotToFile(figure, file.string(), "gnuplot"), std::nullopt);
     const std::string svg = readFile(file);
     EXPECT_NE(svg.find(">say \"hi\" \\ and 'it' &lt;&amp;><"), std::string::npos) << svg;
     EXPECT_NE(svg.find(">second `touch " + touched.string() + "` line<"), std::string::npos);
@@ -209,7 +209,7 @@ TEST(PlotToFile, UnknownSuffixAndBadSeriesAreRefusedBeforeGnuplotRuns) {
         EXPECT_EQ(error->message, std::string("unknown plot file suffix in '") + path +
                                       "' (use .svg, .png, .pdf, or - for a text plot)");
     }
-    PlotSpec uneven = twoCurves();
+    PlotFigure uneven = twoCurves();
     uneven.series[1].y.pop_back();
     const std::optional<PlotError> error = plotToFile(uneven, "r.svg", "no-gnuplot");
     ASSERT_TRUE(error);

@@ -1,0 +1,26 @@
+#!/usr/bin/env bash
+# With a library's headers hidden (an empty file system mounted over their
+# folder in a private mount namespace), the configure step fails and names
+# the Debian package to install.
+#   check_missing_packages.sh SOURCE_DIR
+# Skipped (status 77) where no private mount namespace can be made.
+set -uo pipefail
+source=$1
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+unshare -m true 2> /dev/null || { echo "no private mount namespace: skipped"; exit 77; }
+failed=0
+for pair in /usr/include/gemmi:gemmi-dev /usr/include/CLI:libcli11-dev \
+            /usr/include/nlohmann:nlohmann-json3-dev; do
+  folder=${pair%%:*}
+  package=${pair#*:}
+  output=$(unshare -m sh -c 'mount -t tmpfs none "$1" && cmake -S "$2" -B "$3" -DXTALYX_TESTS=OFF' \
+             sh "$folder" "$source" "$work/${package}" 2>&1)
+  status=$?
+  if [ "$status" -eq 0 ] || ! grep -q "install the Debian package $package" <<< "$output"; then
+    echo "with $folder hidden the configure step (status $status) does not name $package:"
+    echo "$output" | tail -5
+    failed=1
+  fi
+done
+exit $failed

@@ -81,15 +81,15 @@ def parse_case(path):
     return header, {name: expand(text) for name, text in sections.items()}
 
 
-def show_difference(what, expected, actual):
+def show_difference(what, expected, actual, out):
     import difflib
 
-    sys.stdout.write(f"--- {what} differs:\n")
+    out.write(f"--- {what} differs:\n")
     diff = difflib.unified_diff(
         expected.splitlines(keepends=True), actual.splitlines(keepends=True),
         "expected", "actual")
     for line in diff:
-        sys.stdout.write(line if line.endswith("\n") else line + "\\ (no line end)\n")
+        out.write(line if line.endswith("\n") else line + "\\ (no line end)\n")
 
 
 def wrapped(wrapper, work, program, argv0, args):
@@ -143,7 +143,7 @@ def run(program, case_path):
     return run_case(program, *parse_case(case_path))
 
 
-def run_case(program, header, sections):
+def run_case(program, header, sections, out=sys.stdout):
     argv0 = header.get("argv0", "xtalyx")
     args = shlex.split(header.get("args", ""))
     ok = True
@@ -182,17 +182,17 @@ def run_case(program, header, sections):
                                   input=sections.get("stdin", "").encode(),
                                   capture_output=True, timeout=TIME_LIMIT_SECONDS)
         except subprocess.TimeoutExpired:
-            print(f"no end within {TIME_LIMIT_SECONDS} s")
+            out.write(f"no end within {TIME_LIMIT_SECONDS} s\n")
             return False
         status = int(header.get("status", "0"))
         if done.returncode != status:
-            print(f"exit status {done.returncode}, expected {status}")
+            out.write(f"exit status {done.returncode}, expected {status}\n")
             ok = False
         for stream, actual in (("stdout", done.stdout), ("stderr", done.stderr)):
             expected = sections.get(stream, "")
             actual = actual.decode(errors="replace")
             if actual != expected:
-                show_difference(stream, expected, actual)
+                show_difference(stream, expected, actual, out)
                 ok = False
         if "xtalyx.dat" in sections:
             actual = ""
@@ -200,9 +200,33 @@ def run_case(program, header, sections):
                 with open(results, encoding="utf-8", newline="") as f:
                     actual = f.read()
             if actual != sections["xtalyx.dat"]:
-                show_difference("xtalyx.dat", sections["xtalyx.dat"], actual)
+                show_difference("xtalyx.dat", sections["xtalyx.dat"], actual, out)
                 ok = False
     return ok
+
+
+def run_rows(program, cases):
+    """The names of the table's cases that failed. The rows run side by side
+    (each waits on its own program, under valgrind for seconds); the report of
+    each is printed whole, in the table's order."""
+    import concurrent.futures
+    import io
+
+    def one(case):
+        name, header, sections = case
+        report = io.StringIO()
+        ok = run_case(program, header, sections, report)
+        return name, ok, report.getvalue()
+
+    jobs = int(os.environ.get("XTALYX_TEST_JOBS", "0")) or os.cpu_count() or 1
+    with concurrent.futures.ThreadPoolExecutor(max_workers=jobs) as pool:
+        results = list(pool.map(one, cases))
+    failed = []
+    for name, ok, report in results:
+        sys.stdout.write(report)
+        if not ok:
+            failed.append(name)
+    return failed
 
 
 def main():
@@ -211,8 +235,7 @@ def main():
     program = os.path.abspath(sys.argv[1])
     if sys.argv[2] in ("--table", "--errors-table"):
         rows = table_cases if sys.argv[2] == "--table" else error_table_cases
-        failed = [name for name, header, sections in rows(sys.argv[3])
-                  if not run_case(program, header, sections)]
+        failed = run_rows(program, rows(sys.argv[3]))
         for name in failed:
             print(f"FAILED: {name}")
         sys.exit(1 if failed else 0)

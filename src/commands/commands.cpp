@@ -48,9 +48,10 @@ bool findSubcommand(const std::string& name, Subcommand& found) {
 }
 
 std::string overview() {
-    std::string text = "Usage: xtalyx COMMAND [OPTIONS] [ARGUMENTS]\n"
-                       "       xtalyx -b | -a | -r   (the classic dialogue, see xtalyx(1))\n"
-                       "\nCommands:\n";
+    std::string text =
+        "Usage: xtalyx COMMAND [OPTIONS] [ARGUMENTS]\n"
+        "       xtalyx -b | -a | -r | -x   (the interactive dialogue, see xtalyx(1))\n"
+        "\nCommands:\n";
     for (Subcommand (*make)() : SUBCOMMANDS) {
         const Subcommand s = make();
         text += "  " + std::string(s.name) + std::string(10 - std::strlen(s.name), ' ') +

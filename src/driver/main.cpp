@@ -35,7 +35,9 @@ void printUsage() {
               << "   xtalyx -r ... calculate refractive indices\n"
               << "   xtalyx -b ... calculate Bragg angles\n"
               << "   xtalyx -a ... calculate interplanar angles\n"
-              << "   xtalyx -L ... display software license\n\n"
+              << "   xtalyx -x ... calculate reflections of a crystal structure\n"
+              << "   xtalyx -L ... display software license\n"
+              << "   xtalyx COMMAND ... a one-shot command (xtalyx help lists them)\n\n"
               << "   See the manual page xtalyx(1) and the README for further information.\n";
 }
 

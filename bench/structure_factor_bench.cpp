@@ -19,7 +19,7 @@ namespace {
 constexpr double ELEMENT_B[4] = {2.1, 2.4, 2.8, 1.9}; // A^2, C N O S
 
 struct Problem {
-    CellContents contents;
+    CellScatterers contents;
     std::vector<Miller> hkl;
     std::vector<double> s;
     double terms = 0;
@@ -100,8 +100,8 @@ void BM_polarBaseline(benchmark::State& state) {
             for (size_t t = 0; t < p.contents.types.size(); ++t) {
                 const AtomType& type = p.contents.types[t];
                 f[t] = std::complex<double>(scatteringFactor(type.element, p.s[i]) +
-                                                type.dispersion.f1,
-                                            type.dispersion.f2) *
+                                                type.dispersion.fPrime,
+                                            type.dispersion.fDoublePrime) *
                        std::exp(-ELEMENT_B[t] * s2);
             }
             const double h = static_cast<double>(p.hkl[i].h), k = static_cast<double>(p.hkl[i].k),

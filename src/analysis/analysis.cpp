@@ -25,25 +25,26 @@ std::string lookUpMessage(LookupError error, const std::string& element, const s
 }
 
 // Atom types in the order the elements first appear among the cell's atoms.
-Outcome<CellContents> contentsOf(const Structure& structure, const std::string& atomDataPath,
-                                 double wavelength, bool& outsideTable) {
-    CellContents contents;
+Outcome<CellScatterers> contentsOf(const Structure& structure, const std::string& atomDataPath,
+                                   double wavelength, bool& outsideGrid) {
+    CellScatterers contents;
     std::map<std::string, int> typeOf;
-    outsideTable = false;
+    outsideGrid = false;
     for (const Site& atom : structure.cellAtoms) {
         auto known = typeOf.find(atom.element);
         if (known == typeOf.end()) {
             const auto record = lookUpElement(atomDataPath, fileSymbol(atom.element));
             if (!record) {
-                return Outcome<CellContents>::failure(
+                return Outcome<CellScatterers>::failure(
                     lookUpMessage(record.error(), atom.element, atomDataPath));
             }
-            const Dispersion d = dispersionAt(*record, wavelength);
-            outsideTable = outsideTable || d.outsideTable;
+            const DispersionAt d = dispersionAt(*record, wavelength);
+            outsideGrid = outsideGrid || d.outsideGrid;
             contents.types.push_back({*record, d.value});
             known = typeOf.emplace(atom.element, static_cast<int>(contents.types.size()) - 1).first;
         }
-        contents.atoms.push_back({known->second, atom.x, atom.y, atom.z, atom.occupancy, atom.b});
+        contents.atoms.push_back(
+            {known->second, atom.x, atom.y, atom.z, atom.occupancy, atom.bIso});
     }
     return contents;
 }
@@ -65,8 +66,8 @@ Outcome<ScatteringCrystal> prepareCrystal(const Structure& structure,
     crystal.structure = structure;
     crystal.cell = *cell;
     crystal.wavelength = wavelength;
-    Outcome<CellContents> contents =
-        contentsOf(structure, atomDataPath, wavelength, crystal.outsideTable);
+    Outcome<CellScatterers> contents =
+        contentsOf(structure, atomDataPath, wavelength, crystal.outsideGrid);
     if (!contents) {
         return Result::failure(contents.error());
     }
@@ -78,8 +79,8 @@ Outcome<ScatteringCrystal> atWavelength(const ScatteringCrystal& crystal,
                                         const std::string& atomDataPath, double wavelength) {
     ScatteringCrystal next = crystal;
     next.wavelength = wavelength;
-    Outcome<CellContents> contents =
-        contentsOf(crystal.structure, atomDataPath, wavelength, next.outsideTable);
+    Outcome<CellScatterers> contents =
+        contentsOf(crystal.structure, atomDataPath, wavelength, next.outsideGrid);
     if (!contents) {
         return Outcome<ScatteringCrystal>::failure(contents.error());
     }
@@ -97,7 +98,7 @@ Outcome<ReflectionReport> analyseReflection(const ScatteringCrystal& crystal, co
     r.hkl = hkl;
     r.d = spacing(crystal.cell, hkl);
     r.s = sinThetaOverLambda(r.d);
-    r.braggAngle = braggAngle(crystal.wavelength, r.d);
+    r.braggAngle = braggAngleAt(crystal.wavelength, r.d);
     r.forbidden = systematicallyAbsent(crystal.structure.spaceGroup, hkl.h, hkl.k, hkl.l);
     r.f = structureFactor(crystal.contents, hkl, r.s);
     r.f0 = forwardStructureFactor(crystal.contents);

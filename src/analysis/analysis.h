@@ -20,9 +20,9 @@ namespace xtalyx {
 struct ScatteringCrystal {
     Structure structure;
     Cell cell;
-    double wavelength = 0;     // Angstrom
-    CellContents contents;     // f', f'' at the wavelength
-    bool outsideTable = false; // some f', f'' are end values of an energy grid
+    double wavelength = 0;    // Angstrom
+    CellScatterers contents;  // f', f'' at the wavelength
+    bool outsideGrid = false; // some f', f'' are end values of an energy grid
 };
 
 // Looks every element of the structure up in the atomic data file and takes

@@ -13,12 +13,12 @@ std::string atomDataPath;
 
 int readAtomicData(std::string& symbol, double& atomicNumber, double dispersion[2],
                    double wavelength, double& atomicMass) {
-    bool outsideTable = false;
-    return readAtomicData(symbol, atomicNumber, dispersion, wavelength, atomicMass, outsideTable);
+    bool outsideGrid = false;
+    return readAtomicData(symbol, atomicNumber, dispersion, wavelength, atomicMass, outsideGrid);
 }
 
 int readAtomicData(std::string& symbol, double& atomicNumber, double dispersion[2],
-                   double wavelength, double& atomicMass, bool& outsideTable) {
+                   double wavelength, double& atomicMass, bool& outsideGrid) {
     toUpperInPlace(symbol);
     const Outcome<ElementRecord, LookupError> entry = lookUpElement(atomDataPath, symbol);
     if (!entry) {
@@ -37,12 +37,12 @@ int readAtomicData(std::string& symbol, double& atomicNumber, double dispersion[
             return 1;
         }
     }
-    const Dispersion d = dispersionAt(*entry, wavelength);
+    const DispersionAt d = dispersionAt(*entry, wavelength);
     atomicNumber = entry->electrons;
-    dispersion[0] = d.value.f1;
-    dispersion[1] = d.value.f2;
+    dispersion[0] = d.value.fPrime;
+    dispersion[1] = d.value.fDoublePrime;
     atomicMass = entry->mass;
-    outsideTable = d.outsideTable;
+    outsideGrid = d.outsideGrid;
     return 0;
 }
 

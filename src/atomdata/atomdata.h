@@ -16,9 +16,9 @@ extern std::string atomDataPath;
 // holds no element data ends the program with status 1.
 int readAtomicData(std::string& symbol, double& atomicNumber, double dispersion[2],
                    double wavelength, double& atomicMass);
-// The same; `outsideTable` tells whether the wavelength's energy lies beyond
+// The same; `outsideGrid` tells whether the wavelength's energy lies beyond
 // the entry's energy grid, so that f' and f'' are its end values.
 int readAtomicData(std::string& symbol, double& atomicNumber, double dispersion[2],
-                   double wavelength, double& atomicMass, bool& outsideTable);
+                   double wavelength, double& atomicMass, bool& outsideGrid);
 
 } // namespace xtalyx

@@ -3,9 +3,8 @@
 #include <cctype>
 #include <cmath>
 
-#include "linalg/constants.h"
-#include "linalg/matrix3.h"
-#include "linalg/vector.h"
+#include "text/text.h"
+#include "units/units.h"
 
 namespace xtalyx {
 
@@ -37,16 +36,9 @@ const SystemInfo& infoOf(CrystalSystem system) {
     return SYSTEMS[static_cast<int>(system)];
 }
 
-std::string lowerCase(std::string text) {
-    for (char& c : text) {
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    }
-    return text;
-}
-
 // Orthogonal systems take the product of the lengths; the others (and a
 // product that underflowed to zero) the triple product of the built rows.
-double cellVolume(CrystalSystem system, const CellParameters& p, const Matrix& direct) {
+double volumeOf(CrystalSystem system, const CellParameters& p, const Mat33& direct) {
     double volume = 0;
     switch (system) {
     case CrystalSystem::Cubic:
@@ -64,7 +56,7 @@ double cellVolume(CrystalSystem system, const CellParameters& p, const Matrix& d
     if (volume != 0) {
         return volume;
     }
-    return static_cast<double>(dot(cross(*direct.rows[0], *direct.rows[1]), *direct.rows[2]));
+    return dot(cross(direct.row(0), direct.row(1)), direct.row(2));
 }
 
 } // namespace
@@ -133,26 +125,45 @@ CellParameters parametersFromFree(CrystalSystem system, const double* free) {
 // usual orthogonalisation with a parallel to x, e.g. Giacovazzo,
 // Fundamentals of Crystallography, 3rd ed., sect. 2.E). Impossible angles
 // make the square root not-a-number, which flows through.
-Matrix directLatticeOf(const CellParameters& p) {
+Mat33 directLatticeOf(const CellParameters& p) {
     const double alfa = p.alpha * DEG_TO_RAD;
     const double beta = p.beta * DEG_TO_RAD;
     const double gamma = p.gamma * DEG_TO_RAD;
     const double t = (std::cos(alfa) - std::cos(beta) * std::cos(gamma)) / std::sin(gamma);
     const double w = std::sqrt(1 - std::cos(beta) * std::cos(beta) - t * t);
-    Matrix direct(3, 3);
-    *direct.rows[0] = Vector(p.a, 0, 0);
-    *direct.rows[1] = Vector(p.b * std::cos(gamma), p.b * std::sin(gamma), 0);
-    *direct.rows[2] = Vector(p.c * std::cos(beta), p.c * t, p.c * w);
+    Mat33 direct({p.a, 0, 0}, {p.b * std::cos(gamma), p.b * std::sin(gamma), 0},
+                 {p.c * std::cos(beta), p.c * t, p.c * w});
     // Removes the rounding residue of cos 90 deg so orthogonal cells stay orthogonal.
     zeroSmallEntries(direct, SNAP_TOLERANCE);
     return direct;
 }
 
-Matrix reciprocalMetricOf(const Matrix& direct) {
-    const Matrix q = inverse(direct);
-    Matrix metric = transpose(q) * q;
+Outcome<Mat33> reciprocalMetricOf(const Mat33& direct) {
+    const Outcome<Mat33> q = inverse(direct);
+    if (!q) {
+        return q;
+    }
+    Mat33 metric = transpose(*q) * *q;
     zeroSmallEntries(metric, SNAP_TOLERANCE);
     return metric;
+}
+
+namespace {
+
+Mat33 metricOfLattice(const Mat33& direct) {
+    Mat33 metric = direct * transpose(direct);
+    zeroSmallEntries(metric, SNAP_TOLERANCE);
+    return metric;
+}
+
+} // namespace
+
+Mat33 directMetricOf(const CellParameters& parameters) {
+    return metricOfLattice(directLatticeOf(parameters));
+}
+
+double cellVolume(CrystalSystem system, const CellParameters& parameters) {
+    return volumeOf(system, parameters, directLatticeOf(parameters));
 }
 
 Outcome<Cell> makeCell(CrystalSystem system, const CellParameters& parameters) {
@@ -160,17 +171,17 @@ Outcome<Cell> makeCell(CrystalSystem system, const CellParameters& parameters) {
     cell.system = system;
     cell.parameters = parameters;
     cell.direct = directLatticeOf(parameters);
-    if (static_cast<double>(determinant(cell.direct)) == 0) {
+    const Outcome<Mat33> q = inverse(cell.direct);
+    if (!q) {
         return Outcome<Cell>::failure("the cell vectors are not independent");
     }
-    cell.volume = cellVolume(system, parameters, cell.direct);
-    const Matrix q = inverse(cell.direct);
-    cell.reciprocal = transpose(q);
-    cell.reciprocal *= TWO_PI;
+    cell.volume = volumeOf(system, parameters, cell.direct);
+    cell.reciprocal = TWO_PI * transpose(*q);
     zeroSmallEntries(cell.reciprocal, SNAP_TOLERANCE);
-    cell.reciprocalMetric = reciprocalMetricOf(cell.direct);
-    cell.directMetric = cell.direct * transpose(cell.direct);
-    zeroSmallEntries(cell.directMetric, SNAP_TOLERANCE);
+    const Mat33& r = cell.reciprocal;
+    cell.reciprocalVolume = dot(cross(r.row(0), r.row(1)), r.row(2));
+    cell.reciprocalMetric = *reciprocalMetricOf(cell.direct);
+    cell.directMetric = metricOfLattice(cell.direct);
     return cell;
 }
 

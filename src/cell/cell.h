@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "linalg/matrix.h"
+#include "math/math.h"
 #include "outcome/outcome.h"
 
 namespace xtalyx {
@@ -39,6 +39,10 @@ const char* freeParameterName(CrystalSystem system, int index);
 // The six parameters from the free ones, in that order.
 CellParameters parametersFromFree(CrystalSystem system, const double* free);
 
+// Entries of the lattice matrices below this fraction of the largest are the
+// rounding residue of right angles and become exact zeros.
+constexpr double SNAP_TOLERANCE = 1e-06;
+
 // Direct and reciprocal lattice of a cell. Rows of `direct` are a, b, c in
 // Cartesian Angstrom (a along +x, b in the xy plane, c completing a
 // right-handed frame); rows of `reciprocal` are a*, b*, c* with the factor
@@ -49,11 +53,14 @@ CellParameters parametersFromFree(CrystalSystem system, const double* free);
 struct Cell {
     CrystalSystem system = CrystalSystem::Triclinic;
     CellParameters parameters;
-    Matrix direct{3, 3};
-    Matrix reciprocal{3, 3};
-    Matrix directMetric{3, 3};
-    Matrix reciprocalMetric{3, 3};
+    Mat33 direct;
+    Mat33 reciprocal;
+    Mat33 directMetric;
+    Mat33 reciprocalMetric;
     double volume = 0; // cubic Angstrom
+    // (a* x b*) . c* of the rows of `reciprocal`: (2 pi)^3 / V up to rounding,
+    // 1/Angstrom^3.
+    double reciprocalVolume = 0;
 };
 
 // Builds the cell. Fails only when the direct vectors are linearly dependent
@@ -61,9 +68,17 @@ struct Cell {
 // entries, which callers that need a physical cell reject with checkCell.
 Outcome<Cell> makeCell(CrystalSystem system, const CellParameters& parameters);
 // The direct lattice rows alone, as makeCell builds them.
-Matrix directLatticeOf(const CellParameters& parameters);
-// The reciprocal metric of a non-singular direct lattice, as makeCell builds it.
-Matrix reciprocalMetricOf(const Matrix& direct);
+Mat33 directLatticeOf(const CellParameters& parameters);
+// The reciprocal metric of a non-singular direct lattice, as makeCell builds
+// it; a singular lattice has none.
+Outcome<Mat33> reciprocalMetricOf(const Mat33& direct);
+// The direct metric A A^T of directLatticeOf's rows, as makeCell builds it
+// (Angstrom^2): |d|^2 = d^T G d for a fractional d.
+Mat33 directMetricOf(const CellParameters& parameters);
+// The volume of a cell in cubic Angstrom, as makeCell finds it: the product of
+// the lengths for the orthogonal systems, else the triple product of the rows
+// directLatticeOf builds.
+double cellVolume(CrystalSystem system, const CellParameters& parameters);
 
 // An empty text for a cell whose lengths are positive and finite and whose
 // angles make a real cell; otherwise what is wrong with it.

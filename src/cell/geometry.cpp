@@ -2,43 +2,34 @@
 
 #include <cmath>
 
-#include "linalg/constants.h"
+#include "units/units.h"
 
 namespace xtalyx {
 
 namespace {
 
 // h a* + k b* + l c*
-Vector reciprocalVector(const Matrix& reciprocal, double h, double k, double l) {
-    const Vector& aStar = *reciprocal.rows[0];
-    const Vector& bStar = *reciprocal.rows[1];
-    const Vector& cStar = *reciprocal.rows[2];
-    return (h * aStar + k * bStar) + l * cStar;
+Vec3 reciprocalVector(const Mat33& reciprocal, double h, double k, double l) {
+    return (h * reciprocal.row(0) + k * reciprocal.row(1)) + l * reciprocal.row(2);
 }
 
-Vector metricTimes(const Matrix& metric, const Vector& p) {
-    return Vector(static_cast<double>(dot(*metric.rows[0], p)),
-                  static_cast<double>(dot(*metric.rows[1], p)),
-                  static_cast<double>(dot(*metric.rows[2], p)));
-}
-
-Vector indexVector(const Miller& m) {
-    return Vector(static_cast<double>(m.h), static_cast<double>(m.k), static_cast<double>(m.l));
+Vec3 indexVector(const Miller& m) {
+    return {static_cast<double>(m.h), static_cast<double>(m.k), static_cast<double>(m.l)};
 }
 
 } // namespace
 
-double angleBetweenVectors(const Vector& u, const Vector& v) {
-    const double p = static_cast<double>(dot(u, v));
-    const double q = static_cast<double>(norm(v) * norm(u));
+double angleBetweenVectors(const Vec3& u, const Vec3& v) {
+    const double p = dot(u, v);
+    const double q = static_cast<double>(normExtended(v) * normExtended(u));
     return std::acos(p / q);
 }
 
-double spacing(const Matrix& reciprocal, double h, double k, double l) {
-    return static_cast<double>(TWO_PI / norm(reciprocalVector(reciprocal, h, k, l)));
+double spacing(const Mat33& reciprocal, double h, double k, double l) {
+    return static_cast<double>(TWO_PI / normExtended(reciprocalVector(reciprocal, h, k, l)));
 }
 
-std::optional<double> braggAngle(double wavelength, double d) {
+std::optional<double> braggAngleAt(double wavelength, double d) {
     const double x = wavelength / (2 * d);
     if (std::fabs(x) > 1) {
         return std::nullopt;
@@ -46,41 +37,42 @@ std::optional<double> braggAngle(double wavelength, double d) {
     return std::asin(x);
 }
 
-double planeCosine(const Matrix& reciprocalMetric, const Miller& p, const Miller& q) {
-    const Vector p1 = indexVector(p);
-    const Vector p2 = indexVector(q);
-    const Vector u = metricTimes(reciprocalMetric, p1);
-    const double numerator = static_cast<double>(dot(p2, u));
-    const double f1 = static_cast<double>(dot(p1, u));
-    const double f2 = static_cast<double>(dot(p2, metricTimes(reciprocalMetric, p2)));
+double spacingAtBraggAngle(double wavelength, double theta) {
+    return wavelength / (2 * std::sin(theta));
+}
+
+double planeCosine(const Mat33& reciprocalMetric, const Miller& p, const Miller& q) {
+    const Vec3 p1 = indexVector(p);
+    const Vec3 p2 = indexVector(q);
+    const Vec3 u = reciprocalMetric * p1;
+    const double numerator = dot(p2, u);
+    const double f1 = dot(p1, u);
+    const double f2 = dot(p2, reciprocalMetric * p2);
     return numerator / std::sqrt(f1 * f2);
 }
 
-double angleBetweenPlanes(const Matrix& reciprocalMetric, const Miller& p, const Miller& q) {
-    return std::acos(planeCosine(reciprocalMetric, p, q));
+double planeCosineFromVectors(const Mat33& reciprocal, const Miller& p, const Miller& q) {
+    const Vec3 g1 = reciprocalVector(reciprocal, static_cast<double>(p.h), static_cast<double>(p.k),
+                                     static_cast<double>(p.l));
+    const Vec3 g2 = reciprocalVector(reciprocal, static_cast<double>(q.h), static_cast<double>(q.k),
+                                     static_cast<double>(q.l));
+    return static_cast<double>(dotExtended(g1, g2) /
+                               std::sqrt(dotExtended(g1, g1) * dotExtended(g2, g2)));
 }
-
-double planeCosineFromVectors(const Matrix& reciprocal, const Miller& p, const Miller& q) {
-    const Vector g1 = reciprocalVector(reciprocal, static_cast<double>(p.h),
-                                       static_cast<double>(p.k), static_cast<double>(p.l));
-    const Vector g2 = reciprocalVector(reciprocal, static_cast<double>(q.h),
-                                       static_cast<double>(q.k), static_cast<double>(q.l));
-    return static_cast<double>(dot(g1, g2) / std::sqrt(normSquared(g1) * normSquared(g2)));
-}
-
-} // namespace xtalyx
-
-namespace xtalyx {
 
 PlaneAngle planeAngle(const Cell& cell, const Miller& p, const Miller& q) {
     const double c = planeCosine(cell.reciprocalMetric, p, q);
     PlaneAngle angle;
     angle.normals = std::acos(std::fmax(-1.0, std::fmin(1.0, c)));
-    angle.acute = std::acos(std::fmin(1.0, std::fabs(c)));
+    angle.acute = foldedToAcute(angle.normals, PI);
     if (std::isnan(c)) {
         angle.normals = angle.acute = c;
     }
     return angle;
+}
+
+double foldedToAcute(double angle, double straight) {
+    return angle > straight / 2 ? straight - angle : angle;
 }
 
 std::vector<Miller> signVariants(const Miller& m) {

@@ -4,7 +4,7 @@
 
 #include "commands/command.h"
 #include "commands/options.h"
-#include "linalg/constants.h"
+#include "units/units.h"
 
 namespace xtalyx {
 

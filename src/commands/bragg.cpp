@@ -3,7 +3,6 @@
 
 #include "commands/command.h"
 #include "commands/options.h"
-#include "linalg/constants.h"
 #include "units/units.h"
 
 namespace xtalyx {
@@ -53,7 +52,7 @@ CommandResult runBragg(const BraggOptions& o, const CommandContext& context) {
         const double wavelength = r.wavelength;
         for (const Miller& m : planes) {
             const double d = spacing(cell, m);
-            const std::optional<double> theta = braggAngle(wavelength, d);
+            const std::optional<double> theta = braggAngleAt(wavelength, d);
             std::vector<Value> row;
             addIndexValues(row, m, hexagonal);
             row.push_back(wavelength);

@@ -6,11 +6,11 @@ namespace xtalyx {
 
 namespace {
 
-Outcome<std::vector<CellAtoms>, Failure> lookUpAtoms(const std::vector<FormulaPart>& content,
-                                                     const std::string& formulaText,
-                                                     const std::string& path) {
-    using Result = Outcome<std::vector<CellAtoms>, Failure>;
-    std::vector<CellAtoms> atoms;
+Outcome<std::vector<ElementCount>, Failure> lookUpAtoms(const std::vector<FormulaPart>& content,
+                                                        const std::string& formulaText,
+                                                        const std::string& path) {
+    using Result = Outcome<std::vector<ElementCount>, Failure>;
+    std::vector<ElementCount> atoms;
     for (const FormulaPart& part : content) {
         const Outcome<ElementRecord, LookupError> entry =
             lookUpElement(path, fileSymbol(part.symbol));
@@ -48,10 +48,10 @@ void addContentOptions(CLI::App& app, ContentOptions& options) {
         ->type_name("N");
 }
 
-Outcome<std::vector<CellAtoms>, Failure> resolveContent(const ContentOptions& options,
-                                                        const Crystal& crystal,
-                                                        const std::string& atomDataPath) {
-    using Result = Outcome<std::vector<CellAtoms>, Failure>;
+Outcome<std::vector<ElementCount>, Failure> resolveContent(const ContentOptions& options,
+                                                           const Crystal& crystal,
+                                                           const std::string& atomDataPath) {
+    using Result = Outcome<std::vector<ElementCount>, Failure>;
     double units = 0;
     if (!readNumber(options.units, units) || !(units > 0)) {
         return Result::failure(
@@ -84,17 +84,17 @@ Outcome<std::vector<CellAtoms>, Failure> resolveContent(const ContentOptions& op
     return lookUpAtoms(content, options.formula, atomDataPath);
 }
 
-CellContent contentAt(const std::vector<CellAtoms>& atoms, double wavelength, bool& outsideTable) {
-    CellContent sums;
-    outsideTable = false;
-    for (const CellAtoms& a : atoms) {
-        const Dispersion d = dispersionAt(a.element, wavelength);
-        outsideTable = outsideTable || d.outsideTable;
+CellSums contentAt(const std::vector<ElementCount>& atoms, double wavelength, bool& outsideGrid) {
+    CellSums sums;
+    outsideGrid = false;
+    for (const ElementCount& a : atoms) {
+        const DispersionAt d = dispersionAt(a.element, wavelength);
+        outsideGrid = outsideGrid || d.outsideGrid;
         addConstituent(sums, {a.element.symbol,
                               a.count,
                               a.element.electrons,
                               a.element.mass,
-                              {d.value.f1, d.value.f2}});
+                              {d.value.fPrime, d.value.fDoublePrime}});
     }
     return sums;
 }

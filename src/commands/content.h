@@ -23,18 +23,18 @@ struct ContentOptions {
 };
 void addContentOptions(CLI::App& app, ContentOptions& options);
 
-struct CellAtoms {
+struct ElementCount {
     ElementRecord element;
     double count = 0; // in the cell
 };
 
 // The cell's atoms with their records from the atomic data file.
-Outcome<std::vector<CellAtoms>, Failure> resolveContent(const ContentOptions& options,
-                                                        const Crystal& crystal,
-                                                        const std::string& atomDataPath);
+Outcome<std::vector<ElementCount>, Failure> resolveContent(const ContentOptions& options,
+                                                           const Crystal& crystal,
+                                                           const std::string& atomDataPath);
 
-// The sums over the cell at a wavelength; `outsideTable` tells whether some
+// The sums over the cell at a wavelength; `outsideGrid` tells whether some
 // f', f'' are end values of an energy grid.
-CellContent contentAt(const std::vector<CellAtoms>& atoms, double wavelength, bool& outsideTable);
+CellSums contentAt(const std::vector<ElementCount>& atoms, double wavelength, bool& outsideGrid);
 
 } // namespace xtalyx

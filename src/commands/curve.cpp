@@ -14,7 +14,6 @@
 #include "commands/options.h"
 #include "dispersion/dispersion.h"
 #include "elements/elements.h"
-#include "linalg/constants.h"
 #include "mirror/mirror.h"
 #include "optics/optics.h"
 #include "plot/plot.h"
@@ -192,7 +191,7 @@ CommandResult runRocking(const RockingOptions& o, const CommandContext& context)
                      {"R_sigma", "R sigma", "", 6},
                      {"R_pi", "R pi", "", 6},
                      {"R_unpolarised", "R unpolarised", "", 6}};
-    if (scattering->outsideTable) {
+    if (scattering->outsideGrid) {
         table.columns.push_back({"note", "note", "", 0, true});
     }
     PlotSeries sigma{"sigma", {}, curve.sigma}, pi{"pi", {}, curve.pi};
@@ -200,7 +199,7 @@ CommandResult runRocking(const RockingOptions& o, const CommandContext& context)
         const double urad = curve.offset[i] * MICRORADIAN_PER_RADIAN;
         table.rows.push_back({urad, curve.offset[i] * ARCSEC_PER_RADIAN, curve.sigma[i],
                               curve.pi[i], curve.unpolarised[i]});
-        if (scattering->outsideTable) {
+        if (scattering->outsideGrid) {
             table.rows.back().push_back(std::string(END_VALUES_NOTE));
         }
         sigma.x.push_back(urad);
@@ -314,13 +313,13 @@ CommandResult runMirror(const MirrorOptions& o, const CommandContext& context) {
     if (!radiation) {
         return CommandResult::failure(radiation.error());
     }
-    const Outcome<std::vector<CellAtoms>, Failure> atoms =
+    const Outcome<std::vector<ElementCount>, Failure> atoms =
         resolveContent(o.content, *crystal, context.atomDataPath);
     if (!atoms) {
         return CommandResult::failure(atoms.error());
     }
-    bool outsideTable = false;
-    const CellContent sums = contentAt(*atoms, radiation->wavelength, outsideTable);
+    bool outsideGrid = false;
+    const CellSums sums = contentAt(*atoms, radiation->wavelength, outsideGrid);
     const ForwardOptics f = forwardOptics(sums, crystal->cell.volume, radiation->wavelength);
     const MirrorSurface smooth{f.decrement.real(), f.decrement.imag(), 0, radiation->wavelength};
     MirrorSurface surface = smooth;
@@ -343,7 +342,7 @@ CommandResult runMirror(const MirrorOptions& o, const CommandContext& context) {
     if (rough) {
         table.columns.push_back({"R_rough", "R " + roughnessText, "", 7});
     }
-    if (outsideTable) {
+    if (outsideGrid) {
         table.columns.push_back({"note", "note", "", 0, true});
     }
     PlotSeries flat{"smooth surface", {}, {}}, roughened{roughnessText + " (Nevot-Croce)", {}, {}};
@@ -359,7 +358,7 @@ CommandResult runMirror(const MirrorOptions& o, const CommandContext& context) {
             roughened.x.push_back(mrad);
             roughened.y.push_back(rr);
         }
-        if (outsideTable) {
+        if (outsideGrid) {
             row.push_back(std::string(END_VALUES_NOTE));
         }
         table.rows.push_back(std::move(row));

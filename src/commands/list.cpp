@@ -9,7 +9,7 @@
 #include "commands/command.h"
 #include "commands/options.h"
 #include "diffraction/reflections.h"
-#include "linalg/constants.h"
+#include "units/units.h"
 
 namespace xtalyx {
 
@@ -94,7 +94,7 @@ CommandResult runList(const ListOptions& o, const CommandContext& context) {
         // A bare cell: the lattice's reflections, every one allowed, no intensities.
         for (const ReflectionFamily& family :
              reflectionFamilies(crystal.cell, sinThetaOverLambda(*dMin), {})) {
-            const std::optional<double> theta = braggAngle(wavelength, family.d);
+            const std::optional<double> theta = braggAngleAt(wavelength, family.d);
             if (!theta) {
                 continue;
             }
@@ -114,7 +114,7 @@ CommandResult runList(const ListOptions& o, const CommandContext& context) {
     }
     table.columns.push_back({"F2", "|F|^2", "", 6});
     table.columns.push_back({"intensity", "I", "", 5});
-    if (scattering->outsideTable) {
+    if (scattering->outsideGrid) {
         table.columns.push_back({"note", "note", "", 0, true});
     }
     for (const PowderReflection& line : powderLines(*scattering, *dMin)) {
@@ -125,7 +125,7 @@ CommandResult runList(const ListOptions& o, const CommandContext& context) {
         row.push_back(line.twoTheta * RAD_TO_DEG);
         row.push_back(line.squaredModulus);
         row.push_back(line.intensity);
-        if (scattering->outsideTable) {
+        if (scattering->outsideGrid) {
             row.push_back(std::string(END_VALUES_NOTE));
         }
         table.rows.push_back(std::move(row));

@@ -6,7 +6,6 @@
 #include "commands/command.h"
 #include "commands/content.h"
 #include "commands/options.h"
-#include "linalg/constants.h"
 #include "optics/optics.h"
 #include "units/units.h"
 
@@ -30,7 +29,7 @@ CommandResult runOptics(const OpticsOptions& o, const CommandContext& context) {
     const Crystal& crystal = inputs->crystal;
     const std::vector<Radiation>& radiation = inputs->radiation;
     const OutputFormat format = inputs->format;
-    const Outcome<std::vector<CellAtoms>, Failure> atoms =
+    const Outcome<std::vector<ElementCount>, Failure> atoms =
         resolveContent(o.content, crystal, context.atomDataPath);
     if (!atoms) {
         return CommandResult::failure(atoms.error());
@@ -56,17 +55,17 @@ CommandResult runOptics(const OpticsOptions& o, const CommandContext& context) {
                      {"note", "note", "", 0, true}};
     for (const Radiation& r : radiation) {
         const double wavelength = r.wavelength;
-        bool outsideTable = false;
-        const CellContent sums = contentAt(*atoms, wavelength, outsideTable);
+        bool outsideGrid = false;
+        const CellSums sums = contentAt(*atoms, wavelength, outsideGrid);
         const ForwardOptics f = forwardOptics(sums, crystal.cell.volume, wavelength);
         table.rows.push_back({r.wavelength, r.energy, sums.electrons, sums.dispersion.real(),
                               sums.dispersion.imag(), f.electronDensity, sums.mass, f.massDensity,
-                              f.structureFactor.real(), f.structureFactor.imag(),
-                              f.susceptibility.real(), f.susceptibility.imag(), f.decrement.real(),
-                              f.decrement.imag(), f.criticalAngle * RAD_TO_DEG,
+                              f.structureFactor.real(), f.structureFactor.imag(), f.chi0.real(),
+                              f.chi0.imag(), f.decrement.real(), f.decrement.imag(),
+                              f.criticalAngle * RAD_TO_DEG,
                               f.absorptionCoefficient * ANGSTROM_PER_CM,
-                              f.attenuationLength / ANGSTROM_PER_MICROMETRE,
-                              outsideTable ? Value(std::string(END_VALUES_NOTE)) : Value()});
+                              f.absorptionLength / ANGSTROM_PER_MICROMETRE,
+                              outsideGrid ? Value(std::string(END_VALUES_NOTE)) : Value()});
     }
     return renderTable(table, format);
 }

@@ -8,26 +8,10 @@
 #include "emission/emission.h"
 #include "structure/cif.h"
 #include "structure/library.h"
+#include "text/text.h"
 #include "units/units.h"
 
 namespace xtalyx {
-
-std::vector<std::string> split(const std::string& text, char separator) {
-    std::vector<std::string> parts;
-    std::string::size_type start = 0;
-    for (;;) {
-        const std::string::size_type end = text.find(separator, start);
-        parts.push_back(text.substr(start, end - start));
-        if (end == std::string::npos) {
-            return parts;
-        }
-        start = end + 1;
-    }
-}
-
-std::string quoted(const std::string& option, const std::string& value) {
-    return option + " '" + value + "'";
-}
 
 namespace {
 
@@ -40,27 +24,6 @@ const CrystalSystem ALL_SYSTEMS[] = {CrystalSystem::Cubic,        CrystalSystem:
                                      CrystalSystem::Triclinic};
 const char* const SYSTEM_WORDS[] = {"cubic",      "tetragonal", "orthorhombic", "hexagonal",
                                     "monoclinic", "trigonal",   "triclinic"};
-
-std::string trimmed(const std::string& text) {
-    const std::string::size_type first = text.find_first_not_of(" \t");
-    if (first == std::string::npos) {
-        return std::string();
-    }
-    return text.substr(first, text.find_last_not_of(" \t") - first + 1);
-}
-
-bool endsWithIgnoringCase(const std::string& text, const std::string& tail) {
-    if (text.size() < tail.size()) {
-        return false;
-    }
-    for (std::string::size_type i = 0; i < tail.size(); ++i) {
-        if (std::tolower(static_cast<unsigned char>(text[text.size() - tail.size() + i])) !=
-            std::tolower(static_cast<unsigned char>(tail[i]))) {
-            return false;
-        }
-    }
-    return true;
-}
 
 // "a,c" for a hexagonal cell: the names the lattice dialogue asks for.
 std::string freeNames(CrystalSystem system) {

@@ -18,6 +18,7 @@
 #include "formula/formula.h"
 #include "outcome/outcome.h"
 #include "structure/structure.h"
+#include "text/text.h"
 
 namespace xtalyx {
 
@@ -107,11 +108,6 @@ Outcome<CommonInputs, Failure> resolveCommon(const CrystalOptions& crystal,
                                              const CommandContext& context);
 
 // --- Values ----------------------------------------------------------------
-
-// The parts of a text between separators ("a,,b" gives "a", "", "b").
-std::vector<std::string> split(const std::string& text, char separator);
-// "--option 'value'", the way error messages name a bad value.
-std::string quoted(const std::string& option, const std::string& value);
 
 // A whole decimal number, finite; false otherwise.
 bool readNumber(const std::string& text, double& x);

@@ -7,7 +7,6 @@
 #include "analysis/analysis.h"
 #include "commands/command.h"
 #include "commands/options.h"
-#include "linalg/constants.h"
 #include "units/units.h"
 
 namespace xtalyx {
@@ -54,7 +53,7 @@ void addColumns(ResultTable& table, bool hexagonal) {
 
 // The row of one reflection; quantities that do not exist stay empty.
 std::vector<Value> rowOf(const ReflectionReport& r, double energy, bool hexagonal,
-                         bool outsideTable) {
+                         bool outsideGrid) {
     std::vector<Value> row;
     addIndexValues(row, r.hkl, hexagonal);
     row.push_back(energy);
@@ -93,7 +92,7 @@ std::vector<Value> rowOf(const ReflectionReport& r, double energy, bool hexagona
     } else {
         row.resize(row.size() + 14);
     }
-    if (outsideTable) {
+    if (outsideGrid) {
         note += (note.empty() ? "" : "; ") + std::string(END_VALUES_NOTE);
     }
     row.push_back(note);
@@ -145,7 +144,7 @@ CommandResult runReflect(const ReflectOptions& o, const CommandContext& context)
             if (!report) {
                 return CommandResult::failure(usageError(report.error()));
             }
-            table.rows.push_back(rowOf(*report, r.energy, hexagonal, scattering->outsideTable));
+            table.rows.push_back(rowOf(*report, r.energy, hexagonal, scattering->outsideGrid));
         }
     }
     return renderTable(table, format);

@@ -1,20 +1,16 @@
 #include "console/text_case.h"
 
-#include <cctype>
+#include "text/text.h"
 
 namespace xtalyx {
 
 std::string& toUpperInPlace(std::string& text) {
-    for (char& c : text) {
-        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    }
+    text = upperCase(std::move(text));
     return text;
 }
 
 std::string& toLowerInPlace(std::string& text) {
-    for (char& c : text) {
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    }
+    text = lowerCase(std::move(text));
     return text;
 }
 

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <limits>
 
-#include "linalg/constants.h"
+#include "optics/optics.h"
 #include "units/units.h"
 
 namespace xtalyx {
@@ -16,7 +16,8 @@ using complex = std::complex<double>;
 // The coupling |C| sqrt|b| sqrt(chi_h chi_-h) that scales the deviation
 // parameter, and whether it vanishes.
 complex coupling(const BraggReflection& r, Polarisation p) {
-    return r.widths(p).factor * std::sqrt(std::abs(r.b)) * std::sqrt(r.chi.chih * r.chi.chihbar);
+    return r.widths(p).factor * std::sqrt(std::abs(r.asymmetryFactor)) *
+           std::sqrt(r.chi.chih * r.chi.chihbar);
 }
 
 // Finds the largest R near `guess` by golden-section search over
@@ -106,7 +107,7 @@ void measureCurve(const BraggReflection& r, Polarisation p, PolarisedWidths& w) 
 
 Susceptibilities susceptibilities(double volume, double wavelength, complex f0, complex fh,
                                   complex fhbar) {
-    const double k = -CLASSICAL_ELECTRON_RADIUS * wavelength * wavelength / (PI * volume);
+    const double k = susceptibilityFactor(volume, wavelength);
     return {k * f0, k * fh, k * fhbar};
 }
 
@@ -134,15 +135,16 @@ Outcome<BraggReflection> braggReflection(const BraggInput& in) {
     // b = gamma_0 / gamma_h (Zachariasen 1945 ch. 3; Authier 2001 ch. 4).
     const double gamma0 = std::sin(theta - in.asymmetry);
     const double gammaH = std::sin(theta + in.asymmetry);
-    r.b = -gamma0 / gammaH;
+    r.asymmetryFactor = -gamma0 / gammaH;
     // Centre of the curve where Re eta = 0: (1 - b) Re chi_0 / (2 b sin 2 theta_B),
     // -Re chi_0 / sin 2 theta_B when symmetric (b = -1).
-    r.refractionShift = (1 - r.b) * r.chi.chi0.real() / (2 * r.b * sin2);
-    r.absorptionCoefficient = -TWO_PI * r.chi.chi0.imag() / in.wavelength;
+    r.refractionShift =
+        (1 - r.asymmetryFactor) * r.chi.chi0.real() / (2 * r.asymmetryFactor * sin2);
+    r.absorptionCoefficient = absorptionCoefficient(-r.chi.chi0.imag() / 2, in.wavelength);
     r.absorptionLength = r.absorptionCoefficient > 0 ? 1 / r.absorptionCoefficient
                                                      : std::numeric_limits<double>::infinity();
     const double product = std::sqrt(std::abs(r.chi.chih * r.chi.chihbar));
-    const double rootB = std::sqrt(std::abs(r.b));
+    const double rootB = std::sqrt(std::abs(r.asymmetryFactor));
     for (Polarisation p : {Polarisation::Sigma, Polarisation::Pi}) {
         PolarisedWidths& w = p == Polarisation::Sigma ? r.sigma : r.pi;
         w.factor = p == Polarisation::Sigma ? 1 : std::abs(std::cos(2 * theta));
@@ -173,7 +175,8 @@ double reflectivity(const BraggReflection& r, Polarisation p, double offset) {
     // With b = -1 it is the physics notes' (dtheta sin 2 theta_B + chi_0) / (|C| sqrt(chi_h
     // chi_-h)).
     const double sin2 = std::sin(2 * r.input.braggAngle);
-    const complex eta = (-r.b * offset * sin2 + (1 - r.b) * r.chi.chi0 / 2.0) / c;
+    const complex eta =
+        (-r.asymmetryFactor * offset * sin2 + (1 - r.asymmetryFactor) * r.chi.chi0 / 2.0) / c;
     const complex root = std::sqrt(eta * eta - 1.0);
     // The two roots multiply to 1: the smaller is 1 / the larger, which has
     // no cancellation far from the reflection.

@@ -51,7 +51,7 @@ struct PolarisedWidths {
 struct BraggReflection {
     BraggInput input;
     Susceptibilities chi;
-    double b = -1;                    // -sin(theta_B - phi) / sin(theta_B + phi)
+    double asymmetryFactor = -1;      // b = -sin(theta_B - phi) / sin(theta_B + phi)
     double refractionShift = 0;       // centre of the curve, theta - theta_B
     double absorptionCoefficient = 0; // mu = -2 pi Im chi_0 / lambda, 1/Angstrom
     double absorptionLength = 0;      // 1 / mu, Angstrom

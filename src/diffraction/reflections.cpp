@@ -56,7 +56,7 @@ std::vector<ReflectionEntry> reflectionsWithin(const Cell& cell, double maxS) {
         reach[i] =
             static_cast<int64_t>(std::floor(radius * std::sqrt(cell.directMetric.at(i, i)) + 1e-9));
     }
-    const Matrix& g = cell.reciprocalMetric;
+    const Mat33& g = cell.reciprocalMetric;
     for (int64_t h = -reach[0]; h <= reach[0]; ++h) {
         for (int64_t k = -reach[1]; k <= reach[1]; ++k) {
             for (int64_t l = -reach[2]; l <= reach[2]; ++l) {

@@ -6,7 +6,7 @@
 #include <numeric>
 
 #include "elements/scattering.h"
-#include "linalg/constants.h"
+#include "units/units.h"
 
 namespace xtalyx {
 
@@ -19,13 +19,13 @@ std::complex<double> unitPhase(double t) {
     return std::polar(1.0, TWO_PI * t);
 }
 
-GroupScattering scatteringOf(const CellContents& cell, const ScattererGroup& g, double s,
+GroupScattering scatteringOf(const CellScatterers& cell, const ScattererGroup& g, double s,
                              bool forward) {
     const AtomType& type = cell.types[static_cast<size_t>(g.type)];
     GroupScattering out;
     out.type = g.type;
     out.occupancy = g.occupancy;
-    out.b = g.b;
+    out.bIso = g.bIso;
     out.atomCount = static_cast<int>(g.atoms.size());
     if (forward) {
         const double* c = type.element.coefficients;
@@ -34,13 +34,13 @@ GroupScattering scatteringOf(const CellContents& cell, const ScattererGroup& g, 
         out.f0 = scatteringFactor(type.element, s);
     }
     out.dispersion = type.dispersion;
-    out.debyeWaller = std::exp(-g.b * s * s);
-    out.f = std::complex<double>(out.f0 + type.dispersion.f1, type.dispersion.f2) *
+    out.debyeWaller = std::exp(-g.bIso * s * s);
+    out.f = std::complex<double>(out.f0 + type.dispersion.fPrime, type.dispersion.fDoublePrime) *
             (g.occupancy * out.debyeWaller);
     return out;
 }
 
-StructureFactor sumDirect(const CellContents& cell, const Miller& hkl, double s, bool forward) {
+StructureFactor sumDirect(const CellScatterers& cell, const Miller& hkl, double s, bool forward) {
     StructureFactor out;
     out.hkl = hkl;
     out.s = s;
@@ -63,30 +63,30 @@ StructureFactor sumDirect(const CellContents& cell, const Miller& hkl, double s,
 
 } // namespace
 
-std::string checkCellContents(const CellContents& cell) {
+std::string checkCellContents(const CellScatterers& cell) {
     for (size_t i = 0; i < cell.atoms.size(); ++i) {
         const CellAtom& a = cell.atoms[i];
         if (a.type < 0 || static_cast<size_t>(a.type) >= cell.types.size()) {
             return "atom " + std::to_string(i + 1) + " names no atom type";
         }
         if (!std::isfinite(a.x) || !std::isfinite(a.y) || !std::isfinite(a.z) ||
-            !std::isfinite(a.occupancy) || !std::isfinite(a.b)) {
+            !std::isfinite(a.occupancy) || !std::isfinite(a.bIso)) {
             return "atom " + std::to_string(i + 1) + " has a value that is not a number";
         }
     }
     return {};
 }
 
-std::vector<ScattererGroup> groupScatterers(const CellContents& cell) {
+std::vector<ScattererGroup> groupScatterers(const CellScatterers& cell) {
     std::vector<ScattererGroup> groups;
     for (size_t i = 0; i < cell.atoms.size(); ++i) {
         const CellAtom& a = cell.atoms[i];
         auto same = [&](const ScattererGroup& g) {
-            return g.type == a.type && g.occupancy == a.occupancy && g.b == a.b;
+            return g.type == a.type && g.occupancy == a.occupancy && g.bIso == a.bIso;
         };
         auto it = std::find_if(groups.begin(), groups.end(), same);
         if (it == groups.end()) {
-            groups.push_back({a.type, a.occupancy, a.b, {}});
+            groups.push_back({a.type, a.occupancy, a.bIso, {}});
             it = groups.end() - 1;
         }
         it->atoms.push_back(static_cast<int>(i));
@@ -94,15 +94,15 @@ std::vector<ScattererGroup> groupScatterers(const CellContents& cell) {
     return groups;
 }
 
-StructureFactor structureFactor(const CellContents& cell, const Miller& hkl, double s) {
+StructureFactor structureFactor(const CellScatterers& cell, const Miller& hkl, double s) {
     return sumDirect(cell, hkl, s, false);
 }
 
-StructureFactor forwardStructureFactor(const CellContents& cell) {
+StructureFactor forwardStructureFactor(const CellScatterers& cell) {
     return sumDirect(cell, Miller{}, 0, true);
 }
 
-std::vector<StructureFactorPair> structureFactors(const CellContents& cell,
+std::vector<StructureFactorPair> structureFactors(const CellScatterers& cell,
                                                   const std::vector<Miller>& hkl,
                                                   const std::vector<double>& s) {
     std::vector<StructureFactorPair> out(hkl.size());
@@ -206,11 +206,12 @@ std::vector<StructureFactorPair> structureFactors(const CellContents& cell,
             const std::complex<double> phases((c[0] + c[1]) + (c[2] + c[3]),
                                               (sn[0] + sn[1]) + (sn[2] + sn[3]));
             const ScattererGroup& group = groups[g];
-            const DispersionPair& d = cell.types[static_cast<size_t>(group.type)].dispersion;
+            const DispersionCorrection& d = cell.types[static_cast<size_t>(group.type)].dispersion;
             // As scatteringOf: (f0 + f' + i f'') occupancy exp(-B s^2).
             const std::complex<double> fg =
-                std::complex<double>(f0[static_cast<size_t>(group.type)] + d.f1, d.f2) *
-                (group.occupancy * std::exp(-group.b * s2));
+                std::complex<double>(f0[static_cast<size_t>(group.type)] + d.fPrime,
+                                     d.fDoublePrime) *
+                (group.occupancy * std::exp(-group.bIso * s2));
             f.fh += fg * phases;
             f.fhbar += fg * std::conj(phases);
         }

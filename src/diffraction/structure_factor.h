@@ -19,18 +19,18 @@ namespace xtalyx {
 // An element of the cell with its dispersion corrections at the photon energy.
 struct AtomType {
     ElementRecord element;
-    DispersionPair dispersion; // f', f'' in electrons
+    DispersionCorrection dispersion; // f', f'' in electrons
 };
 
 // One atom of the full cell.
 struct CellAtom {
-    int type = 0;               // index into CellContents::types
+    int type = 0;               // index into CellScatterers::types
     double x = 0, y = 0, z = 0; // fractional coordinates
     double occupancy = 1;
-    double b = 0; // isotropic displacement B = 8 pi^2 U, Angstrom^2
+    double bIso = 0; // isotropic displacement B = 8 pi^2 U, Angstrom^2
 };
 
-struct CellContents {
+struct CellScatterers {
     std::vector<AtomType> types;
     std::vector<CellAtom> atoms;
 };
@@ -40,25 +40,25 @@ struct CellContents {
 struct ScattererGroup {
     int type = 0;
     double occupancy = 1;
-    double b = 0;
-    std::vector<int> atoms; // indices into CellContents::atoms
+    double bIso = 0;
+    std::vector<int> atoms; // indices into CellScatterers::atoms
 };
 
 // Empty when every atom names an existing type and has finite coordinates,
 // occupancy and B; otherwise what is wrong (the functions below assume it).
-std::string checkCellContents(const CellContents& cell);
+std::string checkCellContents(const CellScatterers& cell);
 
 // Groups in the order each (type, occupancy, B) first appears.
-std::vector<ScattererGroup> groupScatterers(const CellContents& cell);
+std::vector<ScattererGroup> groupScatterers(const CellScatterers& cell);
 
 // What one group contributes at a reflection, for a report.
 struct GroupScattering {
     int type = 0;
     double occupancy = 1;
-    double b = 0;
+    double bIso = 0;
     int atomCount = 0;
     double f0 = 0; // f0(s) from the nine coefficients
-    DispersionPair dispersion;
+    DispersionCorrection dispersion;
     double debyeWaller = 1; // exp(-B s^2)
     std::complex<double> f; // (f0 + f' + i f'') occupancy exp(-B s^2)
 };
@@ -72,12 +72,12 @@ struct StructureFactor {
 };
 
 // F_h and F_-h at s = sin(theta)/lambda (1/Angstrom; the caller's 1/(2d)).
-StructureFactor structureFactor(const CellContents& cell, const Miller& hkl, double s);
+StructureFactor structureFactor(const CellScatterers& cell, const Miller& hkl, double s);
 
 // F_0: the same sum at h = 0, with f0(0) = a1 + a2 + a3 + a4 + c as the
 // coefficients give it, not rounded to Z (the refraction mode's cell sums
 // round it; the two F_0 differ by those few thousandths of an electron).
-StructureFactor forwardStructureFactor(const CellContents& cell);
+StructureFactor forwardStructureFactor(const CellScatterers& cell);
 
 // F_h and F_-h of many reflections at once; s[i] belongs to hkl[i]. Same sum
 // as structureFactor, with the phases from tables of exp(2 pi i n x) per
@@ -86,7 +86,7 @@ StructureFactor forwardStructureFactor(const CellContents& cell);
 struct StructureFactorPair {
     std::complex<double> fh, fhbar;
 };
-std::vector<StructureFactorPair> structureFactors(const CellContents& cell,
+std::vector<StructureFactorPair> structureFactors(const CellScatterers& cell,
                                                   const std::vector<Miller>& hkl,
                                                   const std::vector<double>& s);
 

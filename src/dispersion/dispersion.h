@@ -6,6 +6,12 @@
 
 namespace xtalyx {
 
+// The dispersion correction f' + i f'' of an atom (electrons).
+struct DispersionCorrection {
+    double fPrime = 0;
+    double fDoublePrime = 0;
+};
+
 // f' and f'' of one element at one photon energy.
 struct DispersionPoint {
     double energy;       // eV

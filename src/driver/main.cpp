@@ -13,8 +13,6 @@
 #include "lattice/geometry.h"
 #include "lattice/lattice.h"
 #include "modes/modes.h"
-#include "report.h"
-#include "structure/library.h"
 
 namespace xtalyx {
 namespace {
@@ -92,21 +90,6 @@ std::string atomDataPathFor(const std::string& programName) {
         }
     }
     return candidates.front();
-}
-
-// The structure, the lattice report, the structure report, the first
-// wavelength, then one reflection after another.
-[[noreturn]] void runReflections() {
-    const Structure structure = enterStructure(libraryBesideDataFile(atomDataPath));
-    const Outcome<Cell> cell = makeCell(structure.system, structure.cell);
-    if (!cell) {
-        std::cout << "ERROR: " << cell.error() << " !\n";
-        endRun(1);
-    }
-    printLatticeReport(adoptCell(*cell));
-    printStructureReport(structure);
-    const double wavelength = choosePositiveWavelength("\nERROR: wavelength must be positive.\n\n");
-    reflectionMode(structure, wavelength);
 }
 
 enum class Request { Usage, Licence, Version, TooManyParameters, UnknownParameter, Run };
@@ -198,10 +181,11 @@ int main(int argc, char** argv) {
         atomDataPath = atomDataPathFor(argc > 0 ? argv[0] : "");
     }
     if (mode == Mode::Reflections) {
-        runReflections();
+        runReflectionDialogue(atomDataPath);
     }
-    const double cellVolume = enterLattice();
-    printLatticeReport(cellVolume);
+    const Cell cell = enterCell();
+    const double cellVolume = cell.volume;
+    printLatticeReport(cell);
     if (mode == Mode::InterplanarAngles) {
         interplanarAngleMode();
     }

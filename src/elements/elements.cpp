@@ -1,5 +1,9 @@
 #include "elements/elements.h"
 
+#include <utility>
+
+#include "text/text.h"
+
 #include <cctype>
 #include <climits>
 #include <cstdint>
@@ -67,8 +71,8 @@ bool readEntry(std::ifstream& file, ElementRecord& entry) {
         return false; // no atom has such a count; it would not fit the conversion
     }
     entry.electrons = static_cast<double>(static_cast<int32_t>(rounded));
-    for (DispersionPair& pair : entry.reference) {
-        if (!(file >> pair.f1 >> pair.f2)) {
+    for (DispersionCorrection& pair : entry.reference) {
+        if (!(file >> pair.fPrime >> pair.fDoublePrime)) {
             return false;
         }
     }
@@ -109,10 +113,7 @@ Outcome<ElementRecord, LookupError> lookUpElement(const std::string& path,
 }
 
 std::string fileSymbol(std::string symbol) {
-    for (char& c : symbol) {
-        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    }
-    return symbol;
+    return upperCase(std::move(symbol));
 }
 
 } // namespace xtalyx

@@ -9,11 +9,6 @@
 
 namespace xtalyx {
 
-// f' and f'' (electrons).
-struct DispersionPair {
-    double f1 = 0, f2 = 0;
-};
-
 // One element of the atomic data file.
 struct ElementRecord {
     std::string symbol; // as in the file: upper case
@@ -23,7 +18,7 @@ struct ElementRecord {
     double coefficients[9] = {};
     double electrons = 0; // a1 + a2 + a3 + a4 + c made whole: f0 at s = 0
     // f', f'' at the reference lines, in the order of REFERENCE_LINE_NAMES.
-    DispersionPair reference[REFERENCE_LINE_COUNT];
+    DispersionCorrection reference[REFERENCE_LINE_COUNT];
     // f', f'' on a grid of photon energies, where the entry has one.
     std::vector<DispersionPoint> grid;
     // The absorption edges inside the grid's span, when the entry names them.

@@ -27,8 +27,8 @@ int nearestReferencePair(double wavelength) {
     return REFERENCE_LINE_COUNT - 1;
 }
 
-Dispersion dispersionAt(const ElementRecord& element, double wavelength) {
-    Dispersion d;
+DispersionAt dispersionAt(const ElementRecord& element, double wavelength) {
+    DispersionAt d;
     if (element.grid.empty()) {
         d.value = element.reference[nearestReferencePair(wavelength)];
         return d;
@@ -36,7 +36,7 @@ Dispersion dispersionAt(const ElementRecord& element, double wavelength) {
     const InterpolatedDispersion i =
         interpolateDispersion(element.grid, energyFromWavelength(wavelength));
     d.value = {i.fPrime, i.fDoublePrime};
-    d.outsideTable = i.outsideGrid;
+    d.outsideGrid = i.outsideGrid;
     return d;
 }
 

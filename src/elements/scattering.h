@@ -17,10 +17,10 @@ int nearestReferencePair(double wavelength);
 // f' and f'' at a wavelength (Angstrom): interpolated on the entry's energy
 // grid (the end values beyond it), or without a grid the pair of the nearest
 // reference line.
-struct Dispersion {
-    DispersionPair value;
-    bool outsideTable = false; // the energy lies beyond the tabulated range
+struct DispersionAt {
+    DispersionCorrection value;
+    bool outsideGrid = false; // the energy lies beyond the grid: its end values
 };
-Dispersion dispersionAt(const ElementRecord& element, double wavelength);
+DispersionAt dispersionAt(const ElementRecord& element, double wavelength);
 
 } // namespace xtalyx

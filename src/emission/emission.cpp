@@ -1,6 +1,6 @@
 #include "emission/emission.h"
 
-#include <cctype>
+#include "text/text.h"
 
 namespace xtalyx {
 
@@ -29,21 +29,6 @@ static_assert(sizeof WavelengthTable::wavelengths / sizeof WavelengthTable::wave
 
 const char* const REFERENCE_LINE_NAMES[REFERENCE_LINE_COUNT] = {
     "Cr-Kalfa1", "Fe-Kalfa1", "Cu-Kalfa1", "Mo-Kalfa1", "Ag-Kalfa1"};
-
-namespace {
-
-bool equalIgnoringCase(const std::string& a, const char* b) {
-    std::string::size_type i = 0;
-    for (; i < a.size() && b[i] != '\0'; ++i) {
-        if (std::tolower(static_cast<unsigned char>(a[i])) !=
-            std::tolower(static_cast<unsigned char>(b[i]))) {
-            return false;
-        }
-    }
-    return i == a.size() && b[i] == '\0';
-}
-
-} // namespace
 
 int findEmissionLine(const std::string& name) {
     for (int i = 0; i < WavelengthTable::ROW_COUNT; ++i) {

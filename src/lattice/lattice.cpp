@@ -98,11 +98,11 @@ Cell enterCell() {
     echoParameters(parameters);
     const Outcome<Cell> cell = makeCell(system, parameters);
     if (!cell) {
-        directLattice = directLatticeOf(parameters);
+        directLattice = toMatrix(directLatticeOf(parameters));
         inverse(directLattice); // prints the singular-matrix message and ends the run
     }
-    directLattice = cell->direct;
-    reciprocalLattice = cell->reciprocal;
+    directLattice = toMatrix(cell->direct);
+    reciprocalLattice = toMatrix(cell->reciprocal);
     return *cell;
 }
 
@@ -113,13 +113,34 @@ double enterLattice() {
 double adoptCell(const Cell& cell) {
     crystalSystemLine = std::string("Crystal system:\t") + crystalSystemName(cell.system);
     latticeParametersLine = formatParametersLine(cell.parameters);
-    directLattice = cell.direct;
-    reciprocalLattice = cell.reciprocal;
+    directLattice = toMatrix(cell.direct);
+    reciprocalLattice = toMatrix(cell.reciprocal);
     return cell.volume;
 }
 
 void buildReciprocalMetric() {
-    reciprocalMetric = reciprocalMetricOf(directLattice);
+    // The lattice of the run is never singular: enterCell ended a singular one.
+    reciprocalMetric = toMatrix(*reciprocalMetricOf(toMat33(directLattice)));
+}
+
+Matrix toMatrix(const Mat33& m) {
+    Matrix out(3, 3);
+    for (int i = 0; i < 3; ++i) {
+        for (int j = 0; j < 3; ++j) {
+            out.at(i, j) = m.at(i, j);
+        }
+    }
+    return out;
+}
+
+Mat33 toMat33(const Matrix& m) {
+    Mat33 out;
+    for (int i = 0; i < 3; ++i) {
+        for (int j = 0; j < 3; ++j) {
+            out.at(i, j) = m.at(i, j);
+        }
+    }
+    return out;
 }
 
 } // namespace xtalyx

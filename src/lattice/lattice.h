@@ -37,4 +37,8 @@ double adoptCell(const Cell& cell);
 // Fills reciprocalMetric from directLattice (the interplanar-angle mode needs it).
 void buildReciprocalMetric();
 
+// The dialogue's matrices and the core's value type, entry for entry.
+Matrix toMatrix(const Mat33& m);
+Mat33 toMat33(const Matrix& m);
+
 } // namespace xtalyx

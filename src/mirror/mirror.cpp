@@ -3,17 +3,9 @@
 #include <cmath>
 #include <limits>
 
+#include "units/units.h"
+
 namespace xtalyx {
-
-namespace {
-
-constexpr double PI = 3.14159265358979323846;
-
-} // namespace
-
-double criticalAngle(double delta) {
-    return std::sqrt(2 * delta);
-}
 
 std::complex<double> mirrorAmplitude(const MirrorSurface& surface, double alpha) {
     if (!(alpha >= 0) || !std::isfinite(alpha))
@@ -43,20 +35,13 @@ double mirrorReflectivity(const MirrorSurface& surface, double alpha) {
     return std::norm(mirrorAmplitude(surface, alpha));
 }
 
-MirrorCurve mirrorCurve(const MirrorSurface& surface, double from, double to, int points) {
-    MirrorCurve curve;
-    if (points < 1)
-        return curve;
-    curve.alpha.reserve(points);
-    curve.reflectivity.reserve(points);
-    const double step = points > 1 ? (to - from) / (points - 1) : 0;
-    for (int i = 0; i < points; ++i) {
-        // The last angle is `to` itself, not from + (points - 1) * step rounded.
-        const double alpha = points > 1 && i == points - 1 ? to : from + i * step;
-        curve.alpha.push_back(alpha);
-        curve.reflectivity.push_back(mirrorReflectivity(surface, alpha));
+std::vector<double> mirrorCurve(const MirrorSurface& surface, const std::vector<double>& alpha) {
+    std::vector<double> reflectivity;
+    reflectivity.reserve(alpha.size());
+    for (double a : alpha) {
+        reflectivity.push_back(mirrorReflectivity(surface, a));
     }
-    return curve;
+    return reflectivity;
 }
 
 } // namespace xtalyx

@@ -13,9 +13,6 @@ struct MirrorSurface {
     double wavelength = 0; // Angstrom; used only when roughness > 0
 };
 
-// Critical angle of total external reflection, sqrt(2 delta), radians (NaN for delta < 0).
-double criticalAngle(double delta);
-
 // Fresnel amplitude reflection coefficient at the grazing angle alpha (radians, small),
 // in the small-angle form q = sqrt(alpha^2 - 2 delta + 2 i beta), r = (alpha - q)/(alpha + q),
 // times the Nevot-Croce factor exp(-2 k^2 alpha q sigma^2), k = 2 pi / lambda.
@@ -25,13 +22,7 @@ std::complex<double> mirrorAmplitude(const MirrorSurface& surface, double alpha)
 // Reflectivity R = |r|^2 of the amplitude above, between 0 and 1.
 double mirrorReflectivity(const MirrorSurface& surface, double alpha);
 
-// R sampled at evenly spaced grazing angles.
-struct MirrorCurve {
-    std::vector<double> alpha;        // radians
-    std::vector<double> reflectivity; // R at each alpha
-};
-
-// `points` angles from `from` to `to` inclusive (one point: `from`; none for points < 1).
-MirrorCurve mirrorCurve(const MirrorSurface& surface, double from, double to, int points);
+// R at each of the grazing angles `alpha` (radians).
+std::vector<double> mirrorCurve(const MirrorSurface& surface, const std::vector<double>& alpha);
 
 } // namespace xtalyx

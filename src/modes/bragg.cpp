@@ -9,7 +9,6 @@
 #include "console/output.h"
 #include "console/prompt.h"
 #include "lattice/geometry.h"
-#include "linalg/constants.h"
 #include "modes/modes.h"
 #include "units/units.h"
 

@@ -8,8 +8,8 @@
 #include "console/prompt.h"
 #include "lattice/geometry.h"
 #include "lattice/lattice.h"
-#include "linalg/constants.h"
 #include "modes/modes.h"
+#include "units/units.h"
 
 namespace xtalyx {
 

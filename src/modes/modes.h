@@ -2,9 +2,15 @@
 
 #include <string>
 
+#include "cell/cell.h"
 #include "structure/structure.h"
 
 namespace xtalyx {
+
+// The direct and reciprocal lattice vectors with their lengths and the angles
+// between the other two vectors of each set, then both cell volumes: what
+// every dialogue shows once its crystal is known.
+void printLatticeReport(const Cell& cell);
 
 // The interactive calculations. The first two never return: they end
 // the program with status 0 when the user types X (or input ends), with
@@ -30,8 +36,14 @@ Structure enterStructure(const std::string& libraryDirectory);
 // Space group, atoms of the asymmetric unit and of the cell, formula, density.
 void printStructureReport(const Structure& structure);
 // Structure factors, susceptibilities and the two-beam quantities of (H K L)
-// one after another at a wavelength (Angstrom, > 0), each report also
-// appended to xtalyx.dat; never returns (X or the end of input end the run).
-[[noreturn]] void reflectionMode(const Structure& structure, double wavelength);
+// one after another at a wavelength (Angstrom, > 0), the elements read from
+// the atomic data file at `atomDataPath`, each report also appended to
+// xtalyx.dat; never returns (X or the end of input end the run).
+[[noreturn]] void reflectionMode(const Structure& structure, double wavelength,
+                                 const std::string& atomDataPath);
+// The whole reflection dialogue: the structure (its library beside the
+// atomic data file), the lattice report, the structure report, the first
+// wavelength, then reflectionMode.
+[[noreturn]] void runReflectionDialogue(const std::string& atomDataPath);
 
 } // namespace xtalyx

@@ -7,14 +7,13 @@
 #include <string>
 
 #include "analysis/analysis.h"
-#include "atomdata/atomdata.h"
 #include "console/chooser.h"
 #include "console/output.h"
 #include "console/prompt.h"
 #include "lattice/lattice.h"
-#include "linalg/constants.h"
 #include "modes/modes.h"
 #include "results/results.h"
+#include "structure/library.h"
 #include "units/units.h"
 
 namespace xtalyx {
@@ -64,7 +63,7 @@ std::string structureReport(const Structure& s) {
     for (const Site& site : s.sites) {
         text +=
             fmt::format("   {:<9} {:<8} {:10.6f} {:10.6f} {:10.6f} {:9.4f} {:9.4f}\n", site.label,
-                        site.element, site.x, site.y, site.z, site.occupancy, site.b);
+                        site.element, site.x, site.y, site.z, site.occupancy, site.bIso);
     }
     text += fmt::format("Atoms in the cell: {}\n", s.cellAtoms.size());
     text += "Formula of the cell: " + chemicalFormula(s.cellAtoms) + "\n";
@@ -106,7 +105,7 @@ std::string reflectionText(const ScatteringCrystal& crystal, const ReflectionRep
     std::string text =
         fmt::format("\nReflection ({} {} {}) at wavelength {:.7g} A, energy {:.7g} eV\n", r.hkl.h,
                     r.hkl.k, r.hkl.l, wavelength, energyFromWavelength(wavelength));
-    if (crystal.outsideTable) {
+    if (crystal.outsideGrid) {
         text += "Note: this energy lies outside the tabulated range of f' and f''; the values at "
                 "its end are used.\n";
     }
@@ -121,9 +120,9 @@ std::string reflectionText(const ScatteringCrystal& crystal, const ReflectionRep
     for (const GroupScattering& g : r.f.groups) {
         const std::string symbol =
             elementSymbol(crystal.contents.types[static_cast<size_t>(g.type)].element.symbol);
-        text +=
-            fmt::format("  {:<8}{:<12.6g}{:<12.6g}{:<12.6g}{:<13.6g}{:<11.4g}{}\n", symbol, g.f0,
-                        g.dispersion.f1, g.dispersion.f2, g.debyeWaller, g.occupancy, g.atomCount);
+        text += fmt::format("  {:<8}{:<12.6g}{:<12.6g}{:<12.6g}{:<13.6g}{:<11.4g}{}\n", symbol,
+                            g.f0, g.dispersion.fPrime, g.dispersion.fDoublePrime, g.debyeWaller,
+                            g.occupancy, g.atomCount);
     }
     const std::complex<double> fh = withoutResidue(r.f.fh, r.f0.fh);
     const std::complex<double> fhbar = withoutResidue(r.f.fhbar, r.f0.fh);
@@ -149,8 +148,8 @@ std::string reflectionText(const ScatteringCrystal& crystal, const ReflectionRep
     text += "  chi_h  = " + complexText(b.chi.chih) + "\n";
     text += "  chi_-h = " + complexText(b.chi.chihbar) + "\n";
     if (asymmetry != 0) {
-        text +=
-            fmt::format("  asymmetry angle {:.5g} deg: b = {:.6g}\n", asymmetry * RAD_TO_DEG, b.b);
+        text += fmt::format("  asymmetry angle {:.5g} deg: b = {:.6g}\n", asymmetry * RAD_TO_DEG,
+                            b.asymmetryFactor);
     } else {
         text += "  symmetric Bragg case (b = -1)\n";
     }
@@ -185,7 +184,8 @@ void saveReport(const Structure& s, const std::string& report) {
 
 // The crystal at a wavelength; an element missing from the data file ends
 // the run, as in the refraction mode.
-ScatteringCrystal prepare(const Structure& structure, double wavelength) {
+ScatteringCrystal prepare(const Structure& structure, double wavelength,
+                          const std::string& atomDataPath) {
     const Outcome<ScatteringCrystal> crystal = prepareCrystal(structure, atomDataPath, wavelength);
     if (!crystal) {
         std::cout << "ERROR: " << crystal.error() << " !\n";
@@ -213,8 +213,9 @@ void printStructureReport(const Structure& structure) {
     std::cout << structureReport(structure);
 }
 
-void reflectionMode(const Structure& structure, double wavelength) {
-    ScatteringCrystal crystal = prepare(structure, wavelength);
+void reflectionMode(const Structure& structure, double wavelength,
+                    const std::string& atomDataPath) {
+    ScatteringCrystal crystal = prepare(structure, wavelength, atomDataPath);
     double asymmetry = 0;
     for (;;) {
         std::cin.clear();
@@ -238,7 +239,7 @@ void reflectionMode(const Structure& structure, double wavelength) {
         }
         if (command == 'L') {
             wavelength = choosePositiveWavelength("\nERROR: wavelength must be positive.\n");
-            crystal = prepare(structure, wavelength);
+            crystal = prepare(structure, wavelength, atomDataPath);
         }
         if (command == 'A') {
             asymmetry = askAsymmetry();
@@ -247,6 +248,20 @@ void reflectionMode(const Structure& structure, double wavelength) {
             discardRestOfLine(INDEX_DISCARD_LIMIT);
         }
     }
+}
+
+void runReflectionDialogue(const std::string& atomDataPath) {
+    const Structure structure = enterStructure(libraryBesideDataFile(atomDataPath));
+    const Outcome<Cell> cell = makeCell(structure.system, structure.cell);
+    if (!cell) {
+        std::cout << "ERROR: " << cell.error() << " !\n";
+        endRun(1);
+    }
+    adoptCell(*cell);
+    printLatticeReport(*cell);
+    printStructureReport(structure);
+    const double wavelength = choosePositiveWavelength("\nERROR: wavelength must be positive.\n\n");
+    reflectionMode(structure, wavelength, atomDataPath);
 }
 
 } // namespace xtalyx

@@ -10,10 +10,10 @@
 #include "console/output.h"
 #include "console/prompt.h"
 #include "lattice/lattice.h"
-#include "linalg/constants.h"
 #include "modes/modes.h"
 #include "optics/optics.h"
 #include "results/results.h"
+#include "units/units.h"
 
 namespace xtalyx {
 
@@ -32,22 +32,22 @@ struct FormulaPart {
 struct Compound {
     std::vector<FormulaPart> parts;
     std::string formulaText;
-    CellContent sums;          // the dispersion at the wavelength in force
-    bool outsideTable = false; // some f', f'' are end values of an energy grid
+    CellSums sums;            // the dispersion at the wavelength in force
+    bool outsideGrid = false; // some f', f'' are end values of an energy grid
 };
 
 struct ElementData {
     double atomicNumber = 0;
     double atomicMass = 0;
     Complex dispersion;
-    bool outsideTable = false; // f', f'' are end values of the entry's energy grid
+    bool outsideGrid = false; // f', f'' are end values of the entry's energy grid
 };
 
 bool lookUpElement(std::string& symbol, double wavelength, ElementData& data) {
     double atomicNumber = 0, atomicMass = 0;
     double dispersion[2] = {0, 0};
     if (readAtomicData(symbol, atomicNumber, dispersion, wavelength, atomicMass,
-                       data.outsideTable) != 0) {
+                       data.outsideGrid) != 0) {
         return false;
     }
     data.atomicNumber = atomicNumber;
@@ -68,7 +68,7 @@ void addToCompound(Compound& compound, const std::string& symbol, double count,
     addConstituent(compound.sums,
                    {symbol, count, data.atomicNumber, data.atomicMass, data.dispersion});
     compound.parts.push_back({symbol, count});
-    compound.outsideTable = compound.outsideTable || data.outsideTable;
+    compound.outsideGrid = compound.outsideGrid || data.outsideGrid;
     char countText[64];
     std::snprintf(countText, sizeof countText, "%g", count);
     compound.formulaText += symbol + " " + countText + " ";
@@ -115,10 +115,10 @@ bool updateDispersion(Compound& compound, double wavelength) {
             return false;
         }
         sum += Complex(part.count, 0) * data.dispersion;
-        outside = outside || data.outsideTable;
+        outside = outside || data.outsideGrid;
     }
     compound.sums.dispersion = sum;
-    compound.outsideTable = outside;
+    compound.outsideGrid = outside;
     return true;
 }
 
@@ -130,8 +130,8 @@ void writeReport(std::ostream& s, bool firstOnStream, const Compound& compound, 
     s << "\nWavelength:\t";
     s.precision(7);
     s << o.wavelength << " A"
-      << "\tEnergy: " << o.energy << " eV\n";
-    if (compound.outsideTable) {
+      << "\tEnergy: " << energyFromWavelength(o.wavelength) << " eV\n";
+    if (compound.outsideGrid) {
         s << "Note: this energy lies outside the tabulated range of f' and f''; the values "
              "at its end are used.\n";
     }
@@ -149,7 +149,7 @@ void writeReport(std::ostream& s, bool firstOnStream, const Compound& compound, 
         s << std::defaultfloat;
     }
     s.precision(6);
-    s << " => susceptibility 0     = " << o.susceptibility << "\n";
+    s << " => susceptibility 0     = " << o.chi0 << "\n";
     s << " => 1 - refractive_index = " << o.decrement << "\n";
     s << std::defaultfloat;
     s.precision(4);

@@ -138,7 +138,7 @@ Site askSite(const std::string& element, int number) {
         std::cout << "ERROR: occupancy must not exceed 1. Try again: ";
     }
     std::cout << "  B [A^2] = ";
-    readNonNegativeReal(site.b);
+    readNonNegativeReal(site.bIso);
     return site;
 }
 

@@ -2,31 +2,39 @@
 
 #include <cmath>
 
-#include "linalg/constants.h"
 #include "units/units.h"
 
 namespace xtalyx {
 
-void addConstituent(CellContent& content, const Constituent& part) {
-    content.electrons += part.count * part.electrons;
-    content.dispersion += std::complex<double>(part.count, 0) * part.dispersion;
-    content.mass += part.count * part.mass;
+double susceptibilityFactor(double volume, double wavelength) {
+    return -CLASSICAL_ELECTRON_RADIUS * wavelength * wavelength / (PI * volume);
 }
 
-ForwardOptics forwardOptics(const CellContent& content, double cellVolume, double wavelength) {
+double criticalAngle(double delta) {
+    return std::sqrt(2 * delta);
+}
+
+double absorptionCoefficient(double beta, double wavelength) {
+    return 4 * PI * beta / wavelength;
+}
+
+void addConstituent(CellSums& sums, const Constituent& part) {
+    sums.electrons += part.count * part.electrons;
+    sums.dispersion += std::complex<double>(part.count, 0) * part.dispersion;
+    sums.mass += part.count * part.mass;
+}
+
+ForwardOptics forwardOptics(const CellSums& sums, double cellVolume, double wavelength) {
     ForwardOptics o;
     o.wavelength = wavelength;
-    o.energy = HC_EV_ANGSTROM / wavelength;
-    o.electronDensity = content.electrons / cellVolume;
-    o.massDensity =
-        content.mass * GRAMS_PER_CUBIC_CENTIMETRE_FACTOR * ATOMIC_MASS_UNIT_KG / cellVolume;
-    o.structureFactor = std::complex<double>(content.electrons, 0) + content.dispersion;
-    const double k = -CLASSICAL_ELECTRON_RADIUS * wavelength * wavelength / (PI * cellVolume);
-    o.susceptibility = o.structureFactor * k;
-    o.decrement = o.susceptibility * -0.5;
-    o.criticalAngle = std::sqrt(2 * o.decrement.real());
-    o.absorptionCoefficient = 4 * PI * o.decrement.imag() / wavelength;
-    o.attenuationLength = 1 / o.absorptionCoefficient;
+    o.electronDensity = sums.electrons / cellVolume;
+    o.massDensity = massDensity(sums.mass, cellVolume);
+    o.structureFactor = std::complex<double>(sums.electrons, 0) + sums.dispersion;
+    o.chi0 = o.structureFactor * susceptibilityFactor(cellVolume, wavelength);
+    o.decrement = o.chi0 * -0.5;
+    o.criticalAngle = criticalAngle(o.decrement.real());
+    o.absorptionCoefficient = absorptionCoefficient(o.decrement.imag(), wavelength);
+    o.absorptionLength = 1 / o.absorptionCoefficient;
     return o;
 }
 

@@ -2,9 +2,23 @@
 
 #include <complex>
 #include <string>
-#include <vector>
 
 namespace xtalyx {
+
+// The forward-scattering optics of a cell's content (definitions: International
+// Tables Vol. C 4.2.6, Als-Nielsen & McMorrow ch. 3 and doc/physics.md, "Structure
+// factor and susceptibility"; signs as in the refraction report).
+
+// -r_e lambda^2 / (pi V): the susceptibility chi_h of a structure factor F_h
+// is this times F_h. volume in cubic Angstrom, wavelength in Angstrom.
+double susceptibilityFactor(double volume, double wavelength);
+
+// Critical angle of total external reflection sqrt(2 delta), radians;
+// not-a-number for delta < 0.
+double criticalAngle(double delta);
+
+// Photoabsorption coefficient mu = 4 pi beta / lambda in 1/Angstrom.
+double absorptionCoefficient(double beta, double wavelength);
 
 // One element of a cell's content: n atoms with their forward scattering.
 struct Constituent {
@@ -16,32 +30,28 @@ struct Constituent {
 };
 
 // Sums over the cell.
-struct CellContent {
+struct CellSums {
     double electrons = 0;            // sum n Z
     double mass = 0;                 // sum n mass
     std::complex<double> dispersion; // sum n (f' + i f'')
 };
 
 // Adds n atoms of an element to the sums.
-void addConstituent(CellContent& content, const Constituent& part);
+void addConstituent(CellSums& sums, const Constituent& part);
 
-// The forward-scattering optics of a cell's content at one wavelength
-// (definitions: International Tables Vol. C 4.2.6 and Als-Nielsen &
-// McMorrow ch. 3; signs as in the refraction report).
 struct ForwardOptics {
     double wavelength = 0;                // Angstrom
-    double energy = 0;                    // eV
     double electronDensity = 0;           // electrons per cubic Angstrom
     double massDensity = 0;               // g/cm^3
     std::complex<double> structureFactor; // F0 = sum n (Z + f' + i f'')
-    std::complex<double> susceptibility;  // chi0 = -r_e lambda^2 F0 / (pi V)
+    std::complex<double> chi0;            // -r_e lambda^2 F0 / (pi V)
     std::complex<double> decrement;       // 1 - n = delta + i beta = -chi0 / 2
     double criticalAngle = 0;             // sqrt(2 delta), radians
-    double absorptionCoefficient = 0;     // mu = 4 pi beta / lambda, 1/Angstrom
-    double attenuationLength = 0;         // 1 / mu, Angstrom
+    double absorptionCoefficient = 0;     // mu = 4 pi beta / lambda, 1/Angstrom (photoabsorption)
+    double absorptionLength = 0;          // 1 / mu, Angstrom
 };
 
 // cellVolume in cubic Angstrom, wavelength in Angstrom.
-ForwardOptics forwardOptics(const CellContent& content, double cellVolume, double wavelength);
+ForwardOptics forwardOptics(const CellSums& sums, double cellVolume, double wavelength);
 
 } // namespace xtalyx

@@ -172,16 +172,16 @@ Failure readBlock(gemmi::cif::Block& block, const std::string& name) {
         const double u = row.has2(U_ISO) ? gemmi::cif::as_number(row[U_ISO]) : NAN;
         const double b = row.has2(B_ISO) ? gemmi::cif::as_number(row[B_ISO]) : NAN;
         if (!std::isnan(u)) {
-            site.b = EIGHT_PI_SQUARED * u;
+            site.bIso = EIGHT_PI_SQUARED * u;
         } else if (!std::isnan(b)) {
-            site.b = b;
+            site.bIso = b;
         } else if (s.aniso.nonzero()) {
-            site.b = EIGHT_PI_SQUARED * small.cell.calculate_u_eq(s.aniso);
+            site.bIso = EIGHT_PI_SQUARED * small.cell.calculate_u_eq(s.aniso);
         } else {
-            site.b = 0;
+            site.bIso = 0;
             notes.push_back(which + " has no displacement parameter: B = 0");
         }
-        if (!(site.b >= 0)) {
+        if (!(site.bIso >= 0)) {
             return failure("the displacement parameter of " + which + " is negative or no number");
         }
         sites.push_back(site);

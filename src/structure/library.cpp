@@ -5,28 +5,9 @@
 
 #include "structure/cif.h"
 #include "structure/library.h"
+#include "text/text.h"
 
 namespace xtalyx {
-
-namespace {
-
-std::string lowered(const std::string& text) {
-    std::string s = text;
-    for (char& c : s) {
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    }
-    return s;
-}
-
-std::string trimmed(const std::string& text) {
-    const size_t begin = text.find_first_not_of(" \t\r\n");
-    if (begin == std::string::npos) {
-        return std::string();
-    }
-    return text.substr(begin, text.find_last_not_of(" \t\r\n") - begin + 1);
-}
-
-} // namespace
 
 Outcome<std::vector<LibraryEntry>> crystalLibrary(const std::string& directory) {
     const std::string path = directory + "/" + CRYSTAL_INDEX;
@@ -60,11 +41,11 @@ Outcome<Structure> loadCrystal(const std::string& directory, const std::string& 
     if (!library) {
         return Outcome<Structure>::failure(library.error());
     }
-    const std::string wanted = lowered(trimmed(name));
+    const std::string wanted = lowerCase(trimmed(name));
     for (const LibraryEntry& entry : *library) {
-        bool match = lowered(entry.name) == wanted;
+        bool match = lowerCase(entry.name) == wanted;
         for (const std::string& alias : entry.aliases) {
-            match = match || lowered(alias) == wanted;
+            match = match || lowerCase(alias) == wanted;
         }
         if (match) {
             Outcome<Structure> structure = readCifFile(directory + "/" + entry.name + ".cif");

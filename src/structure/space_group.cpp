@@ -6,23 +6,13 @@
 #include <exception>
 
 #include "structure/structure.h"
+#include "text/text.h"
 
 namespace xtalyx {
 
 static_assert(SYMMETRY_DENOMINATOR == gemmi::Op::DEN, "translations in gemmi's units");
 
 namespace {
-
-std::string trimmed(const std::string& text) {
-    size_t begin = 0, end = text.size();
-    while (begin < end && std::isspace(static_cast<unsigned char>(text[begin]))) {
-        ++begin;
-    }
-    while (end > begin && std::isspace(static_cast<unsigned char>(text[end - 1]))) {
-        --end;
-    }
-    return text.substr(begin, end - begin);
-}
 
 // Words separated by single blanks: "-P  4 2 3 " is "-P 4 2 3".
 std::string collapsedBlanks(const std::string& text) {

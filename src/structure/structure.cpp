@@ -6,7 +6,6 @@
 #include <cstdio>
 #include <map>
 
-#include "linalg/constants.h"
 #include "structure/structure.h"
 #include "units/units.h"
 
@@ -17,20 +16,6 @@ namespace {
 // Fractional coordinates this close to a whole number are that number.
 constexpr double WRAP_SNAP = 1e-9;
 
-// The direct metric G (Angstrom^2): |d|^2 = d^T G d for a fractional d.
-struct Metric {
-    double g[3][3];
-};
-
-Metric metricOf(const CellParameters& p) {
-    const double ca = std::cos(p.alpha * DEG_TO_RAD), cb = std::cos(p.beta * DEG_TO_RAD),
-                 cg = std::cos(p.gamma * DEG_TO_RAD);
-    Metric m{{{p.a * p.a, p.a * p.b * cg, p.a * p.c * cb},
-              {p.a * p.b * cg, p.b * p.b, p.b * p.c * ca},
-              {p.a * p.c * cb, p.b * p.c * ca, p.c * p.c}}};
-    return m;
-}
-
 double wrapped(double x) {
     double w = x - std::floor(x);
     if (w < WRAP_SNAP || w > 1 - WRAP_SNAP) {
@@ -40,7 +25,7 @@ double wrapped(double x) {
 }
 
 // Squared distance between two fractional positions, across cell edges.
-double distanceSquared(const Metric& m, const std::array<double, 3>& u,
+double distanceSquared(const Mat33& g, const std::array<double, 3>& u,
                        const std::array<double, 3>& v) {
     double d[3];
     for (int i = 0; i < 3; ++i) {
@@ -50,7 +35,7 @@ double distanceSquared(const Metric& m, const std::array<double, 3>& u,
     double sum = 0;
     for (int i = 0; i < 3; ++i) {
         for (int j = 0; j < 3; ++j) {
-            sum += d[i] * m.g[i][j] * d[j];
+            sum += d[i] * g.at(i, j) * d[j];
         }
     }
     return sum;
@@ -72,7 +57,7 @@ std::string countText(double count) {
 
 std::vector<Site> expandToCell(const CellParameters& cell, const SpaceGroup& group,
                                const std::vector<Site>& sites, double mergeDistance) {
-    const Metric metric = metricOf(cell);
+    const Mat33 metric = directMetricOf(cell);
     const std::vector<SymmetryOperation> ops = cellOperations(group);
     const double limit = mergeDistance * mergeDistance;
     std::vector<Site> atoms;
@@ -120,12 +105,11 @@ double atomicWeight(const std::string& symbol) {
 }
 
 bool cellFitsGroup(const CellParameters& cell, const SpaceGroup& group) {
-    const Metric metric = metricOf(cell);
-    const auto& g = metric.g;
+    const Mat33 g = directMetricOf(cell);
     double largest = 0;
-    for (const auto& row : g) {
-        for (double x : row) {
-            largest = std::max(largest, std::fabs(x));
+    for (int i = 0; i < 3; ++i) {
+        for (int j = 0; j < 3; ++j) {
+            largest = std::max(largest, std::fabs(g.at(i, j)));
         }
     }
     for (const SymmetryOperation& op : group.operations) {
@@ -134,10 +118,10 @@ bool cellFitsGroup(const CellParameters& cell, const SpaceGroup& group) {
                 double kept = 0;
                 for (int k = 0; k < 3; ++k) {
                     for (int l = 0; l < 3; ++l) {
-                        kept += op.rotation[k][i] * g[k][l] * op.rotation[l][j];
+                        kept += op.rotation[k][i] * g.at(k, l) * op.rotation[l][j];
                     }
                 }
-                if (std::fabs(kept - g[i][j]) > 1e-4 * largest) {
+                if (std::fabs(kept - g.at(i, j)) > 1e-4 * largest) {
                     return false;
                 }
             }
@@ -173,7 +157,7 @@ Outcome<Structure> makeStructure(const std::string& name, const CellParameters& 
         if (!(site.occupancy > 0 && site.occupancy <= 1)) {
             return Outcome<Structure>::failure(which + "the occupancy must lie in (0, 1]");
         }
-        if (!(site.b >= 0 && site.b < 1e4)) {
+        if (!(site.bIso >= 0 && site.bIso < 1e4)) {
             return Outcome<Structure>::failure(which +
                                                "B must be a number from 0 to 10000 Angstrom^2");
         }
@@ -222,13 +206,7 @@ double density(const Structure& structure) {
     for (const Site& atom : structure.cellAtoms) {
         mass += atom.occupancy * atomicWeight(atom.element);
     }
-    const Metric m = metricOf(structure.cell);
-    const double det = m.g[0][0] * (m.g[1][1] * m.g[2][2] - m.g[1][2] * m.g[2][1]) -
-                       m.g[0][1] * (m.g[1][0] * m.g[2][2] - m.g[1][2] * m.g[2][0]) +
-                       m.g[0][2] * (m.g[1][0] * m.g[2][1] - m.g[1][1] * m.g[2][0]);
-    const double volume = std::sqrt(det); // cubic Angstrom
-    // The refraction mode's conversion, so both report one density.
-    return mass * GRAMS_PER_CUBIC_CENTIMETRE_FACTOR * ATOMIC_MASS_UNIT_KG / volume;
+    return massDensity(mass, cellVolume(structure.system, structure.cell));
 }
 
 } // namespace xtalyx

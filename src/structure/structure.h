@@ -38,7 +38,7 @@ struct Site {
     std::string label;          // "Si1", "O2"
     double x = 0, y = 0, z = 0; // fractional
     double occupancy = 1;
-    double b = 0; // Angstrom^2
+    double bIso = 0; // Angstrom^2
 };
 
 struct Structure {

@@ -1,31 +1,29 @@
 #pragma once
 
-// Physical constants and unit conversions of the program, each with its source.
+// Physical constants, angle constants and unit conversions of the program,
+// each with its source and unit.
 
 namespace xtalyx {
 
-// Photon energy in eV times wavelength in Angstrom. The program's fixed value,
-// older than CODATA 2018 (hc = 12398.419843 eV A, 7.9 ppm lower); it is kept
-// because every stored report and reference text depends on it.
-constexpr double HC_EV_ANGSTROM = 12398.518264025246;
+// --- Angles -------------------------------------------------------------------
 
-// Classical electron radius in Angstrom, CODATA 1973 (2.8179380e-15 m).
-constexpr double CLASSICAL_ELECTRON_RADIUS = 2.817938e-5;
-
-// Atomic mass unit in kg, CODATA 1973 (1.6605655e-27 kg).
-constexpr double ATOMIC_MASS_UNIT_KG = 1.6605655e-27;
-
-// 1e3 g per kg times 1e24 cubic Angstrom per cubic centimetre.
-constexpr double GRAMS_PER_CUBIC_CENTIMETRE_FACTOR = 1e27;
-
-// Angstrom per centimetre and per micrometre.
-constexpr double ANGSTROM_PER_CM = 1e8;
-constexpr double ANGSTROM_PER_MICROMETRE = 1e4;
+// The doubles nearest pi and 2 pi, and pi / 180, 180 / pi (IEEE 754 doubles).
+constexpr double PI = 3.141592653589793;
+constexpr double TWO_PI = 6.283185307179586;
+constexpr double DEG_TO_RAD = 0.017453292519943295;
+constexpr double RAD_TO_DEG = 57.29577951308232;
 
 // Arc seconds per radian (648000 / pi), milli- and micro-radians per radian.
 constexpr double ARCSEC_PER_RADIAN = 206264.80624709636;
 constexpr double MILLIRADIAN_PER_RADIAN = 1e3;
 constexpr double MICRORADIAN_PER_RADIAN = 1e6;
+
+// --- Photon energy and wavelength ----------------------------------------------
+
+// Photon energy in eV times wavelength in Angstrom. The program's fixed value,
+// older than CODATA 2018 (hc = 12398.419843 eV A, 7.9 ppm lower); it is kept
+// because every stored report and reference text depends on it.
+constexpr double HC_EV_ANGSTROM = 12398.518264025246;
 
 // Energy in eV of a wavelength in Angstrom, and the reverse.
 constexpr double energyFromWavelength(double wavelength) {
@@ -34,5 +32,27 @@ constexpr double energyFromWavelength(double wavelength) {
 constexpr double wavelengthFromEnergy(double energy) {
     return HC_EV_ANGSTROM / energy;
 }
+
+// --- Scattering ------------------------------------------------------------------
+
+// Classical electron radius in Angstrom, CODATA 1973 (2.8179380e-15 m).
+constexpr double CLASSICAL_ELECTRON_RADIUS = 2.817938e-5;
+
+// --- Mass, density and length ----------------------------------------------------
+
+// Atomic mass unit in kg, CODATA 1973 (1.6605655e-27 kg).
+constexpr double ATOMIC_MASS_UNIT_KG = 1.6605655e-27;
+
+// 1e3 g per kg times 1e24 cubic Angstrom per cubic centimetre.
+constexpr double GRAMS_PER_CUBIC_CENTIMETRE_FACTOR = 1e27;
+
+// Mass density in g/cm^3 of `mass` atomic mass units in `volume` cubic Angstrom.
+constexpr double massDensity(double mass, double volume) {
+    return mass * GRAMS_PER_CUBIC_CENTIMETRE_FACTOR * ATOMIC_MASS_UNIT_KG / volume;
+}
+
+// Angstrom per centimetre and per micrometre.
+constexpr double ANGSTROM_PER_CM = 1e8;
+constexpr double ANGSTROM_PER_MICROMETRE = 1e4;
 
 } // namespace xtalyx

@@ -4,7 +4,6 @@
 
 #include "cell/cell.h"
 #include "cell/geometry.h"
-#include "linalg/constants.h"
 #include "units/units.h"
 
 using namespace xtalyx;
@@ -108,14 +107,14 @@ TEST(Geometry, BraggAnglesAndPlaneAngles) {
     // Si (111) at Cu-Kalfa1: d = a / sqrt(3), theta = asin(lambda / 2d) = 14.221 deg.
     const double d = spacing(*si, {1, 1, 1});
     EXPECT_NEAR(d, 5.4309 / std::sqrt(3.0), 1e-14);
-    const std::optional<double> theta = braggAngle(1.540562, d);
+    const std::optional<double> theta = braggAngleAt(1.540562, d);
     ASSERT_TRUE(theta.has_value());
     EXPECT_NEAR(*theta, std::asin(1.540562 / (2 * d)), 1e-15);
     EXPECT_NEAR(*theta * RAD_TO_DEG, 14.221, 5e-4);
-    EXPECT_FALSE(braggAngle(7, d).has_value()); // lambda > 2d: no reflection
+    EXPECT_FALSE(braggAngleAt(7, d).has_value()); // lambda > 2d: no reflection
     EXPECT_TRUE(std::isinf(spacing(*si, {0, 0, 0})));
     // (111)^(110) in a cubic cell: acos(2 / sqrt(6)).
-    EXPECT_NEAR(angleBetweenPlanes(*si, {1, 1, 1}, {1, 1, 0}), std::acos(2 / std::sqrt(6.0)),
+    EXPECT_NEAR(planeAngle(*si, {1, 1, 1}, {1, 1, 0}).normals, std::acos(2 / std::sqrt(6.0)),
                 1e-15);
     EXPECT_NEAR(planeCosineFromVectors(si->reciprocal, {1, 1, 1}, {1, 1, 0}), 2 / std::sqrt(6.0),
                 1e-15);
@@ -125,15 +124,15 @@ TEST(Geometry, BraggAnglesAndPlaneAngles) {
     const double quartz[] = {4.9134, 5.4052};
     const Outcome<Cell> hex =
         makeCell(CrystalSystem::Hexagonal, parametersFromFree(CrystalSystem::Hexagonal, quartz));
-    EXPECT_NEAR(angleBetweenPlanes(*hex, {1, 0, 1}, {0, 1, 2}) * RAD_TO_DEG, 42.880435417072455,
+    EXPECT_NEAR(planeAngle(*hex, {1, 0, 1}, {0, 1, 2}).normals * RAD_TO_DEG, 42.880435417072455,
                 1e-10);
-    EXPECT_NEAR(angleBetweenPlanes(*hex, {1, 0, 0}, {0, 1, 0}) * RAD_TO_DEG, 60, 1e-12);
+    EXPECT_NEAR(planeAngle(*hex, {1, 0, 0}, {0, 1, 0}).normals * RAD_TO_DEG, 60, 1e-12);
     const double tri[] = {4.1, 5.2, 6.3, 81.2, 97.4, 101.9};
     const Outcome<Cell> t =
         makeCell(CrystalSystem::Triclinic, parametersFromFree(CrystalSystem::Triclinic, tri));
-    EXPECT_NEAR(angleBetweenPlanes(*t, {1, 2, 3}, {2, -1, 1}) * RAD_TO_DEG, 60.343438573386905,
+    EXPECT_NEAR(planeAngle(*t, {1, 2, 3}, {2, -1, 1}).normals * RAD_TO_DEG, 60.343438573386905,
                 1e-10);
-    EXPECT_NEAR(angleBetweenVectors(Vector(1, 0, 0), Vector(1, 1, 0)), PI / 4, 1e-15);
+    EXPECT_NEAR(angleBetweenVectors(Vec3(1, 0, 0), Vec3(1, 1, 0)), PI / 4, 1e-15);
 }
 
 } // namespace

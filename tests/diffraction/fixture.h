@@ -25,7 +25,7 @@ struct Crystal {
     std::string name;
     xtalyx::CellParameters parameters;
     double wavelength = 0;
-    xtalyx::CellContents contents;
+    xtalyx::CellScatterers contents;
     std::complex<double> f0;
     std::vector<Expected> reflections;
 };
@@ -50,7 +50,7 @@ inline std::vector<Crystal> read(const std::string& path, const std::string& ato
         } else if (kind == "type") {
             std::string symbol;
             xtalyx::AtomType t;
-            words >> symbol >> t.dispersion.f1 >> t.dispersion.f2;
+            words >> symbol >> t.dispersion.fPrime >> t.dispersion.fDoublePrime;
             auto element = xtalyx::lookUpElement(atomsf, symbol);
             if (!element) {
                 return {};
@@ -59,7 +59,7 @@ inline std::vector<Crystal> read(const std::string& path, const std::string& ato
             crystals.back().contents.types.push_back(t);
         } else if (kind == "atom") {
             xtalyx::CellAtom a;
-            words >> a.type >> a.x >> a.y >> a.z >> a.occupancy >> a.b;
+            words >> a.type >> a.x >> a.y >> a.z >> a.occupancy >> a.bIso;
             crystals.back().contents.atoms.push_back(a);
         } else if (kind == "f0") {
             double re, im;

@@ -80,7 +80,7 @@ TEST_F(StructureFactor, ReportsTheFactorsOfEachAtomType) {
     }
     EXPECT_DOUBLE_EQ(ga.f0, f0);
     EXPECT_DOUBLE_EQ(ga.debyeWaller, std::exp(-0.62 * 0.04));
-    EXPECT_DOUBLE_EQ(ga.dispersion.f1, -1.2805);
+    EXPECT_DOUBLE_EQ(ga.dispersion.fPrime, -1.2805);
     EXPECT_NEAR(std::abs(ga.f - std::complex<double>(f0 - 1.2805, 0.7762) * ga.debyeWaller), 0,
                 1e-12);
     const xtalyx::StructureFactor forward = forwardStructureFactor(gaas.contents);

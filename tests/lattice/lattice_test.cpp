@@ -120,8 +120,8 @@ TEST(HexagonalGeometry, AnglesBetweenPlanes) {
 }
 
 TEST(AngleBetweenVectors, RightAngleAndZeroVector) {
-    EXPECT_EQ(angleBetweenVectors(Vector(1, 0, 0), Vector(0, 2, 0)), PI / 2);
-    EXPECT_TRUE(std::isnan(angleBetweenVectors(Vector(0, 0, 0), Vector(1, 0, 0))));
+    EXPECT_EQ(angleBetweenVectors(Vec3(1, 0, 0), Vec3(0, 2, 0)), PI / 2);
+    EXPECT_TRUE(std::isnan(angleBetweenVectors(Vec3(0, 0, 0), Vec3(1, 0, 0))));
 }
 
 // Cell parameters drawn for one crystal system, as the dialogue asks for them.

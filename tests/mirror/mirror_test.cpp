@@ -1,4 +1,5 @@
 #include "mirror/mirror.h"
+#include "optics/optics.h"
 
 #include <gtest/gtest.h>
 
@@ -94,18 +95,16 @@ TEST(MirrorReflectivity, BadAngleIsNotANumber) {
     EXPECT_EQ(mirrorReflectivity(MirrorSurface{}, 0), 0); // vacuum on vacuum
 }
 
-TEST(MirrorCurve, SamplesEvenlyFromFirstToLastAngle) {
-    const MirrorCurve curve = mirrorCurve(au, 0, 0.02, 401);
-    ASSERT_EQ(curve.alpha.size(), 401u);
-    ASSERT_EQ(curve.reflectivity.size(), 401u);
-    EXPECT_EQ(curve.alpha.front(), 0);
-    EXPECT_EQ(curve.alpha.back(), 0.02);
-    EXPECT_NEAR(curve.alpha[200], 0.01, 1e-18);
-    EXPECT_EQ(curve.reflectivity[200], mirrorReflectivity(au, curve.alpha[200]));
-    for (std::size_t i = 1; i < curve.reflectivity.size(); ++i)
-        EXPECT_LE(curve.reflectivity[i], curve.reflectivity[i - 1]) << i;
-    EXPECT_EQ(mirrorCurve(au, 0.001, 0.02, 1).alpha, std::vector<double>{0.001});
-    EXPECT_TRUE(mirrorCurve(au, 0, 0.02, 0).alpha.empty());
+TEST(MirrorCurve, ReflectivityAtEachAngle) {
+    std::vector<double> alpha;
+    for (int i = 0; i <= 400; ++i)
+        alpha.push_back(i * 5e-5);
+    const std::vector<double> curve = mirrorCurve(au, alpha);
+    ASSERT_EQ(curve.size(), alpha.size());
+    EXPECT_EQ(curve[200], mirrorReflectivity(au, alpha[200]));
+    for (std::size_t i = 1; i < curve.size(); ++i)
+        EXPECT_LE(curve[i], curve[i - 1]) << i;
+    EXPECT_TRUE(mirrorCurve(au, {}).empty());
 }
 
 } // namespace

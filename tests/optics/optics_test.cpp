@@ -2,8 +2,8 @@
 
 #include <cmath>
 
-#include "linalg/constants.h"
 #include "optics/optics.h"
+#include "units/units.h"
 
 using namespace xtalyx;
 
@@ -15,7 +15,7 @@ namespace {
 // chi0 = -r_e lambda^2 F0 / (pi V), 1 - n = -chi0 / 2, alpha_c = sqrt(2 delta),
 // mu = 4 pi beta / lambda.
 TEST(ForwardOptics, SiliconAtCuKalfa1) {
-    CellContent content;
+    CellSums content;
     addConstituent(content, {"SI", 4, 14, 28.0855, {0.2547, 0.3302}});
     addConstituent(content, {"SI", 4, 14, 28.0855, {0.2547, 0.3302}});
     const double volume = 5.4309 * 5.4309 * 5.4309;
@@ -24,18 +24,17 @@ TEST(ForwardOptics, SiliconAtCuKalfa1) {
     EXPECT_DOUBLE_EQ(o.structureFactor.real(), 114.0376);
     EXPECT_DOUBLE_EQ(o.structureFactor.imag(), 2.6416);
     const double k = 2.817938e-5 * lambda * lambda / (PI * volume);
-    EXPECT_NEAR(o.susceptibility.real(), -k * 114.0376, 1e-19);
-    EXPECT_NEAR(o.susceptibility.imag(), -k * 2.6416, 1e-19);
+    EXPECT_NEAR(o.chi0.real(), -k * 114.0376, 1e-19);
+    EXPECT_NEAR(o.chi0.imag(), -k * 2.6416, 1e-19);
     EXPECT_NEAR(o.decrement.real(), 7.577790e-06, 5e-13);
     EXPECT_NEAR(o.decrement.imag(), 1.755341e-07, 5e-14);
     EXPECT_NEAR(o.criticalAngle * RAD_TO_DEG, 0.2231, 5e-5);
     EXPECT_NEAR(o.massDensity, 2.329232, 5e-7);
     EXPECT_NEAR(o.electronDensity, 0.6992019, 5e-8);
-    EXPECT_NEAR(o.energy, 8048.049, 5e-4);
     // mu = 4 pi 1.755341e-7 / 1.540562 A = 1.4318e-6 / A = 143.18 / cm.
     EXPECT_NEAR(o.absorptionCoefficient * 1e8, 143.18, 0.01);
     // 1 / mu = 69.84 micrometres.
-    EXPECT_NEAR(o.attenuationLength * 1e-4, 69.84, 0.01);
+    EXPECT_NEAR(o.absorptionLength * 1e-4, 69.84, 0.01);
 }
 
 } // namespace

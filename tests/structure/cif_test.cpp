@@ -57,7 +57,7 @@ TEST(CifFixtures, HallSymbolGivesTheSetting) {
     const Structure si = read("hall_symbol.cif");
     EXPECT_EQ(si.spaceGroup.hermannMauguin, "F d -3 m:2");
     EXPECT_EQ(si.cellAtoms.size(), 8u);
-    EXPECT_DOUBLE_EQ(si.sites[0].b, 0.4632);
+    EXPECT_DOUBLE_EQ(si.sites[0].bIso, 0.4632);
     EXPECT_TRUE(systematicallyAbsent(si.spaceGroup, 2, 0, 0));
     EXPECT_FALSE(systematicallyAbsent(si.spaceGroup, 2, 2, 2));
 }
@@ -78,7 +78,7 @@ TEST(CifFixtures, NonAsciiTextInCommentsAndTextFields) {
     EXPECT_EQ(salt.cellAtoms.size(), 8u);
     EXPECT_EQ(chemicalFormula(salt.cellAtoms), "Cl4 Na4");
     EXPECT_EQ(salt.sites[1].element, "Cl");
-    EXPECT_DOUBLE_EQ(salt.sites[1].b, 1.2);
+    EXPECT_DOUBLE_EQ(salt.sites[1].bIso, 1.2);
 }
 
 // Ueq = trace(A N U N A^T) / 3 (Fischer & Tillmanns, Acta Cryst. C44 (1988)
@@ -88,8 +88,8 @@ TEST(CifFixtures, NonAsciiTextInCommentsAndTextFields) {
 TEST(CifFixtures, AnisotropicOnlyAndMissingDisplacements) {
     const Structure s = read("anisotropic_only.cif");
     ASSERT_EQ(s.sites.size(), 2u);
-    EXPECT_NEAR(s.sites[0].b, 1.17653573437, 1e-9);
-    EXPECT_EQ(s.sites[1].b, 0);
+    EXPECT_NEAR(s.sites[0].bIso, 1.17653573437, 1e-9);
+    EXPECT_EQ(s.sites[1].bIso, 0);
     ASSERT_EQ(s.notes.size(), 1u);
     EXPECT_EQ(s.notes[0], "site O1 has no displacement parameter: B = 0");
     EXPECT_EQ(s.system, CrystalSystem::Monoclinic);
@@ -98,8 +98,8 @@ TEST(CifFixtures, AnisotropicOnlyAndMissingDisplacements) {
 
 TEST(CifFixtures, UIsoBecomesB) {
     const Structure cu = read("u_instead_of_b.cif");
-    EXPECT_NEAR(cu.sites[0].b, 8 * M_PI * M_PI * 0.0070, 1e-12); // the (3) is the su
-    EXPECT_EQ(cu.sites[0].element, "Cu");                        // from the label, no type symbol
+    EXPECT_NEAR(cu.sites[0].bIso, 8 * M_PI * M_PI * 0.0070, 1e-12); // the (3) is the su
+    EXPECT_EQ(cu.sites[0].element, "Cu"); // from the label, no type symbol
     EXPECT_TRUE(cu.notes.empty());
 }
 

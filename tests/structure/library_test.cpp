@@ -58,7 +58,7 @@ TEST(CrystalLibrary, EveryEntryLoadsWithItsDensityAndAtomCount) {
         ASSERT_GT(literature, 0) << name;
         EXPECT_NEAR(density(*s), literature, 0.01 * literature) << name;
         for (const Site& site : s->sites) {
-            EXPECT_GT(site.b, 0) << name << " " << site.label;
+            EXPECT_GT(site.bIso, 0) << name << " " << site.label;
         }
     }
 }

@@ -1,0 +1,30 @@
+#pragma once
+
+// Small text helpers shared by the readers and the front ends. Letters are
+// those of the classic locale: only A-Z and a-z change case.
+
+#include <string>
+#include <vector>
+
+namespace xtalyx {
+
+// The characters counted as blanks: space, tab, line feed, carriage return,
+// vertical tab and form feed.
+inline constexpr char BLANKS[] = " \t\n\r\v\f";
+
+// Without leading and trailing blanks.
+std::string trimmed(const std::string& text);
+
+std::string lowerCase(std::string text);
+std::string upperCase(std::string text);
+
+bool equalIgnoringCase(const std::string& a, const std::string& b);
+bool endsWithIgnoringCase(const std::string& text, const std::string& tail);
+
+// The parts of a text between separators ("a,,b" gives "a", "", "b").
+std::vector<std::string> split(const std::string& text, char separator);
+
+// "--option 'value'", the way messages name a bad value.
+std::string quoted(const std::string& option, const std::string& value);
+
+} // namespace xtalyx

@@ -10,20 +10,6 @@ namespace xtalyx {
 
 namespace {
 
-std::string lookUpMessage(LookupError error, const std::string& element, const std::string& path) {
-    switch (error) {
-    case LookupError::CannotOpen:
-        return "cannot open " + path;
-    case LookupError::NoElementData:
-        return "no element data in " + path;
-    case LookupError::UnknownElement:
-        return "no data for " + element + " in " + path;
-    case LookupError::BadData:
-        return "bad data for " + element + " in " + path;
-    }
-    return "cannot read " + path;
-}
-
 // Atom types in the order the elements first appear among the cell's atoms.
 Outcome<CellScatterers> contentsOf(const Structure& structure, const std::string& atomDataPath,
                                    double wavelength, bool& outsideGrid) {
@@ -36,7 +22,7 @@ Outcome<CellScatterers> contentsOf(const Structure& structure, const std::string
             const auto record = lookUpElement(atomDataPath, fileSymbol(atom.element));
             if (!record) {
                 return Outcome<CellScatterers>::failure(
-                    lookUpMessage(record.error(), atom.element, atomDataPath));
+                    describe(record.error(), atom.element, atomDataPath));
             }
             const DispersionAt d = dispersionAt(*record, wavelength);
             outsideGrid = outsideGrid || d.outsideGrid;
@@ -102,6 +88,10 @@ Outcome<ReflectionReport> analyseReflection(const ScatteringCrystal& crystal, co
     r.forbidden = systematicallyAbsent(crystal.structure.spaceGroup, hkl.h, hkl.k, hkl.l);
     r.f = structureFactor(crystal.contents, hkl, r.s);
     r.f0 = forwardStructureFactor(crystal.contents);
+    // The symmetry forbids what the sum leaves as rounding residue.
+    const double scale = std::abs(r.f0.fh);
+    r.f.fh = r.forbidden ? 0 : withoutResidue(r.f.fh, scale);
+    r.f.fhbar = r.forbidden ? 0 : withoutResidue(r.f.fhbar, scale);
     r.weak = !r.forbidden && std::abs(r.f.fh) < WEAK_REFLECTION_FRACTION * std::abs(r.f0.fh);
     if (r.braggAngle) {
         if (std::fabs(asymmetry) >= *r.braggAngle) {

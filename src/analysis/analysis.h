@@ -45,8 +45,10 @@ struct ReflectionReport {
     std::optional<double> braggAngle; // radians; none when lambda > 2d
     bool forbidden = false;           // by the space group's general reflection conditions
     bool weak = false;                // allowed, but |F_h| < WEAK_REFLECTION_FRACTION |F_0|
-    StructureFactor f;                // F_h, F_-h and the contributions of each atom group
-    StructureFactor f0;               // F_0
+    // F_h, F_-h and the contributions of each atom group; 0 for a forbidden
+    // reflection, without the residue of a cancelling sum (withoutResidue).
+    StructureFactor f;
+    StructureFactor f0; // F_0
     // The two-beam quantities, when the reflection is reachable.
     std::optional<BraggReflection> bragg;
 };

@@ -10,15 +10,12 @@ namespace xtalyx {
 namespace {
 
 struct BraggOptions {
-    CrystalOptions crystal;
-    RadiationOptions radiation;
-    std::string format = "table";
+    CommonOptions common;
     std::vector<std::string> planes;
 };
 
 CommandResult runBragg(const BraggOptions& o, const CommandContext& context) {
-    Outcome<CommonInputs, Failure> inputs =
-        resolveCommon(o.crystal, o.radiation, o.format, context);
+    Outcome<CommonInputs, Failure> inputs = resolveCommon(o.common, context);
     if (!inputs) {
         return CommandResult::failure(inputs.error());
     }
@@ -75,9 +72,7 @@ CommandResult runBragg(const BraggOptions& o, const CommandContext& context) {
 
 CommandRun defineBragg(CLI::App& app) {
     auto options = std::make_shared<BraggOptions>();
-    addCrystalOptions(app, options->crystal);
-    addRadiationOptions(app, options->radiation);
-    addFormatOption(app, options->format);
+    addCommonOptions(app, options->common);
     app.add_option("planes", options->planes,
                    "Planes: h,k,l or hkl for one-digit indices (111, 1-10, 1,-1,0); h,k,i,l "
                    "with i = -(h+k) for a hexagonal cell")

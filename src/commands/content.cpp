@@ -15,21 +15,9 @@ Outcome<std::vector<ElementCount>, Failure> lookUpAtoms(const std::vector<Formul
         const Outcome<ElementRecord, LookupError> entry =
             lookUpElement(path, fileSymbol(part.symbol));
         if (!entry) {
-            switch (entry.error()) {
-            case LookupError::CannotOpen:
-                return Result::failure(calculationError("cannot open the atomic data file " + path +
-                                                        ": expected it beside the program"));
-            case LookupError::NoElementData:
-                return Result::failure(calculationError("no element data in " + path +
-                                                        ": expected the atomic data file"));
-            case LookupError::UnknownElement:
-                return Result::failure(usageError("--formula '" + formulaText +
-                                                  "': " + part.symbol + " is not in " + path +
-                                                  ": expected an element symbol, as in Ga"));
-            case LookupError::BadData:
-                return Result::failure(calculationError("bad data for " + part.symbol + " in " +
-                                                        path + ": expected a whole entry"));
-            }
+            return Result::failure(elementFailure(entry.error(), part.symbol, path,
+                                                  quoted("--formula", formulaText),
+                                                  "an element symbol, as in Ga"));
         }
         atoms.push_back({*entry, part.count});
     }
@@ -37,6 +25,22 @@ Outcome<std::vector<ElementCount>, Failure> lookUpAtoms(const std::vector<Formul
 }
 
 } // namespace
+
+Failure elementFailure(LookupError error, const std::string& symbol, const std::string& path,
+                       const std::string& named, const std::string& expected) {
+    const std::string what = describe(error, symbol, path);
+    switch (error) {
+    case LookupError::CannotOpen:
+        return calculationError(what + ": expected it beside the program");
+    case LookupError::NoElementData:
+        return calculationError(what + ": expected the atomic data file");
+    case LookupError::UnknownElement:
+        return usageError(named + ": " + what + ": expected " + expected);
+    case LookupError::BadData:
+        break;
+    }
+    return calculationError(what + ": expected a whole entry");
+}
 
 void addContentOptions(CLI::App& app, ContentOptions& options) {
     app.add_option("--formula", options.formula,

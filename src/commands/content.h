@@ -28,6 +28,13 @@ struct ElementCount {
     double count = 0; // in the cell
 };
 
+// Why an element could not be taken from the atomic data file at `path`: a
+// usage error "<named>: <symbol> is not in <path>: expected <expected>" for
+// an element the file lacks (`named` the option and value that named it),
+// a failed calculation for a missing or damaged file.
+Failure elementFailure(LookupError error, const std::string& symbol, const std::string& path,
+                       const std::string& named, const std::string& expected);
+
 // The cell's atoms with their records from the atomic data file.
 Outcome<std::vector<ElementCount>, Failure> resolveContent(const ContentOptions& options,
                                                            const Crystal& crystal,

@@ -16,9 +16,7 @@ namespace xtalyx {
 namespace {
 
 struct ListOptions {
-    CrystalOptions crystal;
-    RadiationOptions radiation;
-    std::string format = "table";
+    CommonOptions common;
     std::string twoThetaMax;
     std::string dMin;
     std::string plot;
@@ -45,12 +43,11 @@ Outcome<double, Failure> smallestSpacing(const ListOptions& o, double wavelength
         return Result::failure(
             usageError("--two-theta-max '" + limit + "': expected an angle in degrees up to 180"));
     }
-    return wavelength / (2 * std::sin(x / 2 * DEG_TO_RAD));
+    return spacingAtBraggAngle(wavelength, x / 2 * DEG_TO_RAD);
 }
 
 CommandResult runList(const ListOptions& o, const CommandContext& context) {
-    Outcome<CommonInputs, Failure> inputs =
-        resolveCommon(o.crystal, o.radiation, o.format, context);
+    Outcome<CommonInputs, Failure> inputs = resolveCommon(o.common, context);
     if (!inputs) {
         return CommandResult::failure(inputs.error());
     }
@@ -82,8 +79,8 @@ CommandResult runList(const ListOptions& o, const CommandContext& context) {
     figure.xLabel = "2theta (deg)";
     figure.yLabel = "relative intensity";
     figure.xMin = 0;
-    figure.xMax =
-        *dMin > wavelength / 2 ? 2 * std::asin(wavelength / (2 * *dMin)) * RAD_TO_DEG : 180;
+    const std::optional<double> thetaMax = braggAngleAt(wavelength, *dMin);
+    figure.xMax = thetaMax ? 2 * *thetaMax * RAD_TO_DEG : 180;
     PlotSeries sticks{"", {}, {}, PlotStyle::Impulses};
     ResultTable table;
     addIndexColumns(table, "", hexagonal);
@@ -139,9 +136,7 @@ CommandResult runList(const ListOptions& o, const CommandContext& context) {
 
 CommandRun defineList(CLI::App& app) {
     auto options = std::make_shared<ListOptions>();
-    addCrystalOptions(app, options->crystal);
-    addRadiationOptions(app, options->radiation);
-    addFormatOption(app, options->format);
+    addCommonOptions(app, options->common);
     app.add_option("--two-theta-max", options->twoThetaMax,
                    "Largest 2theta in degrees (default 180)")
         ->type_name("DEG");

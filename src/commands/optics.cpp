@@ -14,15 +14,12 @@ namespace xtalyx {
 namespace {
 
 struct OpticsOptions {
-    CrystalOptions crystal;
-    RadiationOptions radiation;
+    CommonOptions common;
     ContentOptions content;
-    std::string format = "table";
 };
 
 CommandResult runOptics(const OpticsOptions& o, const CommandContext& context) {
-    Outcome<CommonInputs, Failure> inputs =
-        resolveCommon(o.crystal, o.radiation, o.format, context);
+    Outcome<CommonInputs, Failure> inputs = resolveCommon(o.common, context);
     if (!inputs) {
         return CommandResult::failure(inputs.error());
     }
@@ -72,10 +69,8 @@ CommandResult runOptics(const OpticsOptions& o, const CommandContext& context) {
 
 CommandRun defineOptics(CLI::App& app) {
     auto options = std::make_shared<OpticsOptions>();
-    addCrystalOptions(app, options->crystal);
-    addRadiationOptions(app, options->radiation);
+    addCommonOptions(app, options->common);
     addContentOptions(app, options->content);
-    addFormatOption(app, options->format);
     return [options](const CommandContext& context) { return runOptics(*options, context); };
 }
 

@@ -5,6 +5,7 @@
 #include <charconv>
 #include <cmath>
 
+#include "commands/range.h"
 #include "emission/emission.h"
 #include "structure/cif.h"
 #include "structure/library.h"
@@ -14,9 +15,6 @@
 namespace xtalyx {
 
 namespace {
-
-// Sweeps longer than this are surely a typing error.
-constexpr double MOST_SWEEP_VALUES = 100000;
 
 const CrystalSystem ALL_SYSTEMS[] = {CrystalSystem::Cubic,        CrystalSystem::Tetragonal,
                                      CrystalSystem::Orthorhombic, CrystalSystem::Hexagonal,
@@ -78,39 +76,25 @@ Outcome<double, std::string> readQuantity(const std::string& word, Quantity q) {
 
 // A value or start:stop:step, appended to `values`.
 std::string readSweep(const std::string& word, Quantity q, std::vector<double>& values) {
-    const std::vector<std::string> parts = split(word, ':');
-    if (parts.size() == 1) {
-        const Outcome<double, std::string> x = readQuantity(word, q);
-        if (!x) {
-            return x.error();
-        }
-        values.push_back(*x);
+    const Outcome<std::vector<double>, RangeFailure> range =
+        readRange(word, [q](const std::string& part) { return readQuantity(part, q); });
+    if (range) {
+        values.insert(values.end(), range->begin(), range->end());
         return std::string();
     }
-    if (parts.size() != 3) {
-        return "'" + word + "': expected one value or start:stop:step";
-    }
-    double range[3];
-    for (int i = 0; i < 3; ++i) {
-        const Outcome<double, std::string> x = readQuantity(parts[i], q);
-        if (!x) {
-            return x.error();
-        }
-        range[i] = *x;
-    }
-    const double start = range[0], stop = range[1], step = range[2];
-    // The stop is included when the steps reach it within rounding.
-    const double steps = std::floor((stop - start) / step + 1e-9);
-    if (!(stop >= start)) {
+    switch (range.error().problem) {
+    case RangeProblem::Value:
+        return range.error().message;
+    case RangeProblem::Order:
+    case RangeProblem::Step:
+    case RangeProblem::Bounds:
         return "'" + word + "': expected start:stop:step with start not above stop";
+    case RangeProblem::TooMany:
+        return "'" + word + "': expected at most " + std::to_string(MOST_RANGE_VALUES) + " values";
+    case RangeProblem::Shape:
+        break;
     }
-    if (!(steps < MOST_SWEEP_VALUES)) {
-        return "'" + word + "': expected at most 100000 values";
-    }
-    for (int i = 0; i <= static_cast<int>(steps); ++i) {
-        values.push_back(start + i * step);
-    }
-    return std::string();
+    return "'" + word + "': expected one value or start:stop:step";
 }
 
 } // namespace
@@ -438,20 +422,24 @@ CommandResult withPlot(std::string text, const std::string& plot, PlotFigure fig
     return text;
 }
 
-Outcome<CommonInputs, Failure> resolveCommon(const CrystalOptions& crystal,
-                                             const RadiationOptions& radiation,
-                                             const std::string& format,
+void addCommonOptions(CLI::App& app, CommonOptions& options) {
+    addCrystalOptions(app, options.crystal);
+    addRadiationOptions(app, options.radiation);
+    addFormatOption(app, options.format);
+}
+
+Outcome<CommonInputs, Failure> resolveCommon(const CommonOptions& options,
                                              const CommandContext& context) {
     using Result = Outcome<CommonInputs, Failure>;
-    Outcome<Crystal, Failure> c = resolveCrystal(crystal, context);
+    Outcome<Crystal, Failure> c = resolveCrystal(options.crystal, context);
     if (!c) {
         return Result::failure(c.error());
     }
-    Outcome<std::vector<Radiation>, Failure> r = resolveRadiation(radiation);
+    Outcome<std::vector<Radiation>, Failure> r = resolveRadiation(options.radiation);
     if (!r) {
         return Result::failure(r.error());
     }
-    const Outcome<OutputFormat, Failure> f = resolveFormat(format);
+    const Outcome<OutputFormat, Failure> f = resolveFormat(options.format);
     if (!f) {
         return Result::failure(f.error());
     }

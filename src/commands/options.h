@@ -95,16 +95,21 @@ CommandResult withPlot(std::string text, const std::string& plot, PlotFigure fig
 
 // --- What most commands read first -----------------------------------------
 
-// The crystal, the radiation and the output format of a command, read in
-// this order; the first failure is the command's.
+// The crystal, the radiation and the output format of a command.
+struct CommonOptions {
+    CrystalOptions crystal;
+    RadiationOptions radiation;
+    std::string format = "table";
+};
+void addCommonOptions(CLI::App& app, CommonOptions& options);
+
+// The three read in this order; the first failure is the command's.
 struct CommonInputs {
     Crystal crystal;
     std::vector<Radiation> radiation;
     OutputFormat format = OutputFormat::Table;
 };
-Outcome<CommonInputs, Failure> resolveCommon(const CrystalOptions& crystal,
-                                             const RadiationOptions& radiation,
-                                             const std::string& format,
+Outcome<CommonInputs, Failure> resolveCommon(const CommonOptions& options,
                                              const CommandContext& context);
 
 // --- Values ----------------------------------------------------------------

@@ -14,9 +14,7 @@ namespace xtalyx {
 namespace {
 
 struct ReflectOptions {
-    CrystalOptions crystal;
-    RadiationOptions radiation;
-    std::string format = "table";
+    CommonOptions common;
     std::string asymmetry = "0";
     std::vector<std::string> planes;
 };
@@ -59,12 +57,11 @@ std::vector<Value> rowOf(const ReflectionReport& r, double energy, bool hexagona
     row.push_back(energy);
     row.push_back(r.d);
     row.push_back(r.braggAngle ? Value(2 * *r.braggAngle * RAD_TO_DEG) : Value());
-    const bool zero = r.forbidden;
-    row.push_back(zero ? 0.0 : std::abs(r.f.fh));
-    row.push_back(zero ? 0.0 : r.f.fh.real());
-    row.push_back(zero ? 0.0 : r.f.fh.imag());
-    row.push_back(zero ? 0.0 : r.f.fhbar.real());
-    row.push_back(zero ? 0.0 : r.f.fhbar.imag());
+    row.push_back(std::abs(r.f.fh));
+    row.push_back(r.f.fh.real());
+    row.push_back(r.f.fh.imag());
+    row.push_back(r.f.fhbar.real());
+    row.push_back(r.f.fhbar.imag());
     std::string note;
     if (r.forbidden) {
         note = "forbidden by symmetry";
@@ -100,8 +97,7 @@ std::vector<Value> rowOf(const ReflectionReport& r, double energy, bool hexagona
 }
 
 CommandResult runReflect(const ReflectOptions& o, const CommandContext& context) {
-    Outcome<CommonInputs, Failure> inputs =
-        resolveCommon(o.crystal, o.radiation, o.format, context);
+    Outcome<CommonInputs, Failure> inputs = resolveCommon(o.common, context);
     if (!inputs) {
         return CommandResult::failure(inputs.error());
     }
@@ -152,9 +148,7 @@ CommandResult runReflect(const ReflectOptions& o, const CommandContext& context)
 
 CommandRun defineReflect(CLI::App& app) {
     auto options = std::make_shared<ReflectOptions>();
-    addCrystalOptions(app, options->crystal);
-    addRadiationOptions(app, options->radiation);
-    addFormatOption(app, options->format);
+    addCommonOptions(app, options->common);
     app.add_option("--asymmetry", options->asymmetry,
                    "Angle between surface and planes in degrees (default 0, the symmetric "
                    "Bragg case); the widths are then those seen by the incident beam")

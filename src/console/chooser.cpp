@@ -49,7 +49,7 @@ double chooseWavelength() {
         double value = 0;
         if (parseWholeNumber(word, value)) {
             // A negative number is a photon energy in eV.
-            return value < 0 ? -HC_EV_ANGSTROM / value : value;
+            return value < 0 ? wavelengthFromEnergy(-value) : value;
         }
         const int row = findEmissionLine(word);
         if (row >= 0) {

@@ -94,6 +94,12 @@ std::vector<ScattererGroup> groupScatterers(const CellScatterers& cell) {
     return groups;
 }
 
+std::complex<double> withoutResidue(std::complex<double> f, double scale) {
+    const double residue = 1e-12 * scale;
+    return {std::fabs(f.real()) < residue ? 0 : f.real(),
+            std::fabs(f.imag()) < residue ? 0 : f.imag()};
+}
+
 StructureFactor structureFactor(const CellScatterers& cell, const Miller& hkl, double s) {
     return sumDirect(cell, hkl, s, false);
 }

@@ -79,6 +79,10 @@ StructureFactor structureFactor(const CellScatterers& cell, const Miller& hkl, d
 // round it; the two F_0 differ by those few thousandths of an electron).
 StructureFactor forwardStructureFactor(const CellScatterers& cell);
 
+// A structure factor without the rounding residue of a sum that cancels:
+// parts below 1e-12 of `scale` (|F_0|) become 0.
+std::complex<double> withoutResidue(std::complex<double> f, double scale);
+
 // F_h and F_-h of many reflections at once; s[i] belongs to hkl[i]. Same sum
 // as structureFactor, with the phases from tables of exp(2 pi i n x) per
 // atom and axis, so a term costs two complex products instead of a sine and

@@ -112,6 +112,20 @@ Outcome<ElementRecord, LookupError> lookUpElement(const std::string& path,
     return entry;
 }
 
+std::string describe(LookupError error, const std::string& symbol, const std::string& path) {
+    switch (error) {
+    case LookupError::CannotOpen:
+        return "cannot open the atomic data file " + path;
+    case LookupError::NoElementData:
+        return "no element data in " + path;
+    case LookupError::UnknownElement:
+        return symbol + " is not in " + path;
+    case LookupError::BadData:
+        break;
+    }
+    return "bad data for " + symbol + " in " + path;
+}
+
 std::string fileSymbol(std::string symbol) {
     return upperCase(std::move(symbol));
 }

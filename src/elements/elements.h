@@ -33,6 +33,11 @@ enum class LookupError {
                     // or a damaged edge line
 };
 
+// What went wrong, as a phrase for a message: "cannot open the atomic data
+// file PATH", "no element data in PATH", "SYMBOL is not in PATH", "bad data
+// for SYMBOL in PATH" (`symbol` as the message should show it).
+std::string describe(LookupError error, const std::string& symbol, const std::string& path);
+
 // Looks one element up by its symbol (compared exactly: give it in upper
 // case). An entry is its symbol first on a line, the mass on that line, then
 // nine coefficients and ten dispersion numbers in any arrangement over lines,

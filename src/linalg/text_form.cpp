@@ -8,11 +8,11 @@
 
 namespace xtalyx {
 
-const char* vectorOpenText = "[ ";
-const char* vectorElementFormat = "%g";
-const char* vectorSeparatorText = ", ";
-const char* vectorCloseText = " ]";
-char matrixRowSeparator = ' ';
+const char* const vectorOpenText = "[ ";
+const char* const vectorElementFormat = "%g";
+const char* const vectorSeparatorText = ", ";
+const char* const vectorCloseText = " ]";
+const char matrixRowSeparator = ' ';
 
 namespace {
 

@@ -8,11 +8,11 @@
 namespace xtalyx {
 
 // Text form settings, e.g. '[ 1, 2.5, -3 ]' for a vector.
-extern const char* vectorOpenText;
-extern const char* vectorElementFormat; // printf conversion for one double
-extern const char* vectorSeparatorText;
-extern const char* vectorCloseText;
-extern char matrixRowSeparator; // written after every row
+extern const char* const vectorOpenText;
+extern const char* const vectorElementFormat; // printf conversion for one double
+extern const char* const vectorSeparatorText;
+extern const char* const vectorCloseText;
+extern const char matrixRowSeparator; // written after every row
 
 // The stream's own number format has no effect on the elements.
 std::ostream& operator<<(std::ostream& out, const Vector& v);

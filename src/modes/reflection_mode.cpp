@@ -30,14 +30,6 @@ double unsignedZero(double x) {
     return x + 0.0;
 }
 
-// Parts of a structure factor below 1e-12 of F_0 are the rounding residue of
-// a sum that cancels; they show as 0.
-std::complex<double> withoutResidue(std::complex<double> f, std::complex<double> f0) {
-    const double residue = 1e-12 * std::abs(f0);
-    return {std::fabs(f.real()) < residue ? 0 : f.real(),
-            std::fabs(f.imag()) < residue ? 0 : f.imag()};
-}
-
 std::string complexText(std::complex<double> z) {
     return fmt::format("({:.6g}, {:.6g})", unsignedZero(z.real()), unsignedZero(z.imag()));
 }
@@ -124,8 +116,8 @@ std::string reflectionText(const ScatteringCrystal& crystal, const ReflectionRep
                             g.f0, g.dispersion.fPrime, g.dispersion.fDoublePrime, g.debyeWaller,
                             g.occupancy, g.atomCount);
     }
-    const std::complex<double> fh = withoutResidue(r.f.fh, r.f0.fh);
-    const std::complex<double> fhbar = withoutResidue(r.f.fhbar, r.f0.fh);
+    const std::complex<double> fh = r.f.fh;
+    const std::complex<double> fhbar = r.f.fhbar;
     text += "  F_0    = " + complexText(r.f0.fh) + "\n";
     text += "  F_h    = " + complexText(fh) + fmt::format("   |F_h|  = {:.6g}\n", std::abs(fh));
     text +=

@@ -6,7 +6,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <iostream>
 #include <iterator>
 
 #include <fcntl.h>
@@ -330,11 +329,8 @@ std::optional<PlotError> plotToFile(const PlotFigure& figure, const std::string&
     if (std::optional<PlotError> bad = checkSeries(figure))
         return bad;
     const std::string script = gnuplotScript(figure, *terminal);
-    if (*terminal == PlotTerminal::Text) {
-        std::cout.flush();
-        std::fflush(stdout);
+    if (*terminal == PlotTerminal::Text)
         return runGnuplot(gnuplot, script, STDOUT_FILENO);
-    }
 
     struct stat target;
     if (stat(path.c_str(), &target) == 0 && S_ISDIR(target.st_mode))

@@ -68,8 +68,8 @@ struct PlotError {
 std::string gnuplotProgram();
 
 // Draws `figure` into `path` (terminal from the suffix) or, for "-", as a text plot on
-// standard output (std::cout and stdout are flushed first). The picture goes to a temporary
-// file beside `path` that is renamed over it only when gnuplot succeeded; on any error
+// standard output after what the caller has written and flushed there. The picture goes to a
+// temporary file beside `path` that is renamed over it only when gnuplot succeeded; on any error
 // nothing is left under either name. gnuplot runs without a shell and reads the script on
 // its standard input, with -d (no start-up files); `gnuplot` names the program (looked up on
 // PATH without a slash).

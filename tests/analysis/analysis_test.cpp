@@ -63,7 +63,7 @@ TEST(Analysis, MissingElementNamesTheFile) {
     ASSERT_TRUE(s.ok());
     const Outcome<ScatteringCrystal> c = prepareCrystal(*s, "/nonexistent/atomsf.dat", 1.5);
     ASSERT_FALSE(c.ok());
-    EXPECT_EQ(c.error(), "cannot open /nonexistent/atomsf.dat");
+    EXPECT_EQ(c.error(), "cannot open the atomic data file /nonexistent/atomsf.dat");
 }
 
 } // namespace

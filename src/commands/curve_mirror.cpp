@@ -1,0 +1,192 @@
+// xtalyx curve mirror: Fresnel reflectivity of a flat surface against the grazing angle.
+#include <cmath>
+#include <memory>
+
+#include <fmt/format.h>
+
+#include "commands/content.h"
+#include "commands/curve.h"
+#include "commands/range.h"
+#include "mirror/mirror.h"
+#include "optics/optics.h"
+#include "units/units.h"
+
+namespace xtalyx {
+
+namespace {
+
+// The default mirror sweep: 0 to 3 critical angles in steps of 1/100 of one.
+constexpr double MIRROR_SPAN_CRITICAL_ANGLES = 3;
+constexpr int MIRROR_STEPS_PER_CRITICAL_ANGLE = 100;
+// The small-angle Fresnel formula holds for grazing angles far below 1 rad.
+constexpr double MOST_GRAZING_ANGLE_MRAD = 100;
+
+struct MirrorOptions {
+    CrystalOptions crystal;
+    ContentOptions content;
+    RadiationOptions radiation;
+    std::string angles;    // start:stop:step, mrad unless "deg" follows
+    std::string roughness; // Angstrom
+    OutputOptions output;
+};
+
+// An angle in mrad, or in degrees with "deg" after it.
+Outcome<double, std::string> readAngle(const std::string& word) {
+    std::string number = word;
+    double scale = 1;
+    if (endsWithIgnoringCase(number, "mrad")) {
+        number.resize(number.size() - 4);
+    } else if (endsWithIgnoringCase(number, "deg")) {
+        number.resize(number.size() - 3);
+        scale = DEG_TO_RAD * MILLIRADIAN_PER_RADIAN;
+    }
+    double x = 0;
+    if (!readNumber(number, x)) {
+        return Outcome<double, std::string>::failure(word);
+    }
+    return x * scale;
+}
+
+// start:stop:step in mrad (the stop included when the steps reach it), or one angle.
+std::string readAngles(const std::string& text, std::vector<double>& mrad) {
+    const std::string expected = quoted("--angles", text) +
+                                 ": expected start:stop:step in mrad (or each with deg after "
+                                 "it), from 0 to 100 mrad, as in 0:10:0.02";
+    const Outcome<std::vector<double>, RangeFailure> range =
+        readRange(text, readAngle, 0, MOST_GRAZING_ANGLE_MRAD);
+    if (!range) {
+        return range.error().problem == RangeProblem::TooMany
+                   ? quoted("--angles", text) + ": expected at most " +
+                         std::to_string(MOST_RANGE_VALUES) + " angles"
+                   : expected;
+    }
+    mrad = *range;
+    return std::string();
+}
+
+CommandResult runMirror(const MirrorOptions& o, const CommandContext& context) {
+    const Outcome<OutputFormat, Failure> format = resolveOutput(o.output);
+    if (!format) {
+        return CommandResult::failure(format.error());
+    }
+    std::vector<double> angles;
+    if (!o.angles.empty()) {
+        const std::string wrong = readAngles(o.angles, angles);
+        if (!wrong.empty()) {
+            return CommandResult::failure(usageError(wrong));
+        }
+    }
+    double roughness = 0;
+    const bool rough = !o.roughness.empty();
+    if (rough) {
+        std::string number = o.roughness;
+        if (endsWithIgnoringCase(number, "A")) {
+            number.resize(number.size() - 1);
+        }
+        if (!readNumber(number, roughness) || !(roughness >= 0)) {
+            return CommandResult::failure(
+                usageError(quoted("--roughness", o.roughness) +
+                           ": expected the rms roughness of the surface in A, 0 or more"));
+        }
+    }
+    const Outcome<Crystal, Failure> crystal = resolveCrystal(o.crystal, context);
+    if (!crystal) {
+        return CommandResult::failure(crystal.error());
+    }
+    const Outcome<Radiation, Failure> radiation = oneRadiation(o.radiation);
+    if (!radiation) {
+        return CommandResult::failure(radiation.error());
+    }
+    const Outcome<std::vector<ElementCount>, Failure> atoms =
+        resolveContent(o.content, *crystal, context.atomDataPath);
+    if (!atoms) {
+        return CommandResult::failure(atoms.error());
+    }
+    bool outsideGrid = false;
+    const CellSums sums = contentAt(*atoms, radiation->wavelength, outsideGrid);
+    const ForwardOptics f = forwardOptics(sums, crystal->cell.volume, radiation->wavelength);
+    const MirrorSurface smooth{f.decrement.real(), f.decrement.imag(), 0, radiation->wavelength};
+    MirrorSurface surface = smooth;
+    surface.roughness = roughness;
+    const double critical = f.criticalAngle * MILLIRADIAN_PER_RADIAN;
+    if (angles.empty()) {
+        // With no critical angle (delta <= 0) the span of one 1 mrad is shown.
+        const double unit = critical > 0 ? critical : 1.0;
+        const int count =
+            static_cast<int>(MIRROR_SPAN_CRITICAL_ANGLES * MIRROR_STEPS_PER_CRITICAL_ANGLE);
+        for (int i = 0; i <= count; ++i) {
+            angles.push_back(unit * i / MIRROR_STEPS_PER_CRITICAL_ANGLE);
+        }
+    }
+    const std::string roughnessText = fmt::format("roughness {:.6g} A", roughness);
+    ResultTable table;
+    table.columns = {{"grazing_angle_mrad", "angle", "mrad", 7},
+                     {"grazing_angle_deg", "angle", "deg", 7},
+                     {"R", "R", "", 7}};
+    if (rough) {
+        table.columns.push_back({"R_rough", "R " + roughnessText, "", 7});
+    }
+    if (outsideGrid) {
+        table.columns.push_back({"note", "note", "", 0, true});
+    }
+    std::vector<double> alpha;
+    for (double mrad : angles) {
+        alpha.push_back(mrad / MILLIRADIAN_PER_RADIAN);
+    }
+    PlotSeries flat{"smooth surface", angles, mirrorCurve(smooth, alpha)};
+    PlotSeries roughened{roughnessText + " (Nevot-Croce)", {}, {}};
+    if (rough) {
+        roughened = {roughened.title, angles, mirrorCurve(surface, alpha)};
+    }
+    for (std::size_t i = 0; i < angles.size(); ++i) {
+        std::vector<Value> row = {angles[i], alpha[i] * RAD_TO_DEG, flat.y[i]};
+        if (rough) {
+            row.push_back(roughened.y[i]);
+        }
+        if (outsideGrid) {
+            row.push_back(std::string(END_VALUES_NOTE));
+        }
+        table.rows.push_back(std::move(row));
+    }
+    const std::string name = o.content.formula.empty() ? crystal->name : o.content.formula;
+    PlotFigure figure;
+    figure.title = name + " mirror at " + radiationText(*radiation) +
+                   (critical > 0 ? fmt::format(", critical angle {:.4g} mrad", critical) : "");
+    figure.xLabel = "grazing angle (mrad)";
+    figure.yLabel = "reflectivity";
+    figure.logY = true;
+    figure.series.push_back(std::move(flat));
+    if (rough) {
+        figure.series.push_back(std::move(roughened));
+    }
+    if (critical > 0 && critical >= angles.front() && critical <= angles.back()) {
+        figure.markers.push_back({critical, "critical angle"});
+    }
+    return withPlot(renderTable(table, *format), o.output, std::move(figure), context);
+}
+
+} // namespace
+
+CurveDefinition defineMirrorCurve(CLI::App& curve) {
+    auto options = std::make_shared<MirrorOptions>();
+    CLI::App* m = curve.add_subcommand(
+        "mirror", "Fresnel reflectivity of a compound's flat surface against the grazing angle, "
+                  "optionally with a Nevot-Croce roughness");
+    m->footer("Example:\n  xtalyx curve mirror --crystal Au --energy 8keV --roughness 5 "
+              "--plot au.svg");
+    addCrystalOptions(*m, options->crystal);
+    addContentOptions(*m, options->content);
+    addRadiationOptions(*m, options->radiation);
+    m->add_option("--angles", options->angles,
+                  "Grazing angles start:stop:step in mrad (deg after a value for degrees), up to "
+                  "100 mrad (default 0 to 3 critical angles in 300 steps)")
+        ->type_name("RANGE");
+    m->add_option("--roughness", options->roughness,
+                  "rms roughness sigma of the surface in A: a second column R_rough")
+        ->type_name("A");
+    addOutputOptions(*m, options->output);
+
+    return {m, [options](const CommandContext& context) { return runMirror(*options, context); }};
+}
+
+} // namespace xtalyx

@@ -1,0 +1,43 @@
+#pragma once
+
+// One reader of the values an option gives as start:stop:step (the stop
+// included when the steps reach it within rounding) or as a single value.
+
+#include <cstddef>
+#include <functional>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "outcome/outcome.h"
+
+namespace xtalyx {
+
+// More values than this in one range are surely a typing error.
+constexpr std::size_t MOST_RANGE_VALUES = 100000;
+
+enum class RangeProblem {
+    Shape,   // neither one part nor three
+    Value,   // a part that the value reader refused (its message in `message`)
+    Order,   // start above stop
+    Step,    // a step that is not positive
+    Bounds,  // a start below or a stop above the limits given
+    TooMany, // more than MOST_RANGE_VALUES values
+};
+
+struct RangeFailure {
+    RangeProblem problem = RangeProblem::Shape;
+    std::string message; // the value reader's, for RangeProblem::Value
+};
+
+// Reads one part: the value in the option's unit, or why not.
+using ValueReader = std::function<Outcome<double, std::string>(const std::string&)>;
+
+// The values of `text`: one part, or start:stop:step read part by part, the
+// start not below `lowest` and the stop (or the one value) not above `highest`.
+Outcome<std::vector<double>, RangeFailure>
+readRange(const std::string& text, const ValueReader& readValue,
+          double lowest = -std::numeric_limits<double>::infinity(),
+          double highest = std::numeric_limits<double>::infinity());
+
+} // namespace xtalyx

@@ -9,6 +9,7 @@
 #include "console/output.h"
 #include "console/prompt.h"
 #include "lattice/geometry.h"
+#include "modes/dialogue.h"
 #include "modes/modes.h"
 #include "units/units.h"
 
@@ -64,10 +65,7 @@ void braggAngleMode(double wavelength) {
         discardRestOfLine(BRAGG_DISCARD_LIMIT);
         // The very next character, a bare line end included; the rest of its
         // line is what the next index prompt reads first.
-        const int command = std::toupper(static_cast<unsigned char>(readRawCharacter()));
-        if (command == 'X') {
-            endRun(0);
-        }
+        const int command = readAnswerAfterResult();
         if (command == 'L') {
             wavelength = choosePositiveWavelength("\nERROR: wavelength must be positive.\n");
             wavelengthText = wavelengthPart(wavelength);

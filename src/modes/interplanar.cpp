@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <iostream>
 
+#include "cell/geometry.h"
 #include "console/output.h"
 #include "console/prompt.h"
 #include "lattice/geometry.h"
@@ -31,31 +32,23 @@ struct Plane {
     int32_t h, k, l;
 };
 
-// A sign variant; 64 bits hold the negation of every 32-bit index.
-struct Variant {
-    int64_t h, k, l;
-};
-
 struct AngleModeState {
     Plane first{0, 0, 1};
     Plane second{1, 0, 0};
     int32_t precision = 5;
 };
 
-// The acute angle between the plane normals, in degrees.
-double foldedAngleDegrees(const Plane& p, const Variant& q) {
-    double angle = angleBetweenPlanes(p.h, p.k, p.l, q.h, q.k, q.l) * RAD_TO_DEG;
-    if (angle > 90) {
-        angle = 180 - angle;
-    }
-    return angle;
+// The acute angle between the planes, in degrees.
+double foldedAngleDegrees(const Plane& p, const Miller& q) {
+    return foldedToAcute(angleBetweenPlanes(p.h, p.k, p.l, q.h, q.k, q.l) * RAD_TO_DEG, 180);
 }
 
-Variant widened(const Plane& p) {
+// 64 bits hold the negation of every 32-bit index.
+Miller widened(const Plane& p) {
     return {p.h, p.k, p.l};
 }
 
-std::ostream& operator<<(std::ostream& out, const Variant& p) {
+std::ostream& operator<<(std::ostream& out, const Miller& p) {
     return out << p.h << ' ' << p.k << ' ' << p.l;
 }
 
@@ -72,29 +65,12 @@ void showHeader(const AngleModeState& state) {
 
 // Signs -1 then +1, H outermost; a zero index has only the + variant.
 void showSignVariants(const AngleModeState& state) {
-    const Plane& second = state.second;
-    for (int sh = -1; sh <= 1; sh += 2) {
-        if (sh < 0 && second.h == 0) {
-            continue;
-        }
-        for (int sk = -1; sk <= 1; sk += 2) {
-            if (sk < 0 && second.k == 0) {
-                continue;
-            }
-            for (int sl = -1; sl <= 1; sl += 2) {
-                if (sl < 0 && second.l == 0) {
-                    continue;
-                }
-                const Variant variant{sh * int64_t{second.h}, sk * int64_t{second.k},
-                                      sl * int64_t{second.l}};
-                // Cut, not rounded, after the ninth decimal place.
-                const double angle =
-                    std::floor(foldedAngleDegrees(state.first, variant) * 1e9) * 1e-9;
-                std::cout << "\t angle with (" << variant << "):\t";
-                setAnglePrecision(state.precision);
-                std::cout << angle << " deg\n";
-            }
-        }
+    for (const Miller& variant : signVariants(widened(state.second))) {
+        // Cut, not rounded, after the ninth decimal place.
+        const double angle = std::floor(foldedAngleDegrees(state.first, variant) * 1e9) * 1e-9;
+        std::cout << "\t angle with (" << variant << "):\t";
+        setAnglePrecision(state.precision);
+        std::cout << angle << " deg\n";
     }
 }
 

@@ -11,8 +11,8 @@
 #include "console/output.h"
 #include "console/prompt.h"
 #include "lattice/lattice.h"
+#include "modes/dialogue.h"
 #include "modes/modes.h"
-#include "results/results.h"
 #include "structure/library.h"
 #include "units/units.h"
 
@@ -20,7 +20,6 @@ namespace xtalyx {
 
 namespace {
 
-const char* const RESULTS_FILE_NAME = "xtalyx.dat";
 // As in the Bragg angle mode, the rest of the index line is thrown away.
 constexpr int32_t INDEX_DISCARD_LIMIT = 32765;
 
@@ -161,19 +160,6 @@ std::string recordHeader(const Structure& s) {
            latticeParametersLine + "\n";
 }
 
-void saveReport(const Structure& s, const std::string& report) {
-    const AppendOutcome outcome = appendRecord(RESULTS_FILE_NAME, recordHeader(s) + report);
-    if (outcome == AppendOutcome::Saved) {
-        std::cout << "Results saved in file " << RESULTS_FILE_NAME << "\n";
-        return;
-    }
-    std::cout << "ERROR: cannot write results file " << RESULTS_FILE_NAME << " !\n";
-    noteLostResult();
-    if (outcome == AppendOutcome::MaybeTorn) {
-        std::cout << "ERROR: results file " << RESULTS_FILE_NAME << " may hold a torn record !\n";
-    }
-}
-
 // The crystal at a wavelength; an element missing from the data file ends
 // the run, as in the refraction mode.
 ScatteringCrystal prepare(const Structure& structure, double wavelength,
@@ -218,17 +204,14 @@ void reflectionMode(const Structure& structure, double wavelength,
         if (report) {
             const std::string text = reflectionText(crystal, *report, asymmetry);
             std::cout << text;
-            saveReport(structure, text);
+            saveResult(recordHeader(structure) + text);
         } else {
             std::cout << "ERROR: " << report.error() << "\n";
         }
         discardRestOfLine(INDEX_DISCARD_LIMIT);
         std::cout << "*** type L to choose another wavelength/energy, A for the asymmetry angle, "
                      "X to exit, otherwise continue: ";
-        const int command = std::toupper(static_cast<unsigned char>(readRawCharacter()));
-        if (command == 'X') {
-            endRun(0);
-        }
+        const int command = readAnswerAfterResult();
         if (command == 'L') {
             wavelength = choosePositiveWavelength("\nERROR: wavelength must be positive.\n");
             crystal = prepare(structure, wavelength, atomDataPath);

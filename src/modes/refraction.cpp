@@ -10,16 +10,14 @@
 #include "console/output.h"
 #include "console/prompt.h"
 #include "lattice/lattice.h"
+#include "modes/dialogue.h"
 #include "modes/modes.h"
 #include "optics/optics.h"
-#include "results/results.h"
 #include "units/units.h"
 
 namespace xtalyx {
 
 namespace {
-
-const char* const RESULTS_FILE_NAME = "xtalyx.dat";
 
 using Complex = std::complex<double>;
 
@@ -43,7 +41,7 @@ struct ElementData {
     bool outsideGrid = false; // f', f'' are end values of the entry's energy grid
 };
 
-bool lookUpElement(std::string& symbol, double wavelength, ElementData& data) {
+bool readElement(std::string& symbol, double wavelength, ElementData& data) {
     double atomicNumber = 0, atomicMass = 0;
     double dispersion[2] = {0, 0};
     if (readAtomicData(symbol, atomicNumber, dispersion, wavelength, atomicMass,
@@ -92,7 +90,7 @@ Compound enterFormula(double wavelength) {
             continue;
         }
         ElementData data;
-        if (!lookUpElement(symbol, wavelength, data)) {
+        if (!readElement(symbol, wavelength, data)) {
             continue;
         }
         showElement(data);
@@ -111,7 +109,7 @@ bool updateDispersion(Compound& compound, double wavelength) {
     bool outside = false;
     for (FormulaPart& part : compound.parts) {
         ElementData data;
-        if (!lookUpElement(part.symbol, wavelength, data)) {
+        if (!readElement(part.symbol, wavelength, data)) {
             return false;
         }
         sum += Complex(part.count, 0) * data.dispersion;
@@ -174,17 +172,7 @@ bool saveRecord(std::ostringstream& fileFormat, bool& firstOnFile, const Compoun
     writeRecordHeader(fileFormat, compound);
     writeReport(fileFormat, firstOnFile, compound, wavelength, cellVolume);
     firstOnFile = false;
-    const AppendOutcome outcome = appendRecord(RESULTS_FILE_NAME, fileFormat.str());
-    if (outcome == AppendOutcome::Saved) {
-        std::cout << "Results saved in file " << RESULTS_FILE_NAME << "\n";
-        return true;
-    }
-    std::cout << "ERROR: cannot write results file " << RESULTS_FILE_NAME << " !\n";
-    noteLostResult();
-    if (outcome == AppendOutcome::MaybeTorn) {
-        std::cout << "ERROR: results file " << RESULTS_FILE_NAME << " may hold a torn record !\n";
-    }
-    return false;
+    return saveResult(fileFormat.str());
 }
 
 double askNewWavelength() {

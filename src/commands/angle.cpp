@@ -33,14 +33,11 @@ CommandResult runAngle(const AngleOptions& o, const CommandContext& context) {
                        ": expected two planes, such as 111 110, after the options"));
     }
     const Cell& cell = crystal->cell;
-    Miller planes[2];
-    for (int i = 0; i < 2; ++i) {
-        const Outcome<Miller, Failure> m = parsePlane(o.planes[i], cell.system);
-        if (!m) {
-            return CommandResult::failure(m.error());
-        }
-        planes[i] = *m;
+    const Outcome<std::vector<Miller>, Failure> parsed = parsePlanes(o.planes, cell.system);
+    if (!parsed) {
+        return CommandResult::failure(parsed.error());
     }
+    const std::vector<Miller>& planes = *parsed;
     const bool hexagonal = cell.system == CrystalSystem::Hexagonal;
     ResultTable table;
     addIndexColumns(table, "1", hexagonal);

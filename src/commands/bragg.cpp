@@ -14,27 +14,20 @@ struct BraggOptions {
     std::vector<std::string> planes;
 };
 
-CommandResult runBragg(const BraggOptions& o, const CommandContext& context) {
-    Outcome<CommonInputs, Failure> inputs = resolveCommon(o.common, context);
-    if (!inputs) {
-        return CommandResult::failure(inputs.error());
-    }
-    const Crystal& crystal = inputs->crystal;
-    const std::vector<Radiation>& radiation = inputs->radiation;
-    const OutputFormat format = inputs->format;
+CommandResult runBragg(const BraggOptions& o, const CommonInputs& inputs, const CommandContext&) {
+    const Crystal& crystal = inputs.crystal;
+    const std::vector<Radiation>& radiation = inputs.radiation;
+    const OutputFormat format = inputs.format;
     if (o.planes.empty()) {
         return CommandResult::failure(
             usageError("no plane given: expected indices such as 111 or 1,1,0 after the options"));
     }
     const Cell& cell = crystal.cell;
-    std::vector<Miller> planes;
-    for (const std::string& text : o.planes) {
-        const Outcome<Miller, Failure> m = parsePlane(text, cell.system);
-        if (!m) {
-            return CommandResult::failure(m.error());
-        }
-        planes.push_back(*m);
+    const Outcome<std::vector<Miller>, Failure> parsed = parsePlanes(o.planes, cell.system);
+    if (!parsed) {
+        return CommandResult::failure(parsed.error());
     }
+    const std::vector<Miller>& planes = *parsed;
     const bool hexagonal = cell.system == CrystalSystem::Hexagonal;
     ResultTable table;
     addIndexColumns(table, "", hexagonal);
@@ -77,7 +70,7 @@ CommandRun defineBragg(CLI::App& app) {
                    "Planes: h,k,l or hkl for one-digit indices (111, 1-10, 1,-1,0); h,k,i,l "
                    "with i = -(h+k) for a hexagonal cell")
         ->type_name("HKL");
-    return [options](const CommandContext& context) { return runBragg(*options, context); };
+    return runWithCommonInputs(options, runBragg);
 }
 
 } // namespace

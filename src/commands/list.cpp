@@ -46,14 +46,11 @@ Outcome<double, Failure> smallestSpacing(const ListOptions& o, double wavelength
     return spacingAtBraggAngle(wavelength, x / 2 * DEG_TO_RAD);
 }
 
-CommandResult runList(const ListOptions& o, const CommandContext& context) {
-    Outcome<CommonInputs, Failure> inputs = resolveCommon(o.common, context);
-    if (!inputs) {
-        return CommandResult::failure(inputs.error());
-    }
-    const Crystal& crystal = inputs->crystal;
-    const std::vector<Radiation>& radiation = inputs->radiation;
-    const OutputFormat format = inputs->format;
+CommandResult runList(const ListOptions& o, const CommonInputs& inputs,
+                      const CommandContext& context) {
+    const Crystal& crystal = inputs.crystal;
+    const std::vector<Radiation>& radiation = inputs.radiation;
+    const OutputFormat format = inputs.format;
     if (const std::optional<Failure> wrong = checkPlotFile(o.plot)) {
         return CommandResult::failure(*wrong);
     }
@@ -142,7 +139,7 @@ CommandRun defineList(CLI::App& app) {
         ->type_name("DEG");
     app.add_option("--d-min", options->dMin, "Smallest spacing d in A")->type_name("A");
     addPlotOption(app, options->plot);
-    return [options](const CommandContext& context) { return runList(*options, context); };
+    return runWithCommonInputs(options, runList);
 }
 
 } // namespace

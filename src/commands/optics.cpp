@@ -18,14 +18,11 @@ struct OpticsOptions {
     ContentOptions content;
 };
 
-CommandResult runOptics(const OpticsOptions& o, const CommandContext& context) {
-    Outcome<CommonInputs, Failure> inputs = resolveCommon(o.common, context);
-    if (!inputs) {
-        return CommandResult::failure(inputs.error());
-    }
-    const Crystal& crystal = inputs->crystal;
-    const std::vector<Radiation>& radiation = inputs->radiation;
-    const OutputFormat format = inputs->format;
+CommandResult runOptics(const OpticsOptions& o, const CommonInputs& inputs,
+                        const CommandContext& context) {
+    const Crystal& crystal = inputs.crystal;
+    const std::vector<Radiation>& radiation = inputs.radiation;
+    const OutputFormat format = inputs.format;
     const Outcome<std::vector<ElementCount>, Failure> atoms =
         resolveContent(o.content, crystal, context.atomDataPath);
     if (!atoms) {
@@ -71,7 +68,7 @@ CommandRun defineOptics(CLI::App& app) {
     auto options = std::make_shared<OpticsOptions>();
     addCommonOptions(app, options->common);
     addContentOptions(app, options->content);
-    return [options](const CommandContext& context) { return runOptics(*options, context); };
+    return runWithCommonInputs(options, runOptics);
 }
 
 } // namespace

@@ -361,6 +361,19 @@ Outcome<Miller, Failure> parsePlane(const std::string& text, CrystalSystem syste
     return m;
 }
 
+Outcome<std::vector<Miller>, Failure> parsePlanes(const std::vector<std::string>& texts,
+                                                  CrystalSystem system) {
+    std::vector<Miller> planes;
+    for (const std::string& text : texts) {
+        const Outcome<Miller, Failure> m = parsePlane(text, system);
+        if (!m) {
+            return Outcome<std::vector<Miller>, Failure>::failure(m.error());
+        }
+        planes.push_back(*m);
+    }
+    return planes;
+}
+
 void addIndexColumns(ResultTable& table, const std::string& suffix, bool hexagonal) {
     for (const char* name : {"h", "k", "i", "l"}) {
         if (hexagonal || name[0] != 'i') {

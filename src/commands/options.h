@@ -5,6 +5,7 @@
 // here, so that every bad value gets the same kind of message:
 // "<option> '<value>': expected <what>".
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -70,6 +71,9 @@ inline constexpr char END_VALUES_NOTE[] = "f' and f'' beyond their energy range:
 // indices, and for a hexagonal cell Miller-Bravais "1,1,-2,0" (or "11-20")
 // with i = -(h+k). (0 0 0) is no plane.
 Outcome<Miller, Failure> parsePlane(const std::string& text, CrystalSystem system);
+// Every plane of the list; the first that cannot be read is the failure.
+Outcome<std::vector<Miller>, Failure> parsePlanes(const std::vector<std::string>& texts,
+                                                  CrystalSystem system);
 
 // Index columns h k l, with `suffix` after each name ("h1"); a hexagonal cell
 // shows Miller-Bravais h k i l.
@@ -111,6 +115,21 @@ struct CommonInputs {
 };
 Outcome<CommonInputs, Failure> resolveCommon(const CommonOptions& options,
                                              const CommandContext& context);
+
+// The run of a command whose options hold `common`: the framework resolves
+// the common inputs, and `run` gets them.
+template <typename Options>
+CommandRun runWithCommonInputs(std::shared_ptr<Options> options,
+                               CommandResult (*run)(const Options&, const CommonInputs&,
+                                                    const CommandContext&)) {
+    return [options, run](const CommandContext& context) {
+        const Outcome<CommonInputs, Failure> inputs = resolveCommon(options->common, context);
+        if (!inputs) {
+            return CommandResult::failure(inputs.error());
+        }
+        return run(*options, *inputs, context);
+    };
+}
 
 // --- Values ----------------------------------------------------------------
 

@@ -96,14 +96,11 @@ std::vector<Value> rowOf(const ReflectionReport& r, double energy, bool hexagona
     return row;
 }
 
-CommandResult runReflect(const ReflectOptions& o, const CommandContext& context) {
-    Outcome<CommonInputs, Failure> inputs = resolveCommon(o.common, context);
-    if (!inputs) {
-        return CommandResult::failure(inputs.error());
-    }
-    const Crystal& crystal = inputs->crystal;
-    const std::vector<Radiation>& radiation = inputs->radiation;
-    const OutputFormat format = inputs->format;
+CommandResult runReflect(const ReflectOptions& o, const CommonInputs& inputs,
+                         const CommandContext& context) {
+    const Crystal& crystal = inputs.crystal;
+    const std::vector<Radiation>& radiation = inputs.radiation;
+    const OutputFormat format = inputs.format;
     if (!crystal.structure) {
         return CommandResult::failure(usageError(
             "a bare cell has no structure factors: expected --crystal NAME or --cif FILE"));
@@ -118,14 +115,11 @@ CommandResult runReflect(const ReflectOptions& o, const CommandContext& context)
             usageError("no reflection given: expected indices such as 111 or 1,1,0"));
     }
     const bool hexagonal = crystal.cell.system == CrystalSystem::Hexagonal;
-    std::vector<Miller> planes;
-    for (const std::string& text : o.planes) {
-        const Outcome<Miller, Failure> m = parsePlane(text, crystal.cell.system);
-        if (!m) {
-            return CommandResult::failure(m.error());
-        }
-        planes.push_back(*m);
+    const Outcome<std::vector<Miller>, Failure> parsed = parsePlanes(o.planes, crystal.cell.system);
+    if (!parsed) {
+        return CommandResult::failure(parsed.error());
     }
+    const std::vector<Miller>& planes = *parsed;
     ResultTable table;
     addColumns(table, hexagonal);
     for (const Radiation& r : radiation) {
@@ -157,7 +151,7 @@ CommandRun defineReflect(CLI::App& app) {
                    "Reflections: h,k,l or hkl for one-digit indices; h,k,i,l for a hexagonal "
                    "cell")
         ->type_name("HKL");
-    return [options](const CommandContext& context) { return runReflect(*options, context); };
+    return runWithCommonInputs(options, runReflect);
 }
 
 } // namespace

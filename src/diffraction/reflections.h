@@ -12,7 +12,8 @@ namespace xtalyx {
 
 // A rotation of the point group acting on Miller indices as a column:
 // (h' k' l') = M (h k l). For a real-space rotation R of fractional
-// coordinates (x' = R x) this is the transposed inverse of R.
+// coordinates (x' = R x), M = R^T: the reflection h R is equivalent to h
+// (the group holds R^-1 too, so the transposed inverses give the same set).
 using IndexRotation = std::array<std::array<int, 3>, 3>;
 
 struct ReflectionEntry {

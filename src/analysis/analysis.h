@@ -71,7 +71,7 @@ struct PowderReflection {
 
 // The families of reflections with d >= dMin that the wavelength reaches,
 // those forbidden by symmetry left out, with |F|^2 and the powder intensity
-// of the physics notes (unpolarised beam, no monochromator), ordered by 2 theta.
+// of doc/physics.md (unpolarised beam, no monochromator), ordered by 2 theta.
 std::vector<PowderReflection> powderLines(const ScatteringCrystal& crystal, double dMin);
 
 } // namespace xtalyx

@@ -59,15 +59,15 @@ Outcome<std::vector<ElementCount>, Failure> resolveContent(const ContentOptions&
     double units = 0;
     if (!readNumber(options.units, units) || !(units > 0)) {
         return Result::failure(
-            usageError("--z '" + options.units +
-                       "': expected a positive number of formula units in the cell"));
+            usageError(quoted("--z", options.units) +
+                       ": expected a positive number of formula units in the cell"));
     }
     std::vector<FormulaPart> content = crystal.content;
     if (!options.formula.empty()) {
         const Outcome<std::vector<FormulaPart>> formula = parseFormula(options.formula);
         if (!formula) {
             return Result::failure(
-                usageError("--formula '" + options.formula + "': " + formula.error()));
+                usageError(quoted("--formula", options.formula) + ": " + formula.error()));
         }
         content = scaleFormula(*formula, units);
         if (crystal.structure) {
@@ -75,8 +75,8 @@ Outcome<std::vector<ElementCount>, Failure> resolveContent(const ContentOptions&
             // as many times as the cell holds it.
             const Outcome<double> z = formulaUnits(*formula, crystal.content);
             if (!z) {
-                return Result::failure(usageError("--formula '" + options.formula +
-                                                  "': " + z.error() + " of " + crystal.name));
+                return Result::failure(usageError(quoted("--formula", options.formula) + ": " +
+                                                  z.error() + " of " + crystal.name));
             }
             content = scaleFormula(*formula, *z);
         }

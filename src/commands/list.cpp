@@ -34,14 +34,14 @@ Outcome<double, Failure> smallestSpacing(const ListOptions& o, double wavelength
     if (!o.dMin.empty()) {
         if (!readNumber(o.dMin, x) || !(x > 0)) {
             return Result::failure(
-                usageError("--d-min '" + o.dMin + "': expected a positive spacing in A"));
+                usageError(quoted("--d-min", o.dMin) + ": expected a positive spacing in A"));
         }
         return x;
     }
     const std::string limit = o.twoThetaMax.empty() ? "180" : o.twoThetaMax;
     if (!readNumber(limit, x) || !(x > 0 && x <= 180)) {
-        return Result::failure(
-            usageError("--two-theta-max '" + limit + "': expected an angle in degrees up to 180"));
+        return Result::failure(usageError(quoted("--two-theta-max", limit) +
+                                          ": expected an angle in degrees up to 180"));
     }
     return spacingAtBraggAngle(wavelength, x / 2 * DEG_TO_RAD);
 }

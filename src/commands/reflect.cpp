@@ -107,8 +107,9 @@ CommandResult runReflect(const ReflectOptions& o, const CommonInputs& inputs,
     }
     double asymmetry = 0;
     if (!readNumber(o.asymmetry, asymmetry) || !(std::fabs(asymmetry) < 90)) {
-        return CommandResult::failure(usageError(
-            "--asymmetry '" + o.asymmetry + "': expected an angle in degrees between -90 and 90"));
+        return CommandResult::failure(
+            usageError(quoted("--asymmetry", o.asymmetry) +
+                       ": expected an angle in degrees between -90 and 90"));
     }
     if (o.planes.empty()) {
         return CommandResult::failure(

@@ -172,7 +172,7 @@ double reflectivity(const BraggReflection& r, Polarisation p, double offset) {
     // Darwin-Prins curve with absorption, asymmetric form:
     // eta = (-b dtheta sin 2 theta_B + (1 - b) chi_0 / 2) / (|C| sqrt|b| sqrt(chi_h chi_-h)),
     // R = |chi_h / chi_-h| min over +- of |eta +- sqrt(eta^2 - 1)|^2.
-    // With b = -1 it is the physics notes' (dtheta sin 2 theta_B + chi_0) / (|C| sqrt(chi_h
+    // With b = -1 it is doc/physics.md's (dtheta sin 2 theta_B + chi_0) / (|C| sqrt(chi_h
     // chi_-h)).
     const double sin2 = std::sin(2 * r.input.braggAngle);
     const complex eta =

@@ -8,7 +8,7 @@
 namespace xtalyx {
 
 // One Bragg reflection of a thick perfect crystal in the two-beam dynamical
-// theory, in the program's conventions (physics notes, after A. Authier,
+// theory, in the program's conventions (doc/physics.md, after A. Authier,
 // Dynamical Theory of X-ray Diffraction (2001) ch. 4-5, W. H. Zachariasen,
 // Theory of X-ray Diffraction in Crystals (1945) ch. 3, and Als-Nielsen &
 // McMorrow, Elements of Modern X-ray Physics (2nd ed.) ch. 6).

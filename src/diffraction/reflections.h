@@ -47,7 +47,7 @@ std::vector<ReflectionFamily> reflectionFamilies(const Cell& cell, double maxS,
 
 // One line of a powder pattern: I = m |F|^2 (1 + cos^2 2 theta) /
 // (sin^2 theta cos theta) (unpolarised beam, no monochromator, absorption
-// or preferred orientation; Als-Nielsen & McMorrow ch. 6, physics notes
+// or preferred orientation; Als-Nielsen & McMorrow ch. 6, doc/physics.md
 // "Powder pattern"), scaled so the strongest line is 100.
 struct PowderLine {
     int family = 0;       // index into the families given

@@ -10,7 +10,7 @@
 namespace xtalyx {
 
 // Structure factors of a cell whose atoms are all listed (the space group
-// already applied). Conventions of the program's physics notes, after
+// already applied). Conventions of doc/physics.md, after
 // International Tables for Crystallography Vol. C (2004) 6.1 and
 // Als-Nielsen & McMorrow, Elements of Modern X-ray Physics (2nd ed.) ch. 5:
 //   F_h = sum_j f_j exp(+2 pi i h.x_j),

@@ -29,7 +29,7 @@ TEST(Analysis, SiliconVerdictsAndWidths) {
     EXPECT_TRUE(r222->weak);
     const Outcome<ReflectionReport> r111 = analyseReflection(si, {1, 1, 1});
     ASSERT_TRUE(r111->bragg.has_value());
-    // Si(111), Cu Kalfa1, sigma: plateau about 7.0", FWHM about 7.4" (physics notes).
+    // Si(111), Cu Kalfa1, sigma: plateau about 7.0", FWHM about 7.4" (doc/physics.md).
     EXPECT_NEAR(r111->bragg->sigma.darwinWidth * ARCSEC_PER_RADIAN, 7.0, 0.1);
     EXPECT_NEAR(r111->bragg->sigma.fwhm * ARCSEC_PER_RADIAN, 7.4, 0.1);
     EXPECT_FALSE(analyseReflection(si, {0, 0, 0}).ok());

@@ -5,7 +5,7 @@
 
 - rocking: Si 004, 220 and 111 at Cu-Kalfa1 (sigma, symmetric) from the library's Si:
   peak and FWHM of the printed curve within 2 % of the Darwin-Prins formula evaluated
-  here with numpy (physics notes; Authier 2001 ch. 4) from chi computed here: the
+  here with numpy (doc/physics.md; Authier 2001 ch. 4) from chi computed here: the
   diamond structure's eight atoms, f0 from atomsf.dat's nine coefficients read by a
   parser of this file, f' f'' of its Cu-Kalfa1 pair, B of the library's CIF; and equal,
   to the curve's sampling, to what `reflect` and the -x dialogue report;
@@ -186,7 +186,7 @@ def rocking_curves():
 # --- Mirror reflectivity ----------------------------------------------------------
 
 def fresnel(alpha, delta, beta, sigma=0.0, wavelength=1.0):
-    """The physics notes' small-angle Fresnel reflectivity with Nevot-Croce roughness
+    """doc/physics.md's small-angle Fresnel reflectivity with Nevot-Croce roughness
     (Als-Nielsen & McMorrow ch. 3; Nevot & Croce 1980)."""
     q = cmath.sqrt(alpha * alpha - 2 * delta + 2j * beta)
     r = (alpha - q) / (alpha + q)

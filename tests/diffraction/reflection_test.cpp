@@ -85,7 +85,7 @@ TEST(BraggReflection, WidthsAndCurveMatchTheIndependentEvaluation) {
 // Published: Si(111) at Cu-Kalfa1, sigma, thick crystal: total reflection
 // over about 7.0", full width at half maximum about 7.4" (Als-Nielsen &
 // McMorrow, Elements of Modern X-ray Physics, 2nd ed., ch. 6, as quoted in
-// the program's physics notes).
+// doc/physics.md).
 TEST(BraggReflection, SiliconOneOneOneAsPublished) {
     const Case si = find(readCases(), "Si-111");
     auto r = braggReflection(si.input);

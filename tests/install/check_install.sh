@@ -40,6 +40,7 @@ files=$(dpkg-deb -c "$package" | awk '{print $6}' | grep -v '/$' | sort)
 crystals=$(ls "$build/crystals" | sed 's|^|./usr/share/xtalyx/crystals/|')
 expected=$(printf '%s\n' ./usr/bin/xtalyx ./usr/share/xtalyx/atomsf.dat $crystals \
   ./usr/share/doc/xtalyx/README.md.gz ./usr/share/doc/xtalyx/changelog.Debian.gz \
+  ./usr/share/doc/xtalyx/physics.md.gz \
   ./usr/share/doc/xtalyx/copyright ./usr/share/lintian/overrides/xtalyx \
   ./usr/share/bash-completion/completions/xtalyx \
   ./usr/share/man/man1/xtalyx.1.gz | sort)

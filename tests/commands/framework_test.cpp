@@ -1,0 +1,185 @@
+// The command framework: ranges, the radiation, planes, the crystal of --cell
+// and the three output formats.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "commands/options.h"
+#include "commands/range.h"
+#include "commands/table.h"
+
+namespace xtalyx {
+namespace {
+
+Outcome<double, std::string> plainNumber(const std::string& text) {
+    double x = 0;
+    if (!readNumber(text, x)) {
+        return Outcome<double, std::string>::failure("'" + text + "' is no number");
+    }
+    return x;
+}
+
+TEST(ReadRange, ValuesAndProblems) {
+    // The stop counts when the steps reach it within rounding: 0.1 + 2 * 0.1 is
+    // 0.30000000000000004, floor((0.3 - 0.1) / 0.1) is 1 without the allowance.
+    const auto three = readRange("0.1:0.3:0.1", plainNumber);
+    ASSERT_TRUE(three.ok());
+    EXPECT_EQ(three->size(), 3u);
+    EXPECT_DOUBLE_EQ(three->back(), 0.3);
+    const auto one = readRange("7", plainNumber);
+    ASSERT_TRUE(one.ok());
+    EXPECT_EQ(*one, std::vector<double>{7});
+    EXPECT_EQ(readRange("1:2:0.4", plainNumber)->size(), 3u); // 1, 1.4, 1.8
+
+    const struct {
+        const char* text;
+        RangeProblem problem;
+    } bad[] = {
+        {"1:2", RangeProblem::Shape},        {"1:2:3:4", RangeProblem::Shape},
+        {"1:x:1", RangeProblem::Value},      {"3:1:1", RangeProblem::Order},
+        {"1:3:0", RangeProblem::Step},       {"1:3:-1", RangeProblem::Step},
+        {"0:1:1e-6", RangeProblem::TooMany}, {"-1:3:1", RangeProblem::Bounds},
+        {"1:30:1", RangeProblem::Bounds},    {"11", RangeProblem::Bounds},
+    };
+    for (const auto& c : bad) {
+        const auto r = readRange(c.text, plainNumber, 0, 10);
+        ASSERT_FALSE(r.ok()) << c.text;
+        EXPECT_EQ(r.error().problem, c.problem) << c.text;
+    }
+    EXPECT_EQ(readRange("1:x:1", plainNumber).error().message, "'x' is no number");
+}
+
+TEST(ResolveRadiation, LinesEnergiesAndWavelengths) {
+    RadiationOptions energy;
+    energy.energy = "8keV:10keV:1keV,8048eV";
+    const auto e = resolveRadiation(energy);
+    ASSERT_TRUE(e.ok());
+    ASSERT_EQ(e->size(), 4u);
+    EXPECT_EQ(e->at(1).energy, 9000);
+    EXPECT_EQ(e->at(3).energy, 8048);
+    EXPECT_DOUBLE_EQ(e->at(0).wavelength, 12398.518264025246 / 8000);
+
+    RadiationOptions lines;
+    lines.line = "cu-kalfa1, Mo-Kalfa1";
+    const auto l = resolveRadiation(lines);
+    ASSERT_TRUE(l.ok());
+    ASSERT_EQ(l->size(), 2u);
+    EXPECT_EQ(l->at(0).wavelength, 1.540562);
+    EXPECT_EQ(l->at(1).wavelength, 0.7093);
+
+    RadiationOptions wavelength;
+    wavelength.wavelength = "1.5A";
+    EXPECT_EQ(resolveRadiation(wavelength)->front().wavelength, 1.5);
+
+    const struct {
+        RadiationOptions options;
+        const char* message;
+    } bad[] = {
+        {{"", "", "8048"}, "--energy '8048' has no unit"},
+        {{"", "", "8keV:7keV:1keV"}, "start not above stop"},
+        {{"", "-1", ""}, "--wavelength '-1': expected a positive wavelength"},
+        {{"Cu-Ka1", "", ""}, "--line 'Cu-Ka1'"},
+        {{}, "no radiation given"},
+    };
+    for (const auto& c : bad) {
+        const auto r = resolveRadiation(c.options);
+        ASSERT_FALSE(r.ok()) << c.message;
+        EXPECT_EQ(r.error().status, STATUS_USAGE);
+        EXPECT_NE(r.error().message.find(c.message), std::string::npos) << r.error().message;
+    }
+}
+
+TEST(ParsePlane, CompactListedAndMillerBravais) {
+    const struct {
+        const char* text;
+        CrystalSystem system;
+        Miller expected;
+    } good[] = {
+        {"111", CrystalSystem::Cubic, {1, 1, 1}},
+        {"1-10", CrystalSystem::Cubic, {1, -1, 0}},
+        {"1,-1,0", CrystalSystem::Cubic, {1, -1, 0}},
+        {"12 0 -3", CrystalSystem::Cubic, {12, 0, -3}},
+        {"11-20", CrystalSystem::Hexagonal, {1, 1, 0}},
+        {"1,0,-1,1", CrystalSystem::Hexagonal, {1, 0, 1}},
+    };
+    for (const auto& c : good) {
+        const auto m = parsePlane(c.text, c.system);
+        ASSERT_TRUE(m.ok()) << c.text;
+        EXPECT_EQ(m->h, c.expected.h) << c.text;
+        EXPECT_EQ(m->k, c.expected.k) << c.text;
+        EXPECT_EQ(m->l, c.expected.l) << c.text;
+    }
+    for (const char* text : {"000", "1,1", "1,1,x", "11-20", "1,1,-1,0", "3000000000,0,0"}) {
+        const CrystalSystem system =
+            std::string(text) == "1,1,-1,0" ? CrystalSystem::Hexagonal : CrystalSystem::Cubic;
+        EXPECT_FALSE(parsePlane(text, system).ok()) << text;
+    }
+}
+
+TEST(ResolveCrystal, CellOfEverySystemAndItsErrors) {
+    CrystalOptions o;
+    o.cell = "4.9134,5.4052";
+    o.system = "hexagonal";
+    const auto quartz = resolveCrystal(o, CommandContext{});
+    ASSERT_TRUE(quartz.ok());
+    EXPECT_EQ(quartz->cell.parameters.gamma, 120);
+    EXPECT_EQ(quartz->cell.parameters.c, 5.4052);
+    EXPECT_TRUE(quartz->content.empty());
+
+    const struct {
+        const char* cell;
+        const char* system;
+        const char* message;
+    } bad[] = {
+        {"5.4309,5", "cubic", "expected 1 number (a) for a cubic cell"},
+        {"5,5,5,100,100,170", "triclinic", "these cell angles make no cell"},
+        {"0", "cubic", "cell lengths must be positive and finite"},
+        {"5", "hex", "--system 'hex'"},
+    };
+    for (const auto& c : bad) {
+        CrystalOptions b;
+        b.cell = c.cell;
+        b.system = c.system;
+        const auto r = resolveCrystal(b, CommandContext{});
+        ASSERT_FALSE(r.ok()) << c.cell;
+        EXPECT_EQ(r.error().status, STATUS_USAGE);
+        EXPECT_NE(r.error().message.find(c.message), std::string::npos) << r.error().message;
+    }
+    CrystalOptions two;
+    two.cell = "5";
+    two.crystal = "Si";
+    EXPECT_FALSE(resolveCrystal(two, CommandContext{}).ok());
+}
+
+TEST(RenderTable, TableCsvAndJson) {
+    ResultTable t;
+    t.columns = {{"d_A", "d", "A", 4}, {"m", "m", "", 0}, {"note", "note", "", 0, true}};
+    t.rows = {{3.1355321, 8LL, std::string("a, \"b\"")}, {Value(), 6LL, Value()}};
+    EXPECT_EQ(renderTable(t, OutputFormat::Table), "    d  m  note\n"
+                                                   "    A\n"
+                                                   "3.136  8  a, \"b\"\n"
+                                                   "    -  6\n");
+    // CSV: the shortest text that reads back to the same double, texts quoted
+    // as RFC 4180 asks.
+    EXPECT_EQ(renderTable(t, OutputFormat::Csv), "d_A,m,note\n"
+                                                 "3.1355321,8,\"a, \"\"b\"\"\"\n"
+                                                 ",6,\n");
+    EXPECT_EQ(renderTable(t, OutputFormat::Json), "[\n"
+                                                  "  {\n"
+                                                  "    \"d_A\": 3.1355321,\n"
+                                                  "    \"m\": 8,\n"
+                                                  "    \"note\": \"a, \\\"b\\\"\"\n"
+                                                  "  },\n"
+                                                  "  {\n"
+                                                  "    \"d_A\": null,\n"
+                                                  "    \"m\": 6,\n"
+                                                  "    \"note\": null\n"
+                                                  "  }\n"
+                                                  "]\n");
+    OutputFormat f{};
+    EXPECT_FALSE(outputFormatFromName("xml", f));
+    EXPECT_EQ(resolveFormat("xml").error().message, "--format 'xml': expected table, csv or json");
+}
+
+} // namespace
+} // namespace xtalyx

@@ -185,13 +185,14 @@ Outcome<Cell> makeCell(CrystalSystem system, const CellParameters& parameters) {
     return cell;
 }
 
-std::string checkCell(const CellParameters& p) {
-    const double lengths[] = {p.a, p.b, p.c};
-    for (double x : lengths) {
-        if (!(x > 0) || !std::isfinite(x)) {
-            return "cell lengths must be positive and finite";
-        }
+std::string checkCellLength(double length) {
+    if (!(length >= SHORTEST_CELL_LENGTH && length <= LONGEST_CELL_LENGTH)) {
+        return "cell lengths must lie between 0.001 and 10000 A";
     }
+    return std::string();
+}
+
+std::string checkCellAngles(const CellParameters& p) {
     const double angles[] = {p.alpha, p.beta, p.gamma};
     for (double x : angles) {
         if (!(x > 0 && x < 180)) {
@@ -205,6 +206,16 @@ std::string checkCell(const CellParameters& p) {
         return "these cell angles make no cell";
     }
     return std::string();
+}
+
+std::string checkCell(const CellParameters& p) {
+    for (double x : {p.a, p.b, p.c}) {
+        const std::string wrong = checkCellLength(x);
+        if (!wrong.empty()) {
+            return wrong;
+        }
+    }
+    return checkCellAngles(p);
 }
 
 } // namespace xtalyx

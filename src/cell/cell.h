@@ -80,8 +80,16 @@ Mat33 directMetricOf(const CellParameters& parameters);
 // directLatticeOf builds.
 double cellVolume(CrystalSystem system, const CellParameters& parameters);
 
-// An empty text for a cell whose lengths are positive and finite and whose
+// The cell lengths the program takes, Angstrom: beyond them no crystal lies,
+// and sums over such a cell would lose their meaning (or overflow).
+constexpr double SHORTEST_CELL_LENGTH = 1e-3;
+constexpr double LONGEST_CELL_LENGTH = 1e4;
+
+// An empty text for a cell whose lengths lie between the two above and whose
 // angles make a real cell; otherwise what is wrong with it.
 std::string checkCell(const CellParameters& parameters);
+// The same for the lengths alone, and for the angles alone.
+std::string checkCellLength(double length);
+std::string checkCellAngles(const CellParameters& parameters);
 
 } // namespace xtalyx

@@ -1,3 +1,4 @@
+#include <cmath>
 #include <cstdlib>
 #include <iomanip>
 #include <iostream>
@@ -30,12 +31,24 @@ void showWavelengthTable() {
     std::cout << '\n';
 }
 
-// A word that is a number as a whole (strtod rules); false for anything else.
+// A word that is a decimal number as a whole (strtod rules, without the
+// hexadecimal, infinity and not-a-number forms strtod also takes); false for
+// anything else.
 bool parseWholeNumber(const std::string& word, double& value) {
+    if (word.find_first_not_of("0123456789+-.eE") != std::string::npos) {
+        return false;
+    }
     const char* begin = word.c_str();
     char* end = nullptr;
     value = std::strtod(begin, &end);
     return end != begin && end == begin + word.size();
+}
+
+// A wavelength (Angstrom) whose photon energy is finite too, and within what
+// the refraction mode can square without overflow.
+bool usableWavelength(double wavelength) {
+    return wavelength >= 0 && wavelength <= LONGEST_WAVELENGTH &&
+           std::isfinite(energyFromWavelength(wavelength));
 }
 
 } // namespace
@@ -49,7 +62,10 @@ double chooseWavelength() {
         double value = 0;
         if (parseWholeNumber(word, value)) {
             // A negative number is a photon energy in eV.
-            return value < 0 ? wavelengthFromEnergy(-value) : value;
+            const double wavelength = value < 0 ? wavelengthFromEnergy(-value) : value;
+            if (usableWavelength(wavelength) || wavelength == 0) {
+                return wavelength;
+            }
         }
         const int row = findEmissionLine(word);
         if (row >= 0) {

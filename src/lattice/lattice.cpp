@@ -2,6 +2,7 @@
 
 #include <cctype>
 #include <cstdio>
+#include <cstring>
 #include <iostream>
 
 #include "cell/cell.h"
@@ -59,17 +60,56 @@ std::string promptFor(const std::string& name) {
     return (name == "alpha" ? std::string("alfa") : name) + " = ";
 }
 
+bool isAngle(const char* name) {
+    return std::strcmp(name, "a") != 0 && std::strcmp(name, "b") != 0 &&
+           std::strcmp(name, "c") != 0;
+}
+
+// A length, asked again until it lies within the bounds of a cell.
+double askCellLength() {
+    double length = 0;
+    for (;;) {
+        readPositiveReal(length);
+        const std::string wrong = checkCellLength(length);
+        if (wrong.empty()) {
+            return length;
+        }
+        discardRestOfLine(PROMPT_DISCARD_LIMIT);
+        std::cout << "ERROR: " << wrong << ". Try again: ";
+    }
+}
+
+// The free parameters in the order of the system; angles that make no cell
+// are refused and all of them asked again.
 CellParameters askCellParameters(CrystalSystem system) {
     std::cout << "Enter lattice parameters (Angstroms, degrees):\n";
     if (system == CrystalSystem::Cubic) {
         showCubicHint();
     }
     double free[6] = {};
-    for (int i = 0; i < freeParameterCount(system); ++i) {
-        std::cout << promptFor(freeParameterName(system, i));
-        readPositiveReal(free[i]);
+    bool anglesOnly = false;
+    for (;;) {
+        for (int i = 0; i < freeParameterCount(system); ++i) {
+            const char* name = freeParameterName(system, i);
+            if (anglesOnly && !isAngle(name)) {
+                continue;
+            }
+            std::cout << promptFor(name);
+            if (isAngle(name)) {
+                readPositiveReal(free[i]);
+            } else {
+                free[i] = askCellLength();
+            }
+        }
+        const CellParameters parameters = parametersFromFree(system, free);
+        const std::string wrong = checkCellAngles(parameters);
+        if (wrong.empty()) {
+            return parameters;
+        }
+        discardRestOfLine(PROMPT_DISCARD_LIMIT);
+        std::cout << "ERROR: " << wrong << ". Try again:\n";
+        anglesOnly = true;
     }
-    return parametersFromFree(system, free);
 }
 
 std::string formatParametersLine(const CellParameters& p) {

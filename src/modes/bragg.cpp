@@ -1,7 +1,6 @@
 #include <cctype>
 #include <cstdint>
 #include <iostream>
-#include <limits>
 #include <string>
 
 #include "console/chooser.h"
@@ -31,8 +30,7 @@ std::string wavelengthPart(double wavelength) {
 // The result lines, written in one piece.
 void showReflection(const std::string& wavelengthText, double wavelength, int32_t h, int32_t k,
                     int32_t l) {
-    // (0 0 0) has no spacing; it shows as infinite rather than as an unset value.
-    double d = std::numeric_limits<double>::infinity();
+    double d = 0; // (0 0 0), the one plane without a spacing, never comes here
     const double angle = braggAngle(wavelength, h, k, l, d);
     std::string text;
     text.reserve(192);
@@ -60,7 +58,7 @@ void braggAngleMode(double wavelength) {
         std::cin.clear();
         std::cout << "H K L = ";
         int32_t h = 0, k = 0, l = 0;
-        readThreeIntegers(h, k, l);
+        readPlaneIndices(h, k, l);
         showReflection(wavelengthText, wavelength, h, k, l);
         discardRestOfLine(BRAGG_DISCARD_LIMIT);
         // The very next character, a bare line end included; the rest of its

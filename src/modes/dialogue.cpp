@@ -23,6 +23,17 @@ bool saveResult(const std::string& record) {
     return false;
 }
 
+void readPlaneIndices(int32_t& h, int32_t& k, int32_t& l) {
+    for (;;) {
+        readThreeIntegers(h, k, l);
+        if (h != 0 || k != 0 || l != 0) {
+            return;
+        }
+        discardRestOfLine(PROMPT_DISCARD_LIMIT);
+        std::cout << "ERROR: (0 0 0) is no plane. Try again: ";
+    }
+}
+
 int readAnswerAfterResult() {
     const int answer = std::toupper(static_cast<unsigned char>(readRawCharacter()));
     if (answer == 'X') {

@@ -9,6 +9,7 @@
 #include "console/prompt.h"
 #include "lattice/geometry.h"
 #include "lattice/lattice.h"
+#include "modes/dialogue.h"
 #include "modes/modes.h"
 #include "units/units.h"
 
@@ -86,7 +87,7 @@ void showMenu(const AngleModeState& state, double angleBetween) {
 
 void askPlane(Plane& plane) {
     std::cout << "New indices: ";
-    readThreeIntegers(plane.h, plane.k, plane.l);
+    readPlaneIndices(plane.h, plane.k, plane.l);
 }
 
 } // namespace

@@ -72,6 +72,22 @@ void addToCompound(Compound& compound, const std::string& symbol, double count,
     compound.formulaText += symbol + " " + countText + " ";
 }
 
+// More atoms of one element than any cell holds (the message says it); the
+// sums over the cell stay finite below it.
+constexpr double MOST_ATOMS_OF_AN_ELEMENT = 1000000;
+
+double askAtomCount() {
+    double count = 0;
+    for (;;) {
+        readNonNegativeReal(count);
+        if (count <= MOST_ATOMS_OF_AN_ELEMENT) {
+            return count;
+        }
+        discardRestOfLine(PROMPT_DISCARD_LIMIT);
+        std::cout << "ERROR: at most 1000000 atoms of an element in the cell. Try again: ";
+    }
+}
+
 // "." ends the entry once something was added; an unknown element or a zero
 // count adds nothing.
 Compound enterFormula(double wavelength) {
@@ -94,8 +110,7 @@ Compound enterFormula(double wavelength) {
             continue;
         }
         showElement(data);
-        double count = 0;
-        readNonNegativeReal(count);
+        const double count = askAtomCount();
         if (count > 0) {
             addToCompound(compound, symbol, count, data);
         }

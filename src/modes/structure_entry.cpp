@@ -142,9 +142,11 @@ Site askSite(const std::string& element, int number) {
     return site;
 }
 
+// The cell, the space group and the atoms; when they make no structure, the
+// whole entry again, from the crystal system on.
 Structure typedStructure() {
-    const Cell cell = enterCell();
     for (;;) {
+        const Cell cell = enterCell();
         const SpaceGroup group = askSpaceGroup(cell.parameters);
         std::vector<Site> sites;
         for (;;) {

@@ -152,7 +152,8 @@ Outcome<Structure> makeStructure(const std::string& name, const CellParameters& 
         site.element = symbol;
         if (!std::isfinite(site.x) || !std::isfinite(site.y) || !std::isfinite(site.z) ||
             std::fabs(site.x) > 1e6 || std::fabs(site.y) > 1e6 || std::fabs(site.z) > 1e6) {
-            return Outcome<Structure>::failure(which + "the coordinates are not finite numbers");
+            return Outcome<Structure>::failure(
+                which + "the fractional coordinates must be numbers from -1000000 to 1000000");
         }
         if (!(site.occupancy > 0 && site.occupancy <= 1)) {
             return Outcome<Structure>::failure(which + "the occupancy must lie in (0, 1]");

@@ -96,7 +96,12 @@ TEST(Cell, DegenerateCellsAreValuesNotExits) {
     EXPECT_NE(checkCell(p), "");
     CellParameters impossible{1, 1, 1, 10, 10, 150};
     EXPECT_EQ(checkCell(impossible), "these cell angles make no cell");
-    EXPECT_EQ(checkCell({-1, 1, 1, 90, 90, 90}), "cell lengths must be positive and finite");
+    EXPECT_EQ(checkCell({-1, 1, 1, 90, 90, 90}), "cell lengths must lie between 0.001 and 10000 A");
+    // Lengths from 0.001 to 10000 A; an absurd one (1e308) would overflow the metric.
+    for (double length : {1e-4, 1e5, 1e308, double(NAN), double(INFINITY)}) {
+        EXPECT_NE(checkCell({length, 1, 1, 90, 90, 90}), "") << length;
+    }
+    EXPECT_EQ(checkCell({1e-3, 1e4, 1, 90, 90, 90}), "");
 }
 
 TEST(Geometry, BraggAnglesAndPlaneAngles) {

@@ -133,7 +133,7 @@ TEST(ResolveCrystal, CellOfEverySystemAndItsErrors) {
     } bad[] = {
         {"5.4309,5", "cubic", "expected 1 number (a) for a cubic cell"},
         {"5,5,5,100,100,170", "triclinic", "these cell angles make no cell"},
-        {"0", "cubic", "cell lengths must be positive and finite"},
+        {"0", "cubic", "cell lengths must lie between 0.001 and 10000 A"},
         {"5", "hex", "--system 'hex'"},
     };
     for (const auto& c : bad) {

@@ -230,13 +230,15 @@ TEST(Expansion, BadPartsAreRefused) {
     } cases[] = {
         {cubic, {"Xy", "A1", 0, 0, 0, 1, 0}, "site A1: 'Xy' is no element"},
         {cubic, {"Fe", "A1", 0, 0, 0, 0, 0}, "site A1: the occupancy must lie in (0, 1]"},
-        {cubic, {"Fe", "A1", NAN, 0, 0, 1, 0}, "site A1: the coordinates are not finite numbers"},
+        {cubic,
+         {"Fe", "A1", NAN, 0, 0, 1, 0},
+         "site A1: the fractional coordinates must be numbers from -1000000 to 1000000"},
         {cubic,
          {"Fe", "A1", 0, 0, 0, 1, -1},
          "site A1: B must be a number from 0 to 10000 Angstrom^2"},
         {{4, 0, 4, 90, 90, 90},
          {"Fe", "A1", 0, 0, 0, 1, 0},
-         "cell lengths must be positive and finite"},
+         "cell lengths must lie between 0.001 and 10000 A"},
     };
     for (const Case& c : cases) {
         Outcome<Structure> s = makeStructure("x", c.cell, p1, {c.site});

@@ -17,8 +17,8 @@ namespace {
 
 using Table = Outcome<AttenuationTable, AttenuationError>;
 
-// More rows than an element can need (the file has fewer than 150 a element); a bound on
-// what a damaged count makes the reader reserve.
+// More rows than an element can need (the file has fewer than 100); a bound on what a
+// damaged count makes the reader reserve.
 constexpr long MAX_ROWS = 100000;
 
 AttenuationError error(AttenuationFault fault, std::string message) {
@@ -93,25 +93,25 @@ class Lines {
     bool next(std::vector<std::string>& out) {
         std::string line;
         while (std::getline(in_, line)) {
-            ++number_;
+            ++lineNumber_;
             out = words(line);
             if (!out.empty())
                 return true;
         }
         return false;
     }
-    long number() const { return number_; }
+    long lineNumber() const { return lineNumber_; }
 
   private:
     std::istringstream in_;
-    long number_ = 0;
+    long lineNumber_ = 0;
 };
 
 Outcome<ElementCrossSections, AttenuationError> readElement(const std::string& path, Lines& lines,
                                                             const std::vector<std::string>& head,
                                                             int expectedZ) {
     using Result = Outcome<ElementCrossSections, AttenuationError>;
-    const std::string where = path + ", line " + std::to_string(lines.number());
+    const std::string where = path + ", line " + std::to_string(lines.lineNumber());
     auto bad = [](const std::string& text) {
         return Result::failure(error(AttenuationFault::BadData, text));
     };
@@ -139,7 +139,7 @@ Outcome<ElementCrossSections, AttenuationError> readElement(const std::string& p
             return bad(path + ": the file ends after " + std::to_string(i) + " of the " +
                        std::to_string(rows) + " rows of " + name);
         const std::string at =
-            path + ", line " + std::to_string(lines.number()) + " (" + name + ")";
+            path + ", line " + std::to_string(lines.lineNumber()) + " (" + name + ")";
         if (w.size() != 4)
             return bad(at + ": expected four numbers, energy and three cross sections");
         double v[4];

@@ -69,8 +69,8 @@ struct EnergyPoint {
 };
 
 // R at the fixed grazing angle alpha at each energy, the stack's thicknesses and
-// roughnesses with each point's constants. A failure when a point's count of layers is
-// not the stack's.
+// roughnesses with each point's constants (NaN where stackReflectivity would give NaN).
+// A failure when a point's count of layers is not the stack's.
 Outcome<ReflectivityCurve> energyCurve(const LayerStack& stack, double alpha,
                                        const std::vector<EnergyPoint>& points);
 

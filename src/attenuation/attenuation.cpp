@@ -1,0 +1,334 @@
+#include "attenuation/attenuation.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <system_error>
+
+namespace xtalyx {
+
+namespace {
+
+using Table = Outcome<AttenuationTable, AttenuationError>;
+
+// More rows than an element can need (the file has fewer than 100); a bound on what a
+// damaged count makes the reader reserve.
+constexpr long MAX_ROWS = 100000;
+
+AttenuationError error(AttenuationFault fault, std::string message) {
+    return AttenuationError{fault, std::move(message)};
+}
+
+std::string number(double x) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%g", x);
+    return text;
+}
+
+// The whole file, or why not; it must be a regular file of bounded size.
+Outcome<std::string, AttenuationError> readBoundedFile(const std::string& path) {
+    using Result = Outcome<std::string, AttenuationError>;
+    std::error_code code;
+    const std::filesystem::file_status status = std::filesystem::status(path, code);
+    if (code || !std::filesystem::exists(status))
+        return Result::failure(
+            error(AttenuationFault::CannotOpen, path + ": cannot open the file"));
+    if (!std::filesystem::is_regular_file(status))
+        return Result::failure(
+            error(AttenuationFault::NotRegularFile, path + ": not a regular file"));
+    const std::uintmax_t size = std::filesystem::file_size(path, code);
+    if (code)
+        return Result::failure(
+            error(AttenuationFault::CannotOpen, path + ": cannot open the file"));
+    if (size > static_cast<std::uintmax_t>(MAX_ATTENUATION_FILE_BYTES))
+        return Result::failure(error(AttenuationFault::TooLarge,
+                                     path + ": " + std::to_string(size) +
+                                         " bytes, more than an attenuation file can hold"));
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        return Result::failure(
+            error(AttenuationFault::CannotOpen, path + ": cannot open the file"));
+    std::string text(static_cast<std::size_t>(size), '\0');
+    in.read(text.data(), static_cast<std::streamsize>(size));
+    if (in.gcount() != static_cast<std::streamsize>(size))
+        return Result::failure(
+            error(AttenuationFault::CannotOpen, path + ": cannot read the file"));
+    return text;
+}
+
+std::vector<std::string> words(const std::string& line) {
+    std::istringstream in(line.substr(0, line.find('#')));
+    std::vector<std::string> out;
+    std::string word;
+    while (in >> word)
+        out.push_back(word);
+    return out;
+}
+
+bool toNumber(const std::string& word, double& value) {
+    errno = 0;
+    char* end = nullptr;
+    value = std::strtod(word.c_str(), &end);
+    return end != word.c_str() && *end == '\0' && errno == 0 && std::isfinite(value);
+}
+
+bool toCount(const std::string& word, long& value) {
+    errno = 0;
+    char* end = nullptr;
+    value = std::strtol(word.c_str(), &end, 10);
+    return end != word.c_str() && *end == '\0' && errno == 0;
+}
+
+// Reads the lines of the file one at a time, skipping blank and comment lines.
+class Lines {
+  public:
+    explicit Lines(const std::string& text) : in_(text) {}
+    // The words of the next line that has any; false at the end.
+    bool next(std::vector<std::string>& out) {
+        std::string line;
+        while (std::getline(in_, line)) {
+            ++lineNumber_;
+            out = words(line);
+            if (!out.empty())
+                return true;
+        }
+        return false;
+    }
+    long lineNumber() const { return lineNumber_; }
+
+  private:
+    std::istringstream in_;
+    long lineNumber_ = 0;
+};
+
+Outcome<ElementCrossSections, AttenuationError> readElement(const std::string& path, Lines& lines,
+                                                            const std::vector<std::string>& head,
+                                                            int expectedZ) {
+    using Result = Outcome<ElementCrossSections, AttenuationError>;
+    const std::string where = path + ", line " + std::to_string(lines.lineNumber());
+    auto bad = [](const std::string& text) {
+        return Result::failure(error(AttenuationFault::BadData, text));
+    };
+    ElementCrossSections element;
+    long z = 0, rows = 0;
+    if (head.size() != 5 || head[0] != "element")
+        return bad(where + ": expected 'element Z SYMBOL WEIGHT ROWS' for element " +
+                   std::to_string(expectedZ));
+    if (!toCount(head[1], z) || z != expectedZ)
+        return bad(where + ": element " + head[1] + " where element " + std::to_string(expectedZ) +
+                   " comes next");
+    element.z = static_cast<int>(z);
+    element.symbol = head[2];
+    const std::string name = "element " + head[1] + " (" + element.symbol + ")";
+    if (!toNumber(head[3], element.atomicWeight) || !(element.atomicWeight > 0))
+        return bad(where + ": atomic weight '" + head[3] + "' of " + name +
+                   " is no positive number");
+    if (!toCount(head[4], rows) || rows < 2 || rows > MAX_ROWS)
+        return bad(where + ": row count '" + head[4] + "' of " + name + " is not 2 to " +
+                   std::to_string(MAX_ROWS));
+    element.rows.reserve(static_cast<std::size_t>(rows));
+    std::vector<std::string> w;
+    for (long i = 0; i < rows; ++i) {
+        if (!lines.next(w))
+            return bad(path + ": the file ends after " + std::to_string(i) + " of the " +
+                       std::to_string(rows) + " rows of " + name);
+        const std::string at =
+            path + ", line " + std::to_string(lines.lineNumber()) + " (" + name + ")";
+        if (w.size() != 4)
+            return bad(at + ": expected four numbers, energy and three cross sections");
+        double v[4];
+        for (int k = 0; k < 4; ++k)
+            if (!toNumber(w[k], v[k]) || !(v[k] > 0))
+                return bad(at + ": '" + w[k] + "' is no positive number");
+        const std::size_t n = element.rows.size();
+        if (n > 0 && v[0] < element.rows[n - 1].energy)
+            return bad(at + ": energy " + w[0] + " eV below the one before");
+        if (n > 1 && v[0] == element.rows[n - 2].energy)
+            return bad(at + ": energy " + w[0] + " eV a third time");
+        element.rows.push_back({v[0], {v[1], v[2], v[3]}});
+    }
+    if (element.rows.front().energy == element.rows[1].energy ||
+        element.rows.back().energy == element.rows[element.rows.size() - 2].energy)
+        return bad(path + ": " + name + " has an edge at an end of its energy range");
+    return element;
+}
+
+double logLog(double e, double e0, double s0, double e1, double s1) {
+    const double t = std::log(e / e0) / std::log(e1 / e0);
+    return s0 * std::exp(t * std::log(s1 / s0));
+}
+
+bool positive(double x) {
+    return x > 0 && std::isfinite(x);
+}
+
+} // namespace
+
+std::string attenuationFileBeside(const std::string& atomDataPath) {
+    const std::string::size_type slash = atomDataPath.rfind('/');
+    return (slash == std::string::npos ? std::string() : atomDataPath.substr(0, slash + 1)) +
+           ATTENUATION_FILE;
+}
+
+Outcome<AttenuationTable, AttenuationError> readAttenuationTable(const std::string& path) {
+    Outcome<std::string, AttenuationError> text = readBoundedFile(path);
+    if (!text)
+        return Table::failure(text.error());
+    AttenuationTable table;
+    table.path = path;
+    Lines lines(*text);
+    std::vector<std::string> head;
+    while (lines.next(head)) {
+        Outcome<ElementCrossSections, AttenuationError> element =
+            readElement(path, lines, head, static_cast<int>(table.elements.size()) + 1);
+        if (!element)
+            return Table::failure(element.error());
+        table.elements.push_back(std::move(*element));
+    }
+    if (table.elements.empty())
+        return Table::failure(error(AttenuationFault::BadData, path + ": no element in the file"));
+    return table;
+}
+
+const ElementCrossSections* findElement(const AttenuationTable& table, const std::string& symbol) {
+    for (const ElementCrossSections& element : table.elements)
+        if (element.symbol == symbol)
+            return &element;
+    return nullptr;
+}
+
+Outcome<CrossSections, AttenuationError>
+elementCrossSections(const AttenuationTable& table, const std::string& symbol, double energy) {
+    using Result = Outcome<CrossSections, AttenuationError>;
+    const ElementCrossSections* element = findElement(table, symbol);
+    if (element == nullptr)
+        return Result::failure(error(AttenuationFault::UnknownElement,
+                                     table.path + " has no cross sections of '" + symbol + "'"));
+    const std::vector<CrossSectionRow>& rows = element->rows;
+    const double first = rows.front().energy, last = rows.back().energy;
+    if (!(energy >= first && energy <= last))
+        return Result::failure(error(AttenuationFault::OutsideGrid,
+                                     table.path + ": " + number(energy) + " eV lies outside the " +
+                                         number(first) + "-" + number(last) +
+                                         " eV of the cross sections of " + symbol));
+    // The last row at or below the energy: at an edge the upper of its two rows.
+    auto above =
+        std::upper_bound(rows.begin(), rows.end(), energy,
+                         [](double e, const CrossSectionRow& row) { return e < row.energy; });
+    if (above == rows.end())
+        --above; // energy == last
+    const CrossSectionRow& a = *(above - 1);
+    const CrossSectionRow& b = *above;
+    return CrossSections{
+        logLog(energy, a.energy, a.sigma.photo, b.energy, b.sigma.photo),
+        logLog(energy, a.energy, a.sigma.coherent, b.energy, b.sigma.coherent),
+        logLog(energy, a.energy, a.sigma.incoherent, b.energy, b.sigma.incoherent)};
+}
+
+Outcome<std::vector<MassFraction>, AttenuationError>
+massFractions(const AttenuationTable& table, const std::vector<FormulaPart>& formula) {
+    using Result = Outcome<std::vector<MassFraction>, AttenuationError>;
+    if (formula.empty())
+        return Result::failure(error(AttenuationFault::BadValue, "an empty formula"));
+    std::vector<MassFraction> fractions;
+    double total = 0;
+    for (const FormulaPart& part : formula) {
+        const ElementCrossSections* element = findElement(table, part.symbol);
+        if (element == nullptr)
+            return Result::failure(
+                error(AttenuationFault::UnknownElement,
+                      table.path + " has no cross sections of '" + part.symbol + "'"));
+        if (!positive(part.count))
+            return Result::failure(error(AttenuationFault::BadValue,
+                                         "a count of " + number(part.count) + " for " +
+                                             part.symbol + ": expected a positive number"));
+        const double mass = part.count * element->atomicWeight;
+        fractions.push_back({part.symbol, mass});
+        total += mass;
+    }
+    for (MassFraction& f : fractions)
+        f.fraction /= total;
+    return fractions;
+}
+
+Outcome<CrossSections, AttenuationError> massAttenuation(const AttenuationTable& table,
+                                                         const std::vector<FormulaPart>& formula,
+                                                         double energy) {
+    using Result = Outcome<CrossSections, AttenuationError>;
+    Outcome<std::vector<MassFraction>, AttenuationError> fractions = massFractions(table, formula);
+    if (!fractions)
+        return Result::failure(fractions.error());
+    CrossSections sum;
+    for (const MassFraction& f : *fractions) {
+        Outcome<CrossSections, AttenuationError> sigma =
+            elementCrossSections(table, f.symbol, energy);
+        if (!sigma)
+            return sigma;
+        sum.photo += f.fraction * sigma->photo;
+        sum.coherent += f.fraction * sigma->coherent;
+        sum.incoherent += f.fraction * sigma->incoherent;
+    }
+    return sum;
+}
+
+Outcome<Attenuation, AttenuationError> attenuation(const AttenuationTable& table,
+                                                   const std::vector<FormulaPart>& formula,
+                                                   double density, double energy) {
+    using Result = Outcome<Attenuation, AttenuationError>;
+    if (!positive(density))
+        return Result::failure(
+            error(AttenuationFault::BadValue,
+                  "a density of " + number(density) + " g/cm3: expected a positive number"));
+    Outcome<CrossSections, AttenuationError> mass = massAttenuation(table, formula, energy);
+    if (!mass)
+        return Result::failure(mass.error());
+    Attenuation a;
+    a.massAttenuation = *mass;
+    a.density = density;
+    a.photoCoefficient = density * mass->photo;
+    a.totalCoefficient = density * mass->total();
+    a.photoLength = 1 / a.photoCoefficient;
+    a.attenuationLength = 1 / a.totalCoefficient;
+    return a;
+}
+
+Outcome<StackTransmission, AttenuationError>
+stackTransmission(const AttenuationTable& table, const std::vector<Foil>& foils, double energy) {
+    using Result = Outcome<StackTransmission, AttenuationError>;
+    StackTransmission stack;
+    double opticalDepth = 0; // sum mu_tot t
+    for (std::size_t i = 0; i < foils.size(); ++i) {
+        const Foil& foil = foils[i];
+        if (!(foil.thickness >= 0 && std::isfinite(foil.thickness)))
+            return Result::failure(
+                error(AttenuationFault::BadValue, "foil " + std::to_string(i + 1) +
+                                                      ": a thickness of " + number(foil.thickness) +
+                                                      " cm: expected zero or a positive number"));
+        Outcome<Attenuation, AttenuationError> a =
+            attenuation(table, foil.formula, foil.density, energy);
+        if (!a)
+            return Result::failure(a.error());
+        FoilTransmission f;
+        f.attenuation = *a;
+        const double depth = a->totalCoefficient * foil.thickness;
+        f.transmission = std::exp(-depth);
+        f.incident = std::exp(-opticalDepth);
+        // -expm1(-x) = 1 - exp(-x) without cancellation for thin foils.
+        f.photoabsorbed =
+            f.incident * (a->photoCoefficient / a->totalCoefficient) * -std::expm1(-depth);
+        opticalDepth += depth;
+        stack.photoabsorbed += f.photoabsorbed;
+        stack.foils.push_back(f);
+    }
+    stack.transmission = std::exp(-opticalDepth);
+    stack.attenuated = -std::expm1(-opticalDepth);
+    return stack;
+}
+
+} // namespace xtalyx

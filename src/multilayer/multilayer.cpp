@@ -1,0 +1,305 @@
+#include "multilayer/multilayer.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <limits>
+
+namespace xtalyx {
+
+namespace {
+
+constexpr double PI = 3.14159265358979323846;
+constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
+
+std::string number(double x) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%g", x);
+    return text;
+}
+
+// What is wrong with one layer, empty if nothing.
+std::string layerFault(const Layer& layer, bool substrate) {
+    if (!substrate && !(layer.thickness >= 0 && std::isfinite(layer.thickness)))
+        return "a thickness of " + number(layer.thickness) +
+               " A: expected zero or a positive number";
+    if (!(layer.delta < 1 && std::isfinite(layer.delta)))
+        return "a delta of " + number(layer.delta) + ": expected a number below 1";
+    if (!(layer.beta >= 0 && std::isfinite(layer.beta)))
+        return "a beta of " + number(layer.beta) + ": expected zero or a positive number";
+    if (!(layer.roughness >= 0 && std::isfinite(layer.roughness)))
+        return "a roughness of " + number(layer.roughness) +
+               " A: expected zero or a positive number";
+    return std::string();
+}
+
+std::string stackFault(const LayerStack& stack) {
+    for (std::size_t i = 0; i < stack.layers.size(); ++i) {
+        const std::string fault = layerFault(stack.layers[i], false);
+        if (!fault.empty())
+            return "layer " + std::to_string(i + 1) + ": " + fault;
+    }
+    const std::string fault = layerFault(stack.substrate, true);
+    return fault.empty() ? fault : "the substrate: " + fault;
+}
+
+// kz / k = sqrt(n^2 - cos^2 alpha) = sqrt(sin^2 alpha + u (2 + u)) with n = 1 + u,
+// u = -delta + i beta; written so that 1 - cos^2 alpha does not cancel. With beta >= 0 the
+// argument lies in the upper half plane and the principal root has Im >= 0.
+std::complex<double> normalWaveNumber(double delta, double beta, double sin2) {
+    const std::complex<double> u(-delta, beta);
+    return std::sqrt(sin2 + u * (2.0 + u));
+}
+
+// Parratt's recursion over media 0 (vacuum), the layers and the substrate, with the
+// constants of each medium given separately (the angle scan takes them from the stack,
+// the energy scan from its points).
+std::complex<double> recursion(const LayerStack& stack, const OpticalConstants* constants,
+                               double wavelength, double alpha) {
+    const double k = 2 * PI / wavelength;
+    const double sin2 = std::sin(alpha) * std::sin(alpha);
+    const std::size_t n = stack.layers.size();
+    // Medium j + 1 below interface j: media 1..n are the layers, n + 1 the substrate.
+    auto below = [&](std::size_t j) -> const Layer& {
+        return j < n ? stack.layers[j] : stack.substrate;
+    };
+    std::complex<double> x = 0; // X = r / t ratio in the medium below the current interface
+    std::complex<double> qBelow =
+        normalWaveNumber(constants[n].delta, constants[n].beta, sin2); // substrate
+    for (std::size_t j = n + 1; j-- > 0;) {
+        // Interface j lies on top of medium j + 1 (index j in `below` and `constants`).
+        const std::complex<double> qAbove =
+            j == 0 ? std::complex<double>(std::sin(alpha), 0)
+                   : normalWaveNumber(constants[j - 1].delta, constants[j - 1].beta, sin2);
+        const std::complex<double> sum = qAbove + qBelow;
+        std::complex<double> r = sum == 0.0 ? 0.0 : (qAbove - qBelow) / sum;
+        const double sigma = below(j).roughness;
+        if (sigma > 0)
+            r *= std::exp(-2 * k * k * qAbove * qBelow * sigma * sigma);
+        if (j == n) {
+            x = r; // the substrate reflects nothing back from below
+        } else {
+            // Round trip through medium j + 1; Im q >= 0 makes it decay, never grow.
+            const std::complex<double> phase =
+                std::exp(std::complex<double>(0, 2 * k * below(j).thickness) * qBelow);
+            x = (r + x * phase) / (1.0 + r * x * phase);
+        }
+        qBelow = qAbove;
+    }
+    return x;
+}
+
+std::vector<OpticalConstants> constantsOf(const LayerStack& stack) {
+    std::vector<OpticalConstants> c;
+    c.reserve(stack.layers.size() + 1);
+    for (const Layer& layer : stack.layers)
+        c.push_back({layer.delta, layer.beta});
+    c.push_back({stack.substrate.delta, stack.substrate.beta});
+    return c;
+}
+
+bool goodAngle(double alpha) {
+    return alpha >= 0 && std::isfinite(alpha);
+}
+
+bool goodWavelength(double wavelength) {
+    return wavelength > 0 && std::isfinite(wavelength);
+}
+
+} // namespace
+
+Outcome<LayerStack> checkedStack(LayerStack stack) {
+    const std::string fault = stackFault(stack);
+    if (!fault.empty())
+        return Outcome<LayerStack>::failure(fault);
+    return stack;
+}
+
+std::complex<double> stackAmplitude(const LayerStack& stack, double wavelength, double alpha) {
+    if (!goodAngle(alpha) || !goodWavelength(wavelength) || !stackFault(stack).empty())
+        return {NaN, NaN};
+    const std::vector<OpticalConstants> constants = constantsOf(stack);
+    return recursion(stack, constants.data(), wavelength, alpha);
+}
+
+double stackReflectivity(const LayerStack& stack, double wavelength, double alpha) {
+    return std::norm(stackAmplitude(stack, wavelength, alpha));
+}
+
+ReflectivityCurve angleCurve(const LayerStack& stack, double wavelength, double from, double to,
+                             int points) {
+    ReflectivityCurve curve;
+    if (points < 1)
+        return curve;
+    curve.x.reserve(points);
+    curve.reflectivity.reserve(points);
+    const bool good = goodWavelength(wavelength) && stackFault(stack).empty();
+    const std::vector<OpticalConstants> constants = constantsOf(stack);
+    const double step = points > 1 ? (to - from) / (points - 1) : 0;
+    for (int i = 0; i < points; ++i) {
+        // The last angle is `to` itself, not from + (points - 1) * step rounded.
+        const double alpha = points > 1 && i == points - 1 ? to : from + i * step;
+        curve.x.push_back(alpha);
+        curve.reflectivity.push_back(
+            good && goodAngle(alpha)
+                ? std::norm(recursion(stack, constants.data(), wavelength, alpha))
+                : NaN);
+    }
+    return curve;
+}
+
+Outcome<ReflectivityCurve> energyCurve(const LayerStack& stack, double alpha,
+                                       const std::vector<EnergyPoint>& points) {
+    using Result = Outcome<ReflectivityCurve>;
+    ReflectivityCurve curve;
+    curve.x.reserve(points.size());
+    curve.reflectivity.reserve(points.size());
+    LayerStack at = stack;
+    for (std::size_t i = 0; i < points.size(); ++i) {
+        const EnergyPoint& p = points[i];
+        if (p.layers.size() != stack.layers.size())
+            return Result::failure("energy point " + std::to_string(i + 1) + ": constants of " +
+                                   std::to_string(p.layers.size()) + " layers for a stack of " +
+                                   std::to_string(stack.layers.size()));
+        for (std::size_t j = 0; j < p.layers.size(); ++j) {
+            at.layers[j].delta = p.layers[j].delta;
+            at.layers[j].beta = p.layers[j].beta;
+        }
+        at.substrate.delta = p.substrate.delta;
+        at.substrate.beta = p.substrate.beta;
+        curve.x.push_back(p.energy);
+        curve.reflectivity.push_back(stackReflectivity(at, p.wavelength, alpha));
+    }
+    return curve;
+}
+
+LayerStack periodicStack(const PeriodicMultilayer& multilayer) {
+    LayerStack stack;
+    stack.substrate = multilayer.substrate;
+    for (int i = 0; i < multilayer.repeats; ++i)
+        stack.layers.insert(stack.layers.end(), multilayer.period.begin(), multilayer.period.end());
+    return stack;
+}
+
+double periodThickness(const PeriodicMultilayer& multilayer) {
+    double d = 0;
+    for (const Layer& layer : multilayer.period)
+        d += layer.thickness;
+    return d;
+}
+
+double meanDelta(const PeriodicMultilayer& multilayer) {
+    double sum = 0;
+    for (const Layer& layer : multilayer.period)
+        sum += layer.delta * layer.thickness;
+    return sum / periodThickness(multilayer);
+}
+
+double braggPeakEstimate(const PeriodicMultilayer& multilayer, double wavelength, int order) {
+    const double s = order * wavelength / (2 * periodThickness(multilayer));
+    const double sin2 = s * s + 2 * meanDelta(multilayer);
+    if (!(sin2 >= 0 && sin2 <= 1))
+        return NaN;
+    return std::asin(std::sqrt(sin2));
+}
+
+Outcome<BraggPeak> braggPeak(const PeriodicMultilayer& multilayer, double wavelength, int order) {
+    using Result = Outcome<BraggPeak>;
+    const LayerStack stack = periodicStack(multilayer);
+    const std::string fault = stackFault(stack);
+    if (!fault.empty())
+        return Result::failure(fault);
+    if (multilayer.repeats < 1 || multilayer.period.empty())
+        return Result::failure("a multilayer of " + std::to_string(multilayer.repeats) +
+                               " periods: expected one or more");
+    if (order < 1)
+        return Result::failure("Bragg peak of order " + std::to_string(order) +
+                               ": expected 1 or more");
+    if (!goodWavelength(wavelength))
+        return Result::failure("a wavelength of " + number(wavelength) +
+                               " A: expected a positive number");
+    const double d = periodThickness(multilayer);
+    if (!(d > 0))
+        return Result::failure("a period of 0 A: expected a positive thickness");
+    const double delta = meanDelta(multilayer);
+    // The window between the corrected angles of orders m - 1/2 and m + 1/2.
+    auto corrected = [&](double m) {
+        const double s = m * wavelength / (2 * d);
+        return std::asin(std::sqrt(std::fmax(0.0, std::fmin(1.0, s * s + 2 * delta))));
+    };
+    BraggPeak peak;
+    peak.order = order;
+    peak.estimate = braggPeakEstimate(multilayer, wavelength, order);
+    const double s = order * wavelength / (2 * d);
+    if (!(s + wavelength / (4 * d) < 1) || std::isnan(peak.estimate))
+        return Result::failure("Bragg peak of order " + std::to_string(order) +
+                               ": beyond a grazing angle of 90 degrees");
+    peak.uncorrected = std::asin(s);
+    const double low = corrected(order - 0.5), high = corrected(order + 0.5);
+
+    const std::vector<OpticalConstants> constants = constantsOf(stack);
+    auto reflectivity = [&](double alpha) {
+        return std::norm(recursion(stack, constants.data(), wavelength, alpha));
+    };
+    // Kiessig fringes of the whole stack lie about (high - low) / repeats apart; 40
+    // samples a fringe resolve them and the peak.
+    const int samples = std::max(4001, 40 * multilayer.repeats + 1);
+    const double step = (high - low) / (samples - 1);
+    std::vector<double> r(samples);
+    for (int i = 0; i < samples; ++i)
+        r[i] = reflectivity(low + i * step);
+    int best = -1;
+    for (int i = 1; i + 1 < samples; ++i)
+        if (r[i] >= r[i - 1] && r[i] > r[i + 1] && (best < 0 || r[i] > r[best]))
+            best = i;
+    if (best < 0)
+        return Result::failure("no Bragg peak of order " + std::to_string(order) + " between " +
+                               number(low) + " and " + number(high) + " rad");
+    // Golden-section search for the maximum between the neighbouring samples.
+    const double golden = (std::sqrt(5.0) - 1) / 2;
+    double a = low + (best - 1) * step, b = low + (best + 1) * step;
+    double c = b - golden * (b - a), e = a + golden * (b - a);
+    double rc = reflectivity(c), re = reflectivity(e);
+    while (b - a > 1e-9 * peak.estimate) {
+        if (rc > re) {
+            b = e;
+            e = c;
+            re = rc;
+            c = b - golden * (b - a);
+            rc = reflectivity(c);
+        } else {
+            a = c;
+            c = e;
+            rc = re;
+            e = a + golden * (b - a);
+            re = reflectivity(e);
+        }
+    }
+    peak.angle = (a + b) / 2;
+    peak.reflectivity = reflectivity(peak.angle);
+    // The half-maximum crossings: the first sample below half on each side, then bisection.
+    const double half = peak.reflectivity / 2;
+    auto crossing = [&](int direction) {
+        int i = best;
+        while (i > 0 && i + 1 < samples && r[i] >= half)
+            i += direction;
+        if (r[i] >= half)
+            return NaN;
+        double inside = low + (i - direction) * step;
+        double outside = low + i * step;
+        for (int k = 0; k < 60; ++k) {
+            const double m = (inside + outside) / 2;
+            (reflectivity(m) >= half ? inside : outside) = m;
+        }
+        return (inside + outside) / 2;
+    };
+    const double left = crossing(-1), right = crossing(+1);
+    if (std::isnan(left) || std::isnan(right))
+        return Result::failure("the Bragg peak of order " + std::to_string(order) +
+                               " does not fall to half its height between " + number(low) +
+                               " and " + number(high) + " rad");
+    peak.fwhm = right - left;
+    return peak;
+}
+
+} // namespace xtalyx

@@ -1,0 +1,115 @@
+#pragma once
+
+#include <complex>
+#include <string>
+#include <vector>
+
+#include "outcome/outcome.h"
+
+namespace xtalyx {
+
+// Specular X-ray reflectivity of layers on a substrate, vacuum above: Parratt's recursion
+// (L. G. Parratt, Phys. Rev. 95 (1954) 359) from the substrate up, each interface's
+// Fresnel coefficient times the Nevot-Croce factor exp(-2 kz,j kz,j+1 sigma^2) (L. Nevot,
+// P. Croce, Rev. Phys. Appl. 15 (1980) 761). Lengths in Angstrom, angles in radians
+// (grazing, from the surface). s-polarisation; p differs from it by a relative amount
+// of order alpha^2.
+//
+// kz,j = k sqrt(n_j^2 - cos^2 alpha) exactly, with n_j = 1 - delta_j + i beta_j (the sign of
+// src/mirror: Im kz >= 0, the wave decays into the material), so the result holds at any
+// angle; for one surface it differs from the small-angle form of mirror.h by terms of
+// order alpha^2 and delta^2 relative.
+
+// One layer's material at the wavelength in use: 1 - n = delta + i beta.
+struct Layer {
+    double thickness = 0; // Angstrom; ignored for the substrate
+    double delta = 0;     // below 1
+    double beta = 0;      // zero or positive (absorbing)
+    double roughness = 0; // rms roughness sigma of the layer's top interface, Angstrom
+};
+
+struct LayerStack {
+    std::vector<Layer> layers; // from the surface down; none: a bare substrate
+    Layer substrate;           // semi-infinite
+};
+
+// The stack itself, or what makes it uncomputable, e.g. "layer 3: a thickness of -5 A:
+// expected zero or a positive number" (the substrate is named "the substrate").
+Outcome<LayerStack> checkedStack(LayerStack stack);
+
+// Amplitude reflection coefficient r at the grazing angle alpha for the wavelength
+// lambda. NaN for a negative or non-finite alpha, a wavelength that is no positive
+// number, or a stack checkedStack refuses.
+std::complex<double> stackAmplitude(const LayerStack& stack, double wavelength, double alpha);
+
+// R = |r|^2, between 0 and 1.
+double stackReflectivity(const LayerStack& stack, double wavelength, double alpha);
+
+struct ReflectivityCurve {
+    std::vector<double> x;            // grazing angle (radians) or photon energy (eV)
+    std::vector<double> reflectivity; // R at each x
+};
+
+// `points` evenly spaced angles from `from` to `to` inclusive (one point: `from`; none
+// for points < 1).
+ReflectivityCurve angleCurve(const LayerStack& stack, double wavelength, double from, double to,
+                             int points);
+
+struct OpticalConstants {
+    double delta = 0, beta = 0; // 1 - n = delta + i beta
+};
+
+// One photon energy of an energy scan: the wavelength and each layer's optical constants
+// there (the caller takes them from the layers' materials).
+struct EnergyPoint {
+    double energy = 0;                    // eV, the curve's x
+    double wavelength = 0;                // Angstrom, of that energy
+    std::vector<OpticalConstants> layers; // a pair per layer of the stack, in its order
+    OpticalConstants substrate;
+};
+
+// R at the fixed grazing angle alpha at each energy, the stack's thicknesses and
+// roughnesses with each point's constants (NaN where stackReflectivity would give NaN).
+// A failure when a point's count of layers is not the stack's.
+Outcome<ReflectivityCurve> energyCurve(const LayerStack& stack, double alpha,
+                                       const std::vector<EnergyPoint>& points);
+
+// A period of layers repeated on a substrate, as [W 12 A / B4C 18 A] x 50 on Si.
+struct PeriodicMultilayer {
+    std::vector<Layer> period; // one period from the top down
+    int repeats = 0;
+    Layer substrate;
+};
+
+// The period repeated `repeats` times from the top down.
+LayerStack periodicStack(const PeriodicMultilayer& multilayer);
+
+// Period d = sum of the period's thicknesses, Angstrom.
+double periodThickness(const PeriodicMultilayer& multilayer);
+
+// delta averaged over a period, weighted by thickness.
+double meanDelta(const PeriodicMultilayer& multilayer);
+
+// Grazing angle of the Bragg peak of order m from Bragg's law corrected for refraction,
+// sin^2 theta_m = (m lambda / 2d)^2 + 2 delta_mean (delta_mean and the angles small);
+// NaN where the right side is not between 0 and 1.
+double braggPeakEstimate(const PeriodicMultilayer& multilayer, double wavelength, int order);
+
+struct BraggPeak {
+    int order = 0;
+    double angle = 0;        // grazing angle of the maximum of the computed curve, radians
+    double reflectivity = 0; // R there
+    double fwhm = 0;         // full width at half maximum of the peak, radians
+    double estimate = 0;     // braggPeakEstimate
+    double uncorrected = 0;  // asin(m lambda / 2d), Bragg's law without refraction
+};
+
+// The Bragg peak of order m of the computed curve: the highest local maximum between the
+// refraction-corrected angles of orders m - 1/2 and m + 1/2, located to a part in 1e9
+// of the angle, and the angles on either side where R falls to half of it. A failure for
+// a stack checkedStack refuses, no repeats, an order below 1, an angle beyond 90 degrees,
+// or a peak that does not fall to half its height within that range.
+Outcome<BraggPeak> braggPeak(const PeriodicMultilayer& multilayer, double wavelength,
+                             int order = 1);
+
+} // namespace xtalyx

@@ -24,6 +24,8 @@ int readAtomicData(std::string& symbol, double& atomicNumber, double dispersion[
     if (!entry) {
         switch (entry.error()) {
         case LookupError::CannotOpen:
+        case LookupError::NotRegularFile:
+        case LookupError::TooLarge:
             std::cout << "ERROR: cannot open " << atomDataPath << " !\n";
             std::exit(1);
         case LookupError::NoElementData:

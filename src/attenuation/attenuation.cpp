@@ -6,10 +6,9 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <sstream>
-#include <system_error>
+
+#include "files/files.h"
 
 namespace xtalyx {
 
@@ -33,33 +32,15 @@ std::string number(double x) {
 
 // The whole file, or why not; it must be a regular file of bounded size.
 Outcome<std::string, AttenuationError> readBoundedFile(const std::string& path) {
-    using Result = Outcome<std::string, AttenuationError>;
-    std::error_code code;
-    const std::filesystem::file_status status = std::filesystem::status(path, code);
-    if (code || !std::filesystem::exists(status))
-        return Result::failure(
-            error(AttenuationFault::CannotOpen, path + ": cannot open the file"));
-    if (!std::filesystem::is_regular_file(status))
-        return Result::failure(
-            error(AttenuationFault::NotRegularFile, path + ": not a regular file"));
-    const std::uintmax_t size = std::filesystem::file_size(path, code);
-    if (code)
-        return Result::failure(
-            error(AttenuationFault::CannotOpen, path + ": cannot open the file"));
-    if (size > static_cast<std::uintmax_t>(MAX_ATTENUATION_FILE_BYTES))
-        return Result::failure(error(AttenuationFault::TooLarge,
-                                     path + ": " + std::to_string(size) +
-                                         " bytes, more than an attenuation file can hold"));
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
-        return Result::failure(
-            error(AttenuationFault::CannotOpen, path + ": cannot open the file"));
-    std::string text(static_cast<std::size_t>(size), '\0');
-    in.read(text.data(), static_cast<std::streamsize>(size));
-    if (in.gcount() != static_cast<std::streamsize>(size))
-        return Result::failure(
-            error(AttenuationFault::CannotOpen, path + ": cannot read the file"));
-    return text;
+    Outcome<std::string, FileError> text = readWholeFile(path, MOST_DATA_FILE_BYTES);
+    if (text)
+        return std::move(*text);
+    AttenuationFault fault = AttenuationFault::CannotOpen;
+    if (text.error().fault == FileFault::NotRegular)
+        fault = AttenuationFault::NotRegularFile;
+    if (text.error().fault == FileFault::TooLarge)
+        fault = AttenuationFault::TooLarge;
+    return Outcome<std::string, AttenuationError>::failure(error(fault, text.error().message));
 }
 
 std::vector<std::string> words(const std::string& line) {

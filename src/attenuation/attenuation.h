@@ -54,7 +54,7 @@ struct AttenuationTable {
 enum class AttenuationFault {
     CannotOpen,     // missing or unreadable
     NotRegularFile, // a directory, a device, ...
-    TooLarge,       // larger than MAX_ATTENUATION_FILE_BYTES
+    TooLarge,       // larger than MOST_DATA_FILE_BYTES (files/files.h)
     BadData,        // damaged: the message names the line and the element
     UnknownElement, // no entry for a symbol
     OutsideGrid,    // an energy outside the element's tabulated range
@@ -65,9 +65,6 @@ struct AttenuationError {
     AttenuationFault fault = AttenuationFault::BadData;
     std::string message; // begins with the file's path where a file is concerned
 };
-
-// Far more than the file needs (0.2 MB); a bound on what a damaged path makes it read.
-constexpr long MAX_ATTENUATION_FILE_BYTES = 16L << 20;
 
 // Reads and checks the whole file: its element lines "element Z SYMBOL WEIGHT ROWS" in
 // order of Z from 1, each followed by ROWS lines "ENERGY PHOTO COHERENT INCOHERENT" of

@@ -32,6 +32,9 @@ Failure elementFailure(LookupError error, const std::string& symbol, const std::
     switch (error) {
     case LookupError::CannotOpen:
         return calculationError(what + ": expected it beside the program");
+    case LookupError::NotRegularFile:
+    case LookupError::TooLarge:
+        return calculationError(what + ": expected the atomic data file");
     case LookupError::NoElementData:
         return calculationError(what + ": expected the atomic data file");
     case LookupError::UnknownElement:

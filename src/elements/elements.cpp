@@ -2,12 +2,12 @@
 
 #include <utility>
 
+#include "files/files.h"
 #include "text/text.h"
 
 #include <cctype>
 #include <climits>
 #include <cstdint>
-#include <fstream>
 #include <vector>
 
 namespace xtalyx {
@@ -17,12 +17,12 @@ namespace {
 // Longest stretch of a line thrown away at once.
 constexpr int32_t LINE_DISCARD_LIMIT = 32535;
 
-void discardRestOfFileLine(std::ifstream& file) {
+void discardRestOfFileLine(std::istream& file) {
     file.ignore(LINE_DISCARD_LIMIT, '\n');
 }
 
 // Moves past the header to the first entry; false when the file has none.
-bool skipHeader(std::ifstream& file, std::string& word) {
+bool skipHeader(std::istream& file, std::string& word) {
     while (file >> word) {
         if (word == "H") {
             return true;
@@ -32,7 +32,7 @@ bool skipHeader(std::ifstream& file, std::string& word) {
 }
 
 // Searches line by line for a line that begins with the symbol.
-bool findEntry(std::ifstream& file, std::string& word, const std::string& symbol) {
+bool findEntry(std::istream& file, std::string& word, const std::string& symbol) {
     while (word != symbol) {
         discardRestOfFileLine(file);
         if (!(file >> word)) {
@@ -42,7 +42,7 @@ bool findEntry(std::ifstream& file, std::string& word, const std::string& symbol
     return true;
 }
 
-bool readNumbers(std::ifstream& file, double* values, int count) {
+bool readNumbers(std::istream& file, double* values, int count) {
     for (int i = 0; i < count; ++i) {
         if (!(file >> values[i])) {
             return false;
@@ -53,7 +53,7 @@ bool readNumbers(std::ifstream& file, double* values, int count) {
 
 // The entry after its symbol: the mass on the symbol's line, nine
 // scattering-factor coefficients, then f' and f'' for each reference line.
-bool readEntry(std::ifstream& file, ElementRecord& entry) {
+bool readEntry(std::istream& file, ElementRecord& entry) {
     if (!(file >> entry.mass)) {
         return false;
     }
@@ -88,15 +88,21 @@ bool readEntry(std::ifstream& file, ElementRecord& entry) {
 Outcome<ElementRecord, LookupError> lookUpElement(const std::string& path,
                                                   const std::string& symbol) {
     using Result = Outcome<ElementRecord, LookupError>;
-    // A large buffer: an entry near the end of the file is found after some
-    // hundreds of kilobytes of grid lines.
-    std::vector<char> buffer(1 << 16);
-    std::ifstream file;
-    file.rdbuf()->pubsetbuf(buffer.data(), static_cast<std::streamsize>(buffer.size()));
-    file.open(path);
-    if (!file) {
+    const Outcome<std::unique_ptr<std::istream>, FileError> opened =
+        openRegularFile(path, MOST_DATA_FILE_BYTES);
+    if (!opened) {
+        switch (opened.error().fault) {
+        case FileFault::NotRegular:
+            return Result::failure(LookupError::NotRegularFile);
+        case FileFault::TooLarge:
+            return Result::failure(LookupError::TooLarge);
+        case FileFault::CannotOpen:
+        case FileFault::CannotRead:
+            break;
+        }
         return Result::failure(LookupError::CannotOpen);
     }
+    std::istream& file = **opened;
     std::string word;
     if (!skipHeader(file, word)) {
         return Result::failure(LookupError::NoElementData);
@@ -116,6 +122,11 @@ std::string describe(LookupError error, const std::string& symbol, const std::st
     switch (error) {
     case LookupError::CannotOpen:
         return "cannot open the atomic data file " + path;
+    case LookupError::NotRegularFile:
+        return "the atomic data file " + path + " is not a regular file";
+    case LookupError::TooLarge:
+        return "the atomic data file " + path + " has more than " +
+               std::to_string(MOST_DATA_FILE_BYTES) + " bytes";
     case LookupError::NoElementData:
         return "no element data in " + path;
     case LookupError::UnknownElement:

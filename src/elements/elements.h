@@ -27,6 +27,8 @@ struct ElementRecord {
 
 enum class LookupError {
     CannotOpen,     // the file cannot be opened
+    NotRegularFile, // a directory, a device or a pipe
+    TooLarge,       // more than MOST_DATA_FILE_BYTES (files/files.h)
     NoElementData,  // the file holds no lone word H that starts the data
     UnknownElement, // no line begins with the symbol
     BadData,        // the entry ends early, has a word that is no number, a damaged grid

@@ -5,10 +5,9 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <sstream>
-#include <system_error>
+
+#include "files/files.h"
 
 namespace xtalyx {
 
@@ -22,28 +21,15 @@ MaterialError error(MaterialFault fault, std::string message) {
 
 // The whole file, or why not; it must be a regular file of bounded size.
 Outcome<std::string, MaterialError> readBoundedFile(const std::string& path) {
-    using Result = Outcome<std::string, MaterialError>;
-    std::error_code code;
-    const std::filesystem::file_status status = std::filesystem::status(path, code);
-    if (code || !std::filesystem::exists(status))
-        return Result::failure(error(MaterialFault::CannotOpen, path + ": cannot open the file"));
-    if (!std::filesystem::is_regular_file(status))
-        return Result::failure(error(MaterialFault::NotRegularFile, path + ": not a regular file"));
-    const std::uintmax_t size = std::filesystem::file_size(path, code);
-    if (code)
-        return Result::failure(error(MaterialFault::CannotOpen, path + ": cannot open the file"));
-    if (size > static_cast<std::uintmax_t>(MAX_MATERIAL_LIBRARY_BYTES))
-        return Result::failure(
-            error(MaterialFault::TooLarge, path + ": " + std::to_string(size) +
-                                               " bytes, more than a materials library can hold"));
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
-        return Result::failure(error(MaterialFault::CannotOpen, path + ": cannot open the file"));
-    std::string text(static_cast<std::size_t>(size), '\0');
-    in.read(text.data(), static_cast<std::streamsize>(size));
-    if (in.gcount() != static_cast<std::streamsize>(size))
-        return Result::failure(error(MaterialFault::CannotOpen, path + ": cannot read the file"));
-    return text;
+    Outcome<std::string, FileError> text = readWholeFile(path, MOST_LIBRARY_FILE_BYTES);
+    if (text)
+        return std::move(*text);
+    MaterialFault fault = MaterialFault::CannotOpen;
+    if (text.error().fault == FileFault::NotRegular)
+        fault = MaterialFault::NotRegularFile;
+    if (text.error().fault == FileFault::TooLarge)
+        fault = MaterialFault::TooLarge;
+    return Outcome<std::string, MaterialError>::failure(error(fault, text.error().message));
 }
 
 // Lower case, with '_' and blanks made '-' and blanks at the ends dropped.

@@ -39,7 +39,7 @@ struct MaterialLibrary {
 enum class MaterialFault {
     CannotOpen,      // missing or unreadable
     NotRegularFile,  // a directory, a device, ...
-    TooLarge,        // larger than MAX_MATERIAL_LIBRARY_BYTES
+    TooLarge,        // larger than MOST_LIBRARY_FILE_BYTES (files/files.h)
     BadLine,         // a line that is no material: the message names the line
     DuplicateName,   // a name or alias given twice (regardless of case)
     UnknownMaterial, // findMaterial: no such name or alias
@@ -49,9 +49,6 @@ struct MaterialError {
     MaterialFault fault = MaterialFault::BadLine;
     std::string message; // begins with the library's path
 };
-
-// A bound on what a wrong path makes the reader take in (the library is 6 kB).
-constexpr long MAX_MATERIAL_LIBRARY_BYTES = 1L << 20;
 
 Outcome<MaterialLibrary, MaterialError> readMaterialLibrary(const std::string& path);
 

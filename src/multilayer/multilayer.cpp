@@ -5,11 +5,12 @@
 #include <cstdio>
 #include <limits>
 
+#include "units/units.h"
+
 namespace xtalyx {
 
 namespace {
 
-constexpr double PI = 3.14159265358979323846;
 constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
 
 std::string number(double x) {

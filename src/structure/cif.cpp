@@ -5,10 +5,9 @@
 
 #include <cmath>
 #include <exception>
-#include <fstream>
 #include <iterator>
-#include <sstream>
 
+#include "files/files.h"
 #include "structure/cif.h"
 
 namespace xtalyx {
@@ -216,16 +215,11 @@ Outcome<Structure> readCifText(const std::string& text, const std::string& name)
 }
 
 Outcome<Structure> readCifFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        return Failure::failure(path + ": cannot open the file");
+    const Outcome<std::string, FileError> text = readWholeFile(path, MOST_CIF_BYTES);
+    if (!text) {
+        return Failure::failure(text.error().message);
     }
-    std::ostringstream content;
-    content << in.rdbuf();
-    if (in.bad() || content.fail()) {
-        return Failure::failure(path + ": cannot read the file");
-    }
-    return readCifText(content.str(), path);
+    return readCifText(*text, path);
 }
 
 } // namespace xtalyx

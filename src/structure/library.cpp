@@ -1,8 +1,8 @@
 // The crystal library: an index of names and one CIF a crystal.
 #include <cctype>
-#include <fstream>
 #include <sstream>
 
+#include "files/files.h"
 #include "structure/cif.h"
 #include "structure/library.h"
 #include "text/text.h"
@@ -11,15 +11,13 @@ namespace xtalyx {
 
 Outcome<std::vector<LibraryEntry>> crystalLibrary(const std::string& directory) {
     const std::string path = directory + "/" + CRYSTAL_INDEX;
-    std::ifstream in(path);
-    if (!in) {
-        return Outcome<std::vector<LibraryEntry>>::failure(path + ": cannot open the file");
+    const Outcome<std::string, FileError> text = readWholeFile(path, MOST_LIBRARY_FILE_BYTES);
+    if (!text) {
+        return Outcome<std::vector<LibraryEntry>>::failure(text.error().message);
     }
     std::vector<LibraryEntry> entries;
-    std::string line;
-    while (std::getline(in, line)) {
-        const size_t hash = line.find('#');
-        std::istringstream words(line.substr(0, hash));
+    for (const std::string& line : split(*text, '\n')) {
+        std::istringstream words(line.substr(0, line.find('#')));
         LibraryEntry entry;
         if (!(words >> entry.name)) {
             continue;
@@ -29,9 +27,6 @@ Outcome<std::vector<LibraryEntry>> crystalLibrary(const std::string& directory) 
             entry.aliases.push_back(alias);
         }
         entries.push_back(entry);
-    }
-    if (in.bad()) {
-        return Outcome<std::vector<LibraryEntry>>::failure(path + ": cannot read the file");
     }
     return entries;
 }

@@ -1,4 +1,5 @@
 #include "attenuation/attenuation.h"
+#include "files/files.h"
 
 #include <gtest/gtest.h>
 
@@ -367,12 +368,12 @@ TEST_F(DamagedFile, MustBeAnOrdinaryFileOfBoundedSize) {
     EXPECT_EQ(readAttenuationTable(missing).error().message, missing + ": cannot open the file");
     const std::string folder = folder_.string();
     EXPECT_EQ(readAttenuationTable(folder).error().fault, AttenuationFault::NotRegularFile);
-    EXPECT_EQ(readAttenuationTable(folder).error().message, folder + ": not a regular file");
+    // The file named first (the wording is the file reader's, tests/files).
+    EXPECT_EQ(readAttenuationTable(folder).error().message.rfind(folder + ": ", 0), 0u);
     const std::string big = write(HYDROGEN);
-    fs::resize_file(big, MAX_ATTENUATION_FILE_BYTES + 1); // sparse: no disk used
+    fs::resize_file(big, MOST_DATA_FILE_BYTES + 1); // sparse: no disk used
     EXPECT_EQ(readAttenuationTable(big).error().fault, AttenuationFault::TooLarge);
-    EXPECT_EQ(readAttenuationTable(big).error().message,
-              big + ": 16777217 bytes, more than an attenuation file can hold");
+    EXPECT_EQ(readAttenuationTable(big).error().message.rfind(big + ": ", 0), 0u);
 }
 
 TEST(AttenuationFileBeside, TheAtomicDataFile) {

@@ -65,6 +65,9 @@ REFERENCE_SYMBOLS = ("C O Al Si Ti V Fe Ni Cu Ga Ge As Zr Mo Ag Sn I Ba Ce Gd W 
 REFERENCE_ENERGIES_PER_ELEMENT = 60
 REFERENCE_SEED = 20070101
 TRIPLETS_PER_LINE = 50
+# The line that begins a grid, before its count: a comment to a reader of the
+# classic layout, and no text a classic file holds by chance.
+GRID_MARKER = "# grid:"
 
 
 def cromer_liberman(z, energy):
@@ -323,7 +326,8 @@ def point_values_text(energy, fprime, fdoubleprime):
 
 
 def grid_lines(points):
-    lines = [f"  {len(points)}\n"]
+    """The marker line, the count, then the triplets."""
+    lines = [f"{GRID_MARKER}\n", f"  {len(points)}\n"]
     for start in range(0, len(points), TRIPLETS_PER_LINE):
         row = points[start:start + TRIPLETS_PER_LINE]
         lines.append("  " + "  ".join(f"{energy_text(e)} {point_values_text(e, fp, fpp)}"
@@ -390,6 +394,7 @@ def header():
 #   SYMBOL  atomic-mass
 #     a1 b1 a2 b2 a3 b3 a4 b4 c
 #     f'(Cr) f''(Cr) f'(Fe) f''(Fe) f'(Cu) f''(Cu) f'(Mo) f''(Mo) f'(Ag) f''(Ag)
+#   {GRID_MARKER}
 #     count
 #     energy f' f''  energy f' f''  ...  (count triplets, {TRIPLETS_PER_LINE} a line)
 #   # edges [eV]: SHELL energy  SHELL energy  ...
@@ -397,6 +402,8 @@ def header():
 # The ten numbers are f' and f'' at the photon energies of
 # {", ".join(name for name, _ in REFERENCE_LINES)}
 # (energy = {HC_EV_ANGSTROM} eV A / wavelength), to four decimals.
+# Whatever follows them up to the next entry is passed over, except a grid:
+# it begins with the comment line "{GRID_MARKER}" right after the ten numbers.
 #
 # The grid gives f' and f'' at count photon energies [eV], ascending, from
 # {GRID_FIRST:g} to {GRID_LAST:g} eV, to five significant digits. It has points on both sides of

@@ -182,8 +182,23 @@ GridRead parse(const std::string& text, std::vector<DispersionPoint>& grid, std:
     return result;
 }
 
-TEST(ReadDispersionGrid, NoGridLeavesTheNextSymbolUnread) {
-    for (const char* text : {"\nFE 55.845\n", "  \n\nB 10.8\n", "\n# note\nC 12\n", "\n", ""}) {
+// Whatever follows the tenth number of a classic entry is passed over; only the
+// marker line begins a grid.
+TEST(ReadDispersionGrid, NoMarkerNoGridAndTheNextWordLeftUnread) {
+    for (const char* text : {
+             "\nFE 55.845\n",
+             "  \n\nB 10.8\n",
+             "\n# note\nC 12\n",
+             "\n",
+             "",
+             "\n-- comment: the next entry is iron\nFE 55.845\n", // a classic note line
+             "\n-1.5 a note that begins like a number\n",
+             "\n  3\n  1000 -1 4  2000 -2 1  4000 -3 0\n", // a bare count is no grid
+             "\n#grid: 2\n 1000 -1 4 2000 -2 1\n",         // not the marker's text
+             "\n# gridded values follow\n",
+             "\n#",
+             "\n# grid",
+         }) {
         std::vector<DispersionPoint> grid;
         std::string next;
         EXPECT_EQ(parse(text, grid, next), GridRead::absent) << text;
@@ -198,33 +213,35 @@ TEST(ReadDispersionGrid, NoGridLeavesTheNextSymbolUnread) {
 TEST(ReadDispersionGrid, GoodGridOverSeveralLinesThenTheNextEntry) {
     std::vector<DispersionPoint> grid;
     std::string next;
-    ASSERT_EQ(parse("\n  3\n  1000 -1 4  2000 -2 1\n  4000 -3 0\nB 10.811\n", grid, next),
+    ASSERT_EQ(parse("\n# grid:\n  3\n  1000 -1 4  2000 -2 1\n  4000 -3 0\nB 10.811\n", grid, next),
               GridRead::read);
     ASSERT_EQ(grid.size(), 3u);
     EXPECT_EQ(grid[1].energy, 2000);
     EXPECT_EQ(grid[1].fPrime, -2);
     EXPECT_EQ(grid[2].fDoublePrime, 0);
     EXPECT_EQ(next, "B");
-    // last entry of the file, no line end
-    ASSERT_EQ(parse(" 2\n 1e3 0.5 1.5e-3 1e5 0 2e-5", grid, next), GridRead::read);
+    // the count on the marker's line; last entry of the file, no line end
+    ASSERT_EQ(parse(" # grid: 2\n 1e3 0.5 1.5e-3 1e5 0 2e-5", grid, next), GridRead::read);
     EXPECT_EQ(grid[1].fDoublePrime, 2e-5);
 }
 
-TEST(ReadDispersionGrid, DamagedBlocksAreTold) {
+TEST(ReadDispersionGrid, DamagedGridsAfterTheMarkerAreTold) {
     const char* cases[] = {
-        "\n 3\n 1000 -1 4 2000 -2 1\nB 10.8\n",  // too few points: the symbol is no number
-        "\n 3\n 1000 -1 4 2000 x 1 4000 -3 0\n", // a value that is no number
-        "\n 1\n 1000 -1 4\n",                    // a single point
-        "\n 0\n",                                // no points
-        "\n -2\n 1000 -1 4 2000 -2 1\n",         // negative count
-        "\n 2.5\n 1000 -1 4 2000 -2 1\n",        // count not whole
-        "\n 2\n 2000 -1 4 1000 -2 1\n",          // energies not ascending
-        "\n 2\n 1000 -1 4 1000 -2 1\n",          // a repeated energy
-        "\n 2\n 0 -1 4 1000 -2 1\n",             // energy not positive
-        "\n 2\n 1000 -1 4 2000 -2 1 3000\n",     // the last line goes on
-        "\n 2\n 1000 -1 4 2000 -2 inf\n",        // not finite
-        "\n 2\n 1000 -1 4 2000 -2",              // ends inside a triplet
-        "\n 9999999\n 1000 -1 4 2000 -2 1\n",    // absurd count
+        "\n# grid:\nB 10.8\n",                            // no count
+        "\n# grid:\n 3\n 1000 -1 4 2000 -2 1\nB 10.8\n",  // too few points: the symbol is no number
+        "\n# grid:\n 3\n 1000 -1 4 2000 x 1 4000 -3 0\n", // a value that is no number
+        "\n# grid:\n 1\n 1000 -1 4\n",                    // a single point
+        "\n# grid:\n 0\n",                                // no points
+        "\n# grid:\n -2\n 1000 -1 4 2000 -2 1\n",         // negative count
+        "\n# grid:\n 2.5\n 1000 -1 4 2000 -2 1\n",        // count not whole
+        "\n# grid:\n 2\n 2000 -1 4 1000 -2 1\n",          // energies not ascending
+        "\n# grid:\n 2\n 1000 -1 4 1000 -2 1\n",          // a repeated energy
+        "\n# grid:\n 2\n 0 -1 4 1000 -2 1\n",             // energy not positive
+        "\n# grid:\n 2\n 1000 -1 4 2000 -2 1 3000\n",     // the last line goes on
+        "\n# grid:\n 2\n 1000 -1 4 2000 -2 inf\n",        // not finite
+        "\n# grid:\n 2\n 1000 -1 4 2000 -2",              // ends inside a triplet
+        "\n# grid:\n 9999999\n 1000 -1 4 2000 -2 1\n",    // absurd count
+        "\n# grid:",                                      // the file ends at the marker
     };
     for (const char* text : cases) {
         std::vector<DispersionPoint> grid;

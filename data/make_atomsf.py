@@ -306,8 +306,9 @@ class Grid:
 
     def edge_seeds(self, index):
         """The points beside edge number index, on both sides, at distances
-        growing by EDGE_RATIO from EDGE_NEAREST, nearer to it than to any
-        other edge and inside the grid's span."""
+        growing by EDGE_RATIO from EDGE_NEAREST up to two thirds of the
+        neighbourhood (short of the seed at its end), nearer to it than to
+        any other edge and inside the grid's span."""
         energies = self.element.edge_energies
         edge = energies[index]
         below = edge - energies[index - 1] if index > 0 else math.inf

@@ -4,9 +4,11 @@
 Run with Debian's interpreter, which has python3-gemmi and python3-xraylib:
     /usr/bin/python3 data/make_atomsf.py > data/atomsf.dat
     /usr/bin/python3 data/make_atomsf.py --reference > tests/dispersion/dispersion_reference.csv
+    /usr/bin/python3 data/make_atomsf.py --edges > tests/dispersion/edge_reference.csv
 
 The second form writes f' and f'' of the file's sources at random energies that
-are no grid points, to check the interpolation of the grid against.
+are no grid points, to check the interpolation of the grid against; the third
+the same at 1 to 50 eV below and above every K and L3 edge.
 """
 import bisect
 import math
@@ -36,16 +38,38 @@ BASE_POINTS_PER_DECADE = 8
 # Shells whose absorption edges get points on both sides (N edges of the
 # heavy elements lie above 1 keV as well).
 EDGE_SHELLS = "K L1 L2 L3 M1 M2 M3 M4 M5 N1 N2 N3 N4 N5 N6 N7".split()
-# Relative distances from an edge of the points beside it, on both sides.
-EDGE_OFFSETS = (1e-4, 1e-3, 3e-3, 5e-3)
+# Points beside an edge, on both sides: at EDGE_NEAREST and EDGE_RATIO times
+# that again and again, out to EDGE_NEIGHBOURHOOD of the edge energy, and one
+# point at that distance. f' of an unbroadened edge diverges as ln|E - E_edge|
+# (the Kramers-Kronig transform of the step of f''); within EDGE_NEIGHBOURHOOD
+# an interval is halved in ln|E - E_edge|, so that refining gives points
+# spaced geometrically in the distance to the edge.
+EDGE_NEAREST = 0.1  # eV
+EDGE_RATIO = 3.0
+EDGE_NEIGHBOURHOOD = 5e-3  # relative to the edge energy
+# Edge energies are written to this many decimals [eV].
+EDGE_DECIMALS = 3
+# The Cromer-Liberman code has its own binding energies, up to some eV away
+# from xraylib's edge energies (radon L3: 14619.0 against 14610 eV); its f''
+# jumps there. Each edge of xraylib takes the energy of the one jump of f''
+# within this distance, and no farther than this share of the distance to a
+# neighbouring edge.
+JUMP_SEARCH = 40.0  # eV
+JUMP_SEARCH_SHARE = 0.45
+JUMP_SCAN_STEP = 0.25  # eV
+JUMP_LEAST = 0.05  # electrons: a smaller rise of f'' within a step is no jump
 # Interpolation targets when refining, below what the file promises
 # (|df'| <= 0.02, |df''| <= 0.5 % or 0.002 at > 0.5 % from an edge).
 FPRIME_TARGET = 0.012
 FDOUBLEPRIME_TARGET = 0.003
 FDOUBLEPRIME_FLOOR = 0.0012
-EDGE_CLEARANCE = 0.005
+# and within EDGE_NEIGHBOURHOOD of an edge (the file promises |df'| <= 0.05,
+# |df''| <= 1 % or 0.005 from 1 eV beside an edge outward)
+FPRIME_EDGE_TARGET = 0.025
+EDGE_CLEARANCE = 0.005  # the random energies of the reference table keep this far from an edge
 SMALLEST_INTERVAL = 2e-5  # relative width below which refinement gives up
 STEP_WIDTH = 2e-3  # below this width an error that halving does not reduce is a step
+STEP_WIDTH_BESIDE_EDGE = 0.5  # eV, the same within an edge's neighbourhood
 
 # Cross-check of the two sources (Z <= 92): where they differ by more than
 # this, beyond the windows around edges in which unbroadened (Cromer-Liberman)
@@ -64,7 +88,15 @@ REFERENCE_SYMBOLS = ("C O Al Si Ti V Fe Ni Cu Ga Ge As Zr Mo Ag Sn I Ba Ce Gd W 
                      .split())
 REFERENCE_ENERGIES_PER_ELEMENT = 60
 REFERENCE_SEED = 20070101
+# The table beside the edges: these shells, at these distances below and above [eV].
+EDGE_TABLE_SHELLS = ("K", "L3")
+EDGE_TABLE_OFFSETS = tuple(sign * d for d in (1, 2, 5, 10, 20, 50) for sign in (-1, 1))
+EDGE_SIDE_CLEARANCE = 0.2  # eV
+EDGE_TABLE_APART = 0.05  # eV: xraylib's edge energy a second centre when this far away
 TRIPLETS_PER_LINE = 50
+# The line that begins a grid, before its count: a comment to a reader of the
+# classic layout, and no text a classic file holds by chance.
+GRID_MARKER = "# grid:"
 
 
 def cromer_liberman(z, energy):
@@ -89,6 +121,48 @@ def edges(z):
     return sorted(found)
 
 
+def jump_of_fdoubleprime(z, low, high):
+    """The energy in (low, high) where f'' of Cromer-Liberman jumps, found by
+    bisection to well below the edge decimals, or None when it has no jump or
+    more than one there."""
+    steps = max(1, math.ceil((high - low) / JUMP_SCAN_STEP))
+    energies = [low + (high - low) * i / steps for i in range(steps + 1)]
+    values = [cromer_liberman(z, e)[1] for e in energies]
+    rises = [i for i in range(steps) if values[i + 1] - values[i] > JUMP_LEAST]
+    if len(rises) != 1:
+        return None
+    a, b = energies[rises[0]], energies[rises[0] + 1]
+    below, above = values[rises[0]], values[rises[0] + 1]
+    while b - a > 1e-6:
+        middle = 0.5 * (a + b)
+        if cromer_liberman(z, middle)[1] - below > 0.5 * (above - below):
+            b = middle
+        else:
+            a = middle
+    if cromer_liberman(z, b)[1] - cromer_liberman(z, a)[1] <= JUMP_LEAST:
+        return None  # a steep rise, no step
+    return b
+
+
+def source_edges(z, table):
+    """The edges as the source has them: for Cromer-Liberman each edge of
+    xraylib moved to the jump of f'' beside it, where there is one; Kissel's
+    tables as xraylib interpolates them have no jump, their edges stay.
+    Energies rounded to EDGE_DECIMALS."""
+    found = []
+    for i, (energy, shell) in enumerate(table):
+        if z <= LAST_CROMER_LIBERMAN_Z:
+            below = energy - table[i - 1][0] if i > 0 else math.inf
+            above = table[i + 1][0] - energy if i + 1 < len(table) else math.inf
+            low = max(energy - min(JUMP_SEARCH, JUMP_SEARCH_SHARE * below), GRID_FIRST * (1 + 1e-3))
+            high = min(energy + min(JUMP_SEARCH, JUMP_SEARCH_SHARE * above), GRID_LAST * (1 - 1e-3))
+            jump = jump_of_fdoubleprime(z, low, high)
+            if jump is not None:
+                energy = jump
+        found.append((round(energy, EDGE_DECIMALS), shell))
+    return found
+
+
 class Element:
     """The sources of f' and f'' of one element over the grid's span: the
     intervals between its edges, each with the source used there, and the
@@ -96,7 +170,8 @@ class Element:
 
     def __init__(self, z):
         self.z = z
-        self.edges = edges(z)
+        self.table_edges = edges(z)  # xraylib's
+        self.edges = source_edges(z, self.table_edges)
         self.edge_energies = [e for e, _ in self.edges]
         self.bounds = [GRID_FIRST] + self.edge_energies + [GRID_LAST]
         default = cromer_liberman if z <= LAST_CROMER_LIBERMAN_Z else kissel
@@ -114,6 +189,17 @@ class Element:
 
     def edge_distance(self, energy):
         return min([abs(energy / e - 1) for e in self.edge_energies] + [1.0])
+
+    def neighbourhood(self, energy):
+        """The edge within EDGE_NEIGHBOURHOOD of the energy, the nearer of two,
+        or 0."""
+        nearest = 0.0
+        for edge in self.edge_energies:
+            if nearest == 0.0 or abs(energy - edge) < abs(energy - nearest):
+                nearest = edge
+        if nearest and abs(energy - nearest) <= EDGE_NEIGHBOURHOOD * nearest:
+            return nearest
+        return 0.0
 
     def in_spike(self, energy):
         return any(low <= energy <= high for low, high in self.spikes)
@@ -161,14 +247,17 @@ class Element:
 
 
 def energy_text(energy):
-    """Reference energies exactly (shortest round trip), the others to 6 digits."""
+    """Reference energies exactly and the others as they are rounded (to 6
+    digits, or to EDGE_DECIMALS beside an edge): the shortest text that reads
+    back as the same number."""
     if energy in REFERENCE_ENERGIES:
         return repr(energy)
-    return f"{energy:.6g}"
+    text = f"{energy:.6g}"
+    return text if float(text) == energy else repr(energy)
 
 
-def grid_energy(energy):
-    return float(energy_text(energy))
+def six_digits(energy):
+    return float(f"{energy:.6g}")
 
 
 def value_text(value):
@@ -177,7 +266,7 @@ def value_text(value):
 
 
 def interpolate(a, b, energy):
-    """f', f'' at energy between grid points a and b, (E, f', f'') each:
+    """f', f'' at energy between grid points a and b, (E, f', f'', ...) each:
     f' linear in ln E, f'' linear in ln f'' against ln E where both are positive."""
     t = math.log(energy / a[0]) / math.log(b[0] / a[0])
     fprime = a[1] + t * (b[1] - a[1])
@@ -201,33 +290,65 @@ class Grid:
         self.failures = []
 
     def point(self, energy):
-        energy = grid_energy(energy)
+        """The grid point at energy, already rounded as the file writes it."""
         if energy in REFERENCE_ENERGIES:
             fprime, fdoubleprime = self.pairs[REFERENCE_ENERGIES.index(energy)]
         else:
             fprime, fdoubleprime = (float(value_text(v)) for v in self.element.values(energy))
-        return (energy, fprime, fdoubleprime)
+        return (energy, fprime, fdoubleprime, self.element.neighbourhood(energy))
+
+    def grid_energy(self, energy):
+        """An energy as the file writes it: to EDGE_DECIMALS beside an edge,
+        where points are some 0.1 eV apart, elsewhere to six digits."""
+        if self.element.neighbourhood(energy):
+            return round(energy, EDGE_DECIMALS)
+        return six_digits(energy)
+
+    def edge_seeds(self, index):
+        """The points beside edge number index, on both sides, at distances
+        growing by EDGE_RATIO from EDGE_NEAREST up to two thirds of the
+        neighbourhood (short of the seed at its end), nearer to it than to
+        any other edge and inside the grid's span."""
+        energies = self.element.edge_energies
+        edge = energies[index]
+        below = edge - energies[index - 1] if index > 0 else math.inf
+        above = energies[index + 1] - edge if index + 1 < len(energies) else math.inf
+        points = set()
+        distance = EDGE_NEAREST
+        while distance < EDGE_NEIGHBOURHOOD * edge / 1.5:
+            if distance < 0.5 * below and edge - distance > GRID_FIRST:
+                points.add(round(edge - distance, EDGE_DECIMALS))
+            if distance < 0.5 * above and edge + distance < GRID_LAST:
+                points.add(round(edge + distance, EDGE_DECIMALS))
+            distance *= EDGE_RATIO
+        return points
 
     def seeds(self):
         element = self.element
         decades = math.log10(GRID_LAST / GRID_FIRST)
         count = round(decades * BASE_POINTS_PER_DECADE)
-        energies = {GRID_FIRST * 10 ** (decades * i / count) for i in range(count + 1)}
+        energies = {six_digits(GRID_FIRST * 10 ** (decades * i / count)) for i in range(count + 1)}
+        # and one point at the end of each edge's neighbourhood
         for edge in element.edge_energies:
-            energies |= {edge * (1 - d) for d in EDGE_OFFSETS} | {edge * (1 + d) for d in EDGE_OFFSETS}
-        energies |= set(REFERENCE_ENERGIES)
+            energies |= {six_digits(edge * (1 - EDGE_NEIGHBOURHOOD)),
+                         six_digits(edge * (1 + EDGE_NEIGHBOURHOOD))}
+        fixed = set(REFERENCE_ENERGIES)
+        for index in range(len(element.edge_energies)):
+            fixed |= self.edge_seeds(index)
         kept = []
-        for energy in sorted(energies):
+        for energy in sorted(energies | fixed):
             energy = min(max(energy, GRID_FIRST), GRID_LAST)
-            if element.in_spike(energy):
+            if element.in_spike(energy) or (kept and energy == kept[-1][0]):
                 continue
             # base points near an edge or a fixed point would only crowd it
             if kept and energy / kept[-1][0] - 1 < 5e-5:
-                if energy in REFERENCE_ENERGIES:
-                    kept[-1] = self.point(energy)
+                if energy in fixed:
+                    if kept[-1][0] in fixed:
+                        kept.append(self.point(energy))
+                    else:
+                        kept[-1] = self.point(energy)
                 continue
             kept.append(self.point(energy))
-        # an edge point may have crossed a neighbouring edge: keep order by interval
         return kept
 
     def interpolation_error(self, a, b):
@@ -239,15 +360,21 @@ class Grid:
         worst = 0.0
         for t in (1 / 6, 2 / 6, 3 / 6, 4 / 6, 5 / 6):
             energy = a[0] * (b[0] / a[0]) ** t
-            if element.edge_distance(energy) <= EDGE_CLEARANCE or element.in_spike(energy):
+            if element.in_spike(energy):
                 continue
             got, want = interpolate(a, b, energy), element.values(energy)
-            worst = max(worst, abs(got[0] - want[0]) / FPRIME_TARGET,
+            target = FPRIME_EDGE_TARGET if element.neighbourhood(energy) else FPRIME_TARGET
+            worst = max(worst, abs(got[0] - want[0]) / target,
                         abs(got[1] - want[1]) / max(FDOUBLEPRIME_FLOOR,
                                                     FDOUBLEPRIME_TARGET * abs(want[1])))
         return worst
 
     def split_energy(self, a, b):
+        edge = a[3]
+        if edge and edge == b[3] and (a[0] - edge) * (b[0] - edge) > 0:
+            # f' goes as ln|E - edge|: halve the interval in that distance
+            side = 1 if a[0] > edge else -1
+            return edge + side * math.sqrt(abs(a[0] - edge) * abs(b[0] - edge))
         middle = math.sqrt(a[0] * b[0])
         for low, high in self.element.spikes:
             if low <= middle <= high:
@@ -260,10 +387,12 @@ class Grid:
         source steps there, and the interval is left as it is."""
         error = self.interpolation_error(a, b)
         if error > 1:
-            narrow = b[0] / a[0] - 1 < STEP_WIDTH
-            middle = grid_energy(self.split_energy(a, b))
+            beside = a[3] and a[3] == b[3]
+            narrow = (b[0] - a[0] < STEP_WIDTH_BESIDE_EDGE if beside
+                      else b[0] / a[0] - 1 < STEP_WIDTH)
+            middle = self.grid_energy(self.split_energy(a, b))
             if (narrow and error > 0.5 * parent_error) or not a[0] < middle < b[0] \
-                    or b[0] / a[0] - 1 < SMALLEST_INTERVAL:
+                    or (b[0] / a[0] - 1 < SMALLEST_INTERVAL and not beside):
                 self.failures.append((a[0], b[0]))
             else:
                 m = self.point(middle)
@@ -286,8 +415,9 @@ def check_grid(element, points):
     energies = [p[0] for p in points]
     for edge in element.edge_energies:
         i = bisect.bisect_left(energies, edge)
+        nearest = EDGE_NEAREST + 0.5 * 10 ** -EDGE_DECIMALS
         if not (0 < i < len(energies) and energies[i - 1] < edge < energies[i]
-                and edge / energies[i - 1] - 1 < 2e-4 and energies[i] / edge - 1 < 2e-4):
+                and edge - energies[i - 1] < nearest and energies[i] - edge < nearest):
             problems.append(f"edge {edge} eV has no points beside it")
     for energy in REFERENCE_ENERGIES:
         if energy not in energies:
@@ -323,11 +453,12 @@ def point_values_text(energy, fprime, fdoubleprime):
 
 
 def grid_lines(points):
-    lines = [f"  {len(points)}\n"]
+    """The marker line with the count, then the triplets."""
+    lines = [f"{GRID_MARKER}\n", f"  {len(points)}\n"]
     for start in range(0, len(points), TRIPLETS_PER_LINE):
         row = points[start:start + TRIPLETS_PER_LINE]
         lines.append("  " + "  ".join(f"{energy_text(e)} {point_values_text(e, fp, fpp)}"
-                                      for e, fp, fpp in row) + "\n")
+                                      for e, fp, fpp, _ in row) + "\n")
     return lines
 
 
@@ -336,8 +467,8 @@ def edge_line(element):
     grid: a reader of the classic layout passes over it like any comment."""
     if not element.edges:
         return []
-    return ["# edges [eV]: " + "  ".join(f"{shell} {energy:.6g}" for energy, shell in element.edges)
-            + "\n"]
+    return ["# edges [eV]: " + "  ".join(f"{shell} {energy_text(energy)}"
+                                         for energy, shell in element.edges) + "\n"]
 
 
 def fault_notes(swaps, spikes, step_count):
@@ -359,8 +490,9 @@ def fault_notes(swaps, spikes, step_count):
 # and except in narrow spikes of the Cromer-Liberman code away from any edge,
 # where no grid point is placed, so that the grid steps over them [eV]:
 {spike_lines}#
-# At {step_count} places away from edges the source itself has a step or a sharp
-# kink; there the interval of the grid that holds it is less than {STEP_WIDTH:.1%} wide.
+# At {step_count} places the source itself has a step or a sharp kink; there the
+# interval of the grid that holds it is less than {STEP_WIDTH:.1%} wide, or than
+# {STEP_WIDTH_BESIDE_EDGE:g} eV within {EDGE_NEIGHBOURHOOD:.1%} of an edge.
 #
 """
 
@@ -384,12 +516,15 @@ def header():
 #                     for Z = {LAST_CROMER_LIBERMAN_Z + 1} to {LAST_Z}, and where noted below, the anomalous
 #                     scattering factors of Kissel as tabulated in xraylib
 #                     (f' = Fi, f'' = -Fii)
-#   edges             absorption edge energies of xraylib (EdgeEnergy)
+#   edges             absorption edge energies of xraylib (EdgeEnergy); for
+#                     Cromer-Liberman moved to where its f'' jumps, within some
+#                     eV of them (its own binding energies)
 #
 # Layout of an entry:
 #   SYMBOL  atomic-mass
 #     a1 b1 a2 b2 a3 b3 a4 b4 c
 #     f'(Cr) f''(Cr) f'(Fe) f''(Fe) f'(Cu) f''(Cu) f'(Mo) f''(Mo) f'(Ag) f''(Ag)
+#   {GRID_MARKER}
 #     count
 #     energy f' f''  energy f' f''  ...  (count triplets, {TRIPLETS_PER_LINE} a line)
 #   # edges [eV]: SHELL energy  SHELL energy  ...
@@ -397,20 +532,26 @@ def header():
 # The ten numbers are f' and f'' at the photon energies of
 # {", ".join(name for name, _ in REFERENCE_LINES)}
 # (energy = {HC_EV_ANGSTROM} eV A / wavelength), to four decimals.
+# Whatever follows them up to the next entry is passed over, except a grid:
+# it begins with the comment line "{GRID_MARKER}" right after the ten numbers.
 #
 # The grid gives f' and f'' at count photon energies [eV], ascending, from
 # {GRID_FIRST:g} to {GRID_LAST:g} eV, to five significant digits. It has points on both sides of
-# every K, L1-L3, M1-M5 and N1-N7 edge in that span, at 1e-4 of the edge
-# energy, so that no interval between two points straddles an edge. Interpolated
-# with f' linear in ln(energy) and ln f'' linear in ln(energy), it follows
-# its source to 0.02 electrons in f' and 0.5 % (or 0.002 electrons) in f''
-# at energies more than 0.5 % away from an edge. At the five reference
-# energies (written with all their digits) the grid holds the ten numbers
-# above, so that a reader of either gives the same values there.
+# every K, L1-L3, M1-M5 and N1-N7 edge in that span, {EDGE_NEAREST:g} eV from the edge, so
+# that no interval between two points straddles an edge. Since f' diverges as
+# ln|energy - edge| at an edge, the points close in on it geometrically in the
+# distance to it, within {EDGE_NEIGHBOURHOOD:.1%} of its energy, where energies are written to
+# {EDGE_DECIMALS} decimals (elsewhere to six digits). Interpolated with f' linear in
+# ln(energy) and ln f'' linear in ln(energy), the grid follows its source to
+# 0.02 electrons in f' and 0.5 % (or 0.002 electrons) in f'' at energies
+# more than 0.5 % away from an edge, and to 0.05 electrons and 1 % (or 0.005
+# electrons) from 1 eV beside the K and L3 edges outward. At the five
+# reference energies (written with all their digits) the grid holds the ten
+# numbers above, so that a reader of either gives the same values there.
 #
 # The comment line "# edges [eV]:" after a grid names the absorption edges
-# inside its span, ascending, each as its shell and its energy to six digits;
-# the grid's points beside an edge lie at 1e-4 of the unrounded energy.
+# inside its span, ascending, each as its shell and its energy, the one the
+# grid's points are placed about.
 #
 # Cromer-Liberman and Kissel are compared over the whole span for Z up to {LAST_CROMER_LIBERMAN_Z}.
 # Where the Cromer-Liberman code of this gemmi is at fault - for gold at 2384 eV
@@ -494,13 +635,49 @@ def write_reference_table():
     sys.stdout.write("".join(out))
 
 
+def write_edge_table():
+    """f' and f'' of the source in force at fixed distances below and above
+    every K and L3 edge in the span, Z = 1 to 98: about the edge as the file
+    names it, and about xraylib's edge energy where that lies elsewhere.
+    Energies within EDGE_SIDE_CLEARANCE of an edge the file names, where the
+    source steps, and inside a spike, which the grid steps over, are left out."""
+    out = ["# f' and f'' of the sources of atomsf.dat beside the K and L3 edges, made by\n",
+           "# /usr/bin/python3 data/make_atomsf.py --edges; do not edit by hand.\n",
+           "# about: the edge as atomsf.dat names it (file) or xraylib's EdgeEnergy (xraylib)\n",
+           "symbol,shell,about,edge_eV,offset_eV,energy_eV,fprime,fdoubleprime,source\n"]
+    for z in range(1, LAST_Z + 1):
+        element = Element(z)
+        symbol = gemmi.Element(z).name
+        for (edge, shell), (table_edge, _) in zip(element.edges, element.table_edges):
+            if shell not in EDGE_TABLE_SHELLS:
+                continue
+            about = [("file", edge)]
+            if abs(table_edge - edge) >= EDGE_TABLE_APART:
+                about.append(("xraylib", round(table_edge, EDGE_DECIMALS)))
+            for name, centre in about:
+                for offset in EDGE_TABLE_OFFSETS:
+                    energy = round(centre + offset, EDGE_DECIMALS)
+                    if (not GRID_FIRST <= energy <= GRID_LAST or element.in_spike(energy)
+                            or min(abs(energy - e) for e in element.edge_energies)
+                            < EDGE_SIDE_CLEARANCE):
+                        continue
+                    source = element.sources[element.interval(energy)]
+                    fprime, fdoubleprime = source(z, energy)
+                    source_name = "cromer-liberman" if source is cromer_liberman else "kissel"
+                    out.append(f"{symbol},{shell},{name},{centre!r},{offset:+g},{energy!r},"
+                               f"{fprime:.9g},{fdoubleprime:.9g},{source_name}\n")
+    sys.stdout.write("".join(out))
+
+
 def main():
     if sys.argv[1:] == ["--reference"]:
         write_reference_table()
+    elif sys.argv[1:] == ["--edges"]:
+        write_edge_table()
     elif not sys.argv[1:]:
         write_data_file(build_elements())
     else:
-        sys.stderr.write("usage: make_atomsf.py [--reference]\n")
+        sys.stderr.write("usage: make_atomsf.py [--reference | --edges]\n")
         sys.exit(2)
 
 

@@ -13,8 +13,29 @@ namespace {
 // More points than any grid of the file holds by far; a larger count is damage.
 constexpr long MAX_GRID_POINTS = 100000;
 
-bool startsNumber(int c) {
-    return std::isdigit(c) || c == '+' || c == '-' || c == '.';
+// Begins the grid of an entry: no classic entry has it after its tenth number.
+const std::string GRID_MARKER = "# grid:";
+
+void skipBlanks(std::istream& in) {
+    while (std::isspace(in.peek())) {
+        in.get();
+    }
+}
+
+// Reads the marker line's beginning when the stream stands at it; else leaves
+// the stream where it stood.
+bool readGridMarker(std::istream& in) {
+    if (in.peek() != '#') {
+        return false;
+    }
+    const std::istream::pos_type start = in.tellg();
+    std::string text(GRID_MARKER.size(), '\0');
+    if (in.read(&text[0], static_cast<std::streamsize>(text.size())) && text == GRID_MARKER) {
+        return true;
+    }
+    in.clear();
+    in.seekg(start);
+    return false;
 }
 
 // The count: a whole word of digits.
@@ -49,10 +70,8 @@ bool restOfLineIsBlank(std::istream& in) {
 } // namespace
 
 GridRead readDispersionGrid(std::istream& in, std::vector<DispersionPoint>& grid) {
-    while (std::isspace(in.peek())) {
-        in.get();
-    }
-    if (!startsNumber(in.peek())) {
+    skipBlanks(in);
+    if (!readGridMarker(in)) {
         return GridRead::absent;
     }
     long count = 0;
@@ -78,9 +97,7 @@ GridRead readDispersionGrid(std::istream& in, std::vector<DispersionPoint>& grid
 
 EdgesRead readAbsorptionEdges(std::istream& in, std::vector<AbsorptionEdge>& edges) {
     static const std::string MARK = "# edges [eV]:";
-    while (std::isspace(in.peek())) {
-        in.get();
-    }
+    skipBlanks(in);
     if (in.peek() != '#') {
         return EdgesRead::absent;
     }

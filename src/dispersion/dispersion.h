@@ -27,13 +27,16 @@ enum class GridRead {
 
 // Reads the energy grid that may follow the ten dispersion numbers of an entry
 // of the atomic data file, from a stream standing right after the tenth number:
+//     # grid:
 //     count
 //     energy f' f''  energy f' f''  ...   (count triplets, any number a line)
-// The block begins with a number; anything else (the next entry's symbol, a
-// comment, the end of the file) means there is none, and the stream is left
-// standing at that word, unread. A block is damaged when the count is not a
-// whole number of at least 2, a value is not a number, energies are not
-// positive and ascending, or the last triplet's line goes on.
+// The grid begins with the marker "# grid:" as the next word, which no entry
+// of the classic layout holds by chance. Anything else there (the next
+// entry's symbol, another comment, a note, the end of the file) means there
+// is none, and the stream is left standing at that word, unread (it must be
+// seekable). A grid is damaged when the count is not a whole number of at
+// least 2, a value is not a number, energies are not positive and ascending,
+// or the last triplet's line goes on.
 // `grid` is filled only when the result is GridRead::read.
 GridRead readDispersionGrid(std::istream& in, std::vector<DispersionPoint>& grid);
 

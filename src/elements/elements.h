@@ -43,8 +43,9 @@ std::string describe(LookupError error, const std::string& symbol, const std::st
 // Looks one element up by its symbol (compared exactly: give it in upper
 // case). An entry is its symbol first on a line, the mass on that line, then
 // nine coefficients and ten dispersion numbers in any arrangement over lines,
-// then optionally the energy grid and the line of its edges
-// (dispersion/dispersion.h).
+// then optionally the energy grid, begun by its marker line, and the line of
+// its edges (dispersion/dispersion.h). Whatever else follows the tenth number
+// is passed over, as readers of the classic layout do.
 Outcome<ElementRecord, LookupError> lookUpElement(const std::string& path,
                                                   const std::string& symbol);
 

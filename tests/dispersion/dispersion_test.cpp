@@ -2,10 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <fstream>
 #include <limits>
 #include <map>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -130,6 +132,66 @@ TEST(DispersionGrid, InterpolationFollowsTheSourcesWithinTheirTolerance) {
     RecordProperty("worst_fdoubleprime_relative", std::to_string(worstFDoublePrime));
 }
 
+// The table holds f' and f'' of the file's sources 1, 2, 5, 10, 20 and 50 eV
+// below and above every K and L3 edge from 1 to 100 keV: about the edge the
+// file names (where Cromer-Liberman's f'' jumps, for Z <= 92) and about
+// xraylib's EdgeEnergy where that differs, written by
+// data/make_atomsf.py --edges. f' diverges logarithmically at each edge.
+TEST(DispersionGrid, BesideEveryKAndL3EdgeTheGridFollowsTheSources) {
+    std::ifstream table(XTALYX_EDGE_REFERENCE);
+    ASSERT_TRUE(table);
+    std::string line;
+    int rows = 0;
+    std::set<std::pair<std::string, std::string>> covered; // symbol, shell about the file's edge
+    double worstFPrime = 0, worstFDoublePrime = 0;
+    while (std::getline(table, line)) {
+        if (line.empty() || line[0] == '#' || line.rfind("symbol,", 0) == 0) {
+            continue;
+        }
+        std::istringstream fields(line);
+        std::string field[9];
+        for (std::string& f : field) {
+            std::getline(fields, f, ',');
+        }
+        const std::string symbol = upper(field[0]), &shell = field[1], &about = field[2];
+        const double edge = std::stod(field[3]), energy = std::stod(field[5]);
+        const double want1 = std::stod(field[6]), want2 = std::stod(field[7]);
+        const auto entry = dataFile().find(symbol);
+        ASSERT_NE(entry, dataFile().end()) << symbol;
+        if (about == "file") {
+            const std::vector<AbsorptionEdge>& edges = entry->second.edges;
+            EXPECT_TRUE(std::any_of(
+                edges.begin(), edges.end(),
+                [&](const AbsorptionEdge& e) { return e.shell == shell && e.energy == edge; }))
+                << symbol << " " << shell << " " << edge << " eV: not an edge of the file";
+            covered.insert({symbol, shell});
+        }
+        const InterpolatedDispersion d = interpolateDispersion(entry->second.grid, energy);
+        const std::string where = symbol + " " + shell + " (" + about + ") " + field[4] + " eV";
+        EXPECT_NEAR(d.fPrime, want1, 0.05) << where;
+        EXPECT_NEAR(d.fDoublePrime, want2, std::max(0.01 * std::fabs(want2), 0.005)) << where;
+        EXPECT_FALSE(d.outsideGrid) << where;
+        worstFPrime = std::max(worstFPrime, std::fabs(d.fPrime - want1));
+        worstFDoublePrime =
+            std::max(worstFDoublePrime, std::fabs(d.fDoublePrime - want2) / std::max(want2, 0.5));
+        ++rows;
+    }
+    // Every K and L3 edge the file names has its rows: the table is the file's.
+    std::set<std::pair<std::string, std::string>> named;
+    for (const auto& [symbol, entry] : dataFile()) {
+        for (const AbsorptionEdge& edge : entry.edges) {
+            if (edge.shell == "K" || edge.shell == "L3") {
+                named.insert({symbol, edge.shell});
+            }
+        }
+    }
+    EXPECT_EQ(covered, named);
+    EXPECT_GT(named.size(), 140u);                             // K of Na-Rn, L3 of Zn-Cf
+    EXPECT_GE(rows, 12 * static_cast<int>(named.size()) - 20); // a few fall below 1 keV
+    RecordProperty("worst_fprime", std::to_string(worstFPrime));
+    RecordProperty("worst_fdoubleprime_relative", std::to_string(worstFDoublePrime));
+}
+
 // Gold's grid in the range where the Cromer-Liberman code is at fault: at
 // 2384 eV Kissel gives f' = -33.8 (xraylib Fi(79, 2.384)) and Henke -36.6;
 // the code gives -15.4.
@@ -182,8 +244,23 @@ GridRead parse(const std::string& text, std::vector<DispersionPoint>& grid, std:
     return result;
 }
 
-TEST(ReadDispersionGrid, NoGridLeavesTheNextSymbolUnread) {
-    for (const char* text : {"\nFE 55.845\n", "  \n\nB 10.8\n", "\n# note\nC 12\n", "\n", ""}) {
+// Whatever follows the tenth number of a classic entry is passed over; only the
+// marker line begins a grid.
+TEST(ReadDispersionGrid, NoMarkerNoGridAndTheNextWordLeftUnread) {
+    for (const char* text : {
+             "\nFE 55.845\n",
+             "  \n\nB 10.8\n",
+             "\n# note\nC 12\n",
+             "\n",
+             "",
+             "\n-- comment: the next entry is iron\nFE 55.845\n", // a classic note line
+             "\n-1.5 a note that begins like a number\n",
+             "\n  3\n  1000 -1 4  2000 -2 1  4000 -3 0\n", // a bare count is no grid
+             "\n#grid: 2\n 1000 -1 4 2000 -2 1\n",         // not the marker's text
+             "\n# gridded values follow\n",
+             "\n#",
+             "\n# grid",
+         }) {
         std::vector<DispersionPoint> grid;
         std::string next;
         EXPECT_EQ(parse(text, grid, next), GridRead::absent) << text;
@@ -198,33 +275,35 @@ TEST(ReadDispersionGrid, NoGridLeavesTheNextSymbolUnread) {
 TEST(ReadDispersionGrid, GoodGridOverSeveralLinesThenTheNextEntry) {
     std::vector<DispersionPoint> grid;
     std::string next;
-    ASSERT_EQ(parse("\n  3\n  1000 -1 4  2000 -2 1\n  4000 -3 0\nB 10.811\n", grid, next),
+    ASSERT_EQ(parse("\n# grid:\n  3\n  1000 -1 4  2000 -2 1\n  4000 -3 0\nB 10.811\n", grid, next),
               GridRead::read);
     ASSERT_EQ(grid.size(), 3u);
     EXPECT_EQ(grid[1].energy, 2000);
     EXPECT_EQ(grid[1].fPrime, -2);
     EXPECT_EQ(grid[2].fDoublePrime, 0);
     EXPECT_EQ(next, "B");
-    // last entry of the file, no line end
-    ASSERT_EQ(parse(" 2\n 1e3 0.5 1.5e-3 1e5 0 2e-5", grid, next), GridRead::read);
+    // the count on the marker's line; last entry of the file, no line end
+    ASSERT_EQ(parse(" # grid: 2\n 1e3 0.5 1.5e-3 1e5 0 2e-5", grid, next), GridRead::read);
     EXPECT_EQ(grid[1].fDoublePrime, 2e-5);
 }
 
-TEST(ReadDispersionGrid, DamagedBlocksAreTold) {
+TEST(ReadDispersionGrid, DamagedGridsAfterTheMarkerAreTold) {
     const char* cases[] = {
-        "\n 3\n 1000 -1 4 2000 -2 1\nB 10.8\n",  // too few points: the symbol is no number
-        "\n 3\n 1000 -1 4 2000 x 1 4000 -3 0\n", // a value that is no number
-        "\n 1\n 1000 -1 4\n",                    // a single point
-        "\n 0\n",                                // no points
-        "\n -2\n 1000 -1 4 2000 -2 1\n",         // negative count
-        "\n 2.5\n 1000 -1 4 2000 -2 1\n",        // count not whole
-        "\n 2\n 2000 -1 4 1000 -2 1\n",          // energies not ascending
-        "\n 2\n 1000 -1 4 1000 -2 1\n",          // a repeated energy
-        "\n 2\n 0 -1 4 1000 -2 1\n",             // energy not positive
-        "\n 2\n 1000 -1 4 2000 -2 1 3000\n",     // the last line goes on
-        "\n 2\n 1000 -1 4 2000 -2 inf\n",        // not finite
-        "\n 2\n 1000 -1 4 2000 -2",              // ends inside a triplet
-        "\n 9999999\n 1000 -1 4 2000 -2 1\n",    // absurd count
+        "\n# grid:\nB 10.8\n",                            // no count
+        "\n# grid:\n 3\n 1000 -1 4 2000 -2 1\nB 10.8\n",  // too few points: the symbol is no number
+        "\n# grid:\n 3\n 1000 -1 4 2000 x 1 4000 -3 0\n", // a value that is no number
+        "\n# grid:\n 1\n 1000 -1 4\n",                    // a single point
+        "\n# grid:\n 0\n",                                // no points
+        "\n# grid:\n -2\n 1000 -1 4 2000 -2 1\n",         // negative count
+        "\n# grid:\n 2.5\n 1000 -1 4 2000 -2 1\n",        // count not whole
+        "\n# grid:\n 2\n 2000 -1 4 1000 -2 1\n",          // energies not ascending
+        "\n# grid:\n 2\n 1000 -1 4 1000 -2 1\n",          // a repeated energy
+        "\n# grid:\n 2\n 0 -1 4 1000 -2 1\n",             // energy not positive
+        "\n# grid:\n 2\n 1000 -1 4 2000 -2 1 3000\n",     // the last line goes on
+        "\n# grid:\n 2\n 1000 -1 4 2000 -2 inf\n",        // not finite
+        "\n# grid:\n 2\n 1000 -1 4 2000 -2",              // ends inside a triplet
+        "\n# grid:\n 9999999\n 1000 -1 4 2000 -2 1\n",    // absurd count
+        "\n# grid:",                                      // the file ends at the marker
     };
     for (const char* text : cases) {
         std::vector<DispersionPoint> grid;
@@ -234,9 +313,8 @@ TEST(ReadDispersionGrid, DamagedBlocksAreTold) {
     }
 }
 
-// Every edge line names edges that the grid has points beside, within 2e-4 of
-// the edge energy (placed at 1e-4 of it, which the six digits of the grid's
-// energies and of the line round), with no point between.
+// Every edge line names edges that the grid has points beside, 0.1 eV below and
+// above (written to 0.001 eV, as the edge is), with no point between.
 TEST(AbsorptionEdges, EachNamedEdgeLiesBetweenTwoGridPointsCloseBesideIt) {
     std::size_t named = 0;
     for (const auto& [symbol, entry] : dataFile()) {
@@ -246,8 +324,9 @@ TEST(AbsorptionEdges, EachNamedEdgeLiesBetweenTwoGridPointsCloseBesideIt) {
                 std::upper_bound(entry.grid.begin(), entry.grid.end(), edge.energy,
                                  [](double e, const DispersionPoint& p) { return e < p.energy; });
             ASSERT_TRUE(above != entry.grid.begin() && above != entry.grid.end()) << symbol;
-            EXPECT_LT(edge.energy / (above - 1)->energy - 1, 2e-4) << symbol << " " << edge.shell;
-            EXPECT_LT(above->energy / edge.energy - 1, 2e-4) << symbol << " " << edge.shell;
+            EXPECT_NEAR(edge.energy - (above - 1)->energy, 0.1, 1e-6)
+                << symbol << " " << edge.shell;
+            EXPECT_NEAR(above->energy - edge.energy, 0.1, 1e-6) << symbol << " " << edge.shell;
         }
     }
     EXPECT_GT(named, 500u);

@@ -1,5 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <cstdio>
+#include <fstream>
+#include <string>
+
 #include "elements/elements.h"
 #include "elements/scattering.h"
 
@@ -36,6 +42,40 @@ TEST(Elements, RecordAndErrors) {
     EXPECT_EQ(lookUpElement(DATA, "Si").error(), LookupError::UnknownElement);
     EXPECT_EQ(lookUpElement(DATA, "XX").error(), LookupError::UnknownElement);
     EXPECT_EQ(lookUpElement("/nonexistent/atomsf.dat", "SI").error(), LookupError::CannotOpen);
+}
+
+// After the tenth number of an entry only the marker line "# grid:" begins a
+// grid; whatever else follows is passed over, as the classic layout has it.
+TEST(Elements, NotesAfterAnEntryArePassedOverAndOnlyAMarkedGridIsRead) {
+    const std::string path =
+        testing::TempDir() + "elements_test_" + std::to_string(getpid()) + ".dat";
+    std::ofstream(path) << "H 1\n 1 0 0 0 0 0 0 0 0\n 0 0 0 0 0 0 0 0 0 0\n"
+                           "SI 28\n 6 3 2 1.5 2.4 32 0.6 81 3\n 1 2 3 4 5 6 7 8 9 10\n"
+                           "-- comment: the next entry is germanium\n"
+                           "GE 72.6\n 16 2.5 6.7 0.55 3.5 10 1.8 70 2.1\n 1 2 3 4 5 6 7 8 9 10\n"
+                           "# grid:\n 3\n 10000 -2.5 0.5  11100 -7.5 0.45  11105 -7.4 3.9\n"
+                           "# edges [eV]: K 11102.5\n"
+                           "C 12\n 2 0 1 0 1 0 1 0 1\n 1 2 3 4 5 6 7 8 9 10\n"
+                           "  2\n  1000 0.1 0.2  100000 0.3 0.4\n" // no marker: no grid
+                           "O 16\n 3 13 2.5 5.7 1.5 0.3 0.8 32 0.2\n 1 2 3 4 5 6 7 8 9 10\n"
+                           "# grid:\n 2\n 1000 0.1 0.2  100000 zero 0.0001\n";
+    const struct {
+        const char* symbol;
+        bool ok;
+        std::size_t gridPoints, edges;
+    } cases[] = {{"SI", true, 0, 0}, {"GE", true, 3, 1}, {"C", true, 0, 0}, {"O", false, 0, 0}};
+    for (const auto& c : cases) {
+        const auto element = lookUpElement(path, c.symbol);
+        ASSERT_EQ(element.ok(), c.ok) << c.symbol;
+        if (!c.ok) {
+            EXPECT_EQ(element.error(), LookupError::BadData) << c.symbol;
+            continue;
+        }
+        EXPECT_EQ(element->reference[4].f2, 10) << c.symbol;
+        EXPECT_EQ(element->grid.size(), c.gridPoints) << c.symbol;
+        EXPECT_EQ(element->edges.size(), c.edges) << c.symbol;
+    }
+    std::remove(path.c_str());
 }
 
 } // namespace

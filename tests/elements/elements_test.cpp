@@ -71,7 +71,7 @@ TEST(Elements, NotesAfterAnEntryArePassedOverAndOnlyAMarkedGridIsRead) {
             EXPECT_EQ(element.error(), LookupError::BadData) << c.symbol;
             continue;
         }
-        EXPECT_EQ(element->reference[4].f2, 10) << c.symbol;
+        EXPECT_EQ(element->reference[4].fDoublePrime, 10) << c.symbol;
         EXPECT_EQ(element->grid.size(), c.gridPoints) << c.symbol;
         EXPECT_EQ(element->edges.size(), c.edges) << c.symbol;
     }

@@ -24,7 +24,7 @@ Outcome<CellScatterers> contentsOf(const Structure& structure, const std::string
                 return Outcome<CellScatterers>::failure(
                     describe(record.error(), atom.element, atomDataPath));
             }
-            const DispersionAt d = dispersionAt(*record, wavelength);
+            const DispersionLookup d = dispersionAt(*record, wavelength);
             outsideGrid = outsideGrid || d.outsideGrid;
             contents.types.push_back({*record, d.value});
             known = typeOf.emplace(atom.element, static_cast<int>(contents.types.size()) - 1).first;

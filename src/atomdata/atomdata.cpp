@@ -39,7 +39,7 @@ int readAtomicData(std::string& symbol, double& atomicNumber, double dispersion[
             return 1;
         }
     }
-    const DispersionAt d = dispersionAt(*entry, wavelength);
+    const DispersionLookup d = dispersionAt(*entry, wavelength);
     atomicNumber = entry->electrons;
     dispersion[0] = d.value.fPrime;
     dispersion[1] = d.value.fDoublePrime;

@@ -95,7 +95,7 @@ CellSums contentAt(const std::vector<ElementCount>& atoms, double wavelength, bo
     CellSums sums;
     outsideGrid = false;
     for (const ElementCount& a : atoms) {
-        const DispersionAt d = dispersionAt(a.element, wavelength);
+        const DispersionLookup d = dispersionAt(a.element, wavelength);
         outsideGrid = outsideGrid || d.outsideGrid;
         addConstituent(sums, {a.element.symbol,
                               a.count,

@@ -149,9 +149,9 @@ CommandResult runDispersion(const DispersionOptions& o, const CommandContext& co
             f1 = grid[g].fPrime;
             f2 = grid[g].fDoublePrime;
         } else {
-            const InterpolatedDispersion d = interpolateDispersion(grid, e);
-            f1 = d.fPrime;
-            f2 = d.fDoublePrime;
+            const DispersionLookup d = interpolateDispersion(grid, e);
+            f1 = d.value.fPrime;
+            f2 = d.value.fDoublePrime;
             if (d.outsideGrid) {
                 note = std::string("beyond the grid: its end values");
             }

@@ -124,15 +124,14 @@ EdgesRead readAbsorptionEdges(std::istream& in, std::vector<AbsorptionEdge>& edg
     return EdgesRead::read;
 }
 
-InterpolatedDispersion interpolateDispersion(const std::vector<DispersionPoint>& grid,
-                                             double energy) {
+DispersionLookup interpolateDispersion(const std::vector<DispersionPoint>& grid, double energy) {
     const DispersionPoint& first = grid.front();
     const DispersionPoint& last = grid.back();
     if (!(energy >= first.energy)) {
-        return {first.fPrime, first.fDoublePrime, energy != first.energy};
+        return {{first.fPrime, first.fDoublePrime}, energy != first.energy};
     }
     if (energy >= last.energy) {
-        return {last.fPrime, last.fDoublePrime, energy > last.energy};
+        return {{last.fPrime, last.fDoublePrime}, energy > last.energy};
     }
     // The interval [a, b) with a.energy <= energy < b.energy.
     const auto upper =
@@ -145,7 +144,7 @@ InterpolatedDispersion interpolateDispersion(const std::vector<DispersionPoint>&
     const double fDoublePrime = a.fDoublePrime > 0 && b.fDoublePrime > 0
                                     ? a.fDoublePrime * std::pow(b.fDoublePrime / a.fDoublePrime, t)
                                     : a.fDoublePrime + t * (b.fDoublePrime - a.fDoublePrime);
-    return {fPrime, fDoublePrime, false};
+    return {{fPrime, fDoublePrime}, false};
 }
 
 } // namespace xtalyx

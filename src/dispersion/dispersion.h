@@ -63,17 +63,16 @@ enum class EdgesRead {
 // `edges` is filled only when the result is EdgesRead::read.
 EdgesRead readAbsorptionEdges(std::istream& in, std::vector<AbsorptionEdge>& edges);
 
-struct InterpolatedDispersion {
-    double fPrime;
-    double fDoublePrime;
-    bool outsideGrid; // energy below the first or above the last grid point
+// f' and f'' taken at an energy.
+struct DispersionLookup {
+    DispersionCorrection value;
+    bool outsideGrid = false; // the energy lies beyond the grid: its end values
 };
 
 // f' and f'' at `energy` [eV] from the two grid points that bracket it:
 // f' linear in ln E; f'' linear in ln f'' against ln E where both points have
 // f'' > 0, else linear in ln E. Outside the grid the values of its nearer
 // end. At a grid point its own values, exactly. `grid` as read above.
-InterpolatedDispersion interpolateDispersion(const std::vector<DispersionPoint>& grid,
-                                             double energy);
+DispersionLookup interpolateDispersion(const std::vector<DispersionPoint>& grid, double energy);
 
 } // namespace xtalyx

@@ -27,17 +27,13 @@ int nearestReferencePair(double wavelength) {
     return REFERENCE_LINE_COUNT - 1;
 }
 
-DispersionAt dispersionAt(const ElementRecord& element, double wavelength) {
-    DispersionAt d;
+DispersionLookup dispersionAt(const ElementRecord& element, double wavelength) {
+    DispersionLookup d;
     if (element.grid.empty()) {
         d.value = element.reference[nearestReferencePair(wavelength)];
         return d;
     }
-    const InterpolatedDispersion i =
-        interpolateDispersion(element.grid, energyFromWavelength(wavelength));
-    d.value = {i.fPrime, i.fDoublePrime};
-    d.outsideGrid = i.outsideGrid;
-    return d;
+    return interpolateDispersion(element.grid, energyFromWavelength(wavelength));
 }
 
 } // namespace xtalyx

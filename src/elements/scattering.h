@@ -17,10 +17,6 @@ int nearestReferencePair(double wavelength);
 // f' and f'' at a wavelength (Angstrom): interpolated on the entry's energy
 // grid (the end values beyond it), or without a grid the pair of the nearest
 // reference line.
-struct DispersionAt {
-    DispersionCorrection value;
-    bool outsideGrid = false; // the energy lies beyond the grid: its end values
-};
-DispersionAt dispersionAt(const ElementRecord& element, double wavelength);
+DispersionLookup dispersionAt(const ElementRecord& element, double wavelength);
 
 } // namespace xtalyx

@@ -81,10 +81,11 @@ TEST(DispersionGrid, ReferenceLinesGiveTheFivePairsExactly) {
     const double wavelengths[] = {2.28962, 1.93597, 1.540562, 0.7093, 0.559408};
     for (const auto& [symbol, entry] : dataFile()) {
         for (int line = 0; line < 5; ++line) {
-            const InterpolatedDispersion d =
+            const DispersionLookup d =
                 interpolateDispersion(entry.grid, HC_EV_ANGSTROM / wavelengths[line]);
-            EXPECT_EQ(d.fPrime, entry.pairs[2 * line]) << symbol << " line " << line;
-            EXPECT_EQ(d.fDoublePrime, entry.pairs[2 * line + 1]) << symbol << " line " << line;
+            EXPECT_EQ(d.value.fPrime, entry.pairs[2 * line]) << symbol << " line " << line;
+            EXPECT_EQ(d.value.fDoublePrime, entry.pairs[2 * line + 1])
+                << symbol << " line " << line;
             EXPECT_FALSE(d.outsideGrid);
         }
     }
@@ -113,16 +114,15 @@ TEST(DispersionGrid, InterpolationFollowsTheSourcesWithinTheirTolerance) {
         std::getline(fields, fDoublePrime, ',');
         const auto entry = dataFile().find(upper(symbol));
         ASSERT_NE(entry, dataFile().end()) << symbol;
-        const InterpolatedDispersion d =
-            interpolateDispersion(entry->second.grid, std::stod(energy));
+        const DispersionLookup d = interpolateDispersion(entry->second.grid, std::stod(energy));
         const double want1 = std::stod(fPrime), want2 = std::stod(fDoublePrime);
-        EXPECT_NEAR(d.fPrime, want1, 0.02) << symbol << " at " << energy << " eV";
-        EXPECT_NEAR(d.fDoublePrime, want2, std::max(0.005 * std::fabs(want2), 0.002))
+        EXPECT_NEAR(d.value.fPrime, want1, 0.02) << symbol << " at " << energy << " eV";
+        EXPECT_NEAR(d.value.fDoublePrime, want2, std::max(0.005 * std::fabs(want2), 0.002))
             << symbol << " at " << energy << " eV";
         EXPECT_FALSE(d.outsideGrid);
-        worstFPrime = std::max(worstFPrime, std::fabs(d.fPrime - want1));
-        worstFDoublePrime =
-            std::max(worstFDoublePrime, std::fabs(d.fDoublePrime - want2) / std::max(want2, 0.4));
+        worstFPrime = std::max(worstFPrime, std::fabs(d.value.fPrime - want1));
+        worstFDoublePrime = std::max(worstFDoublePrime, std::fabs(d.value.fDoublePrime - want2) /
+                                                            std::max(want2, 0.4));
         ++rows;
         ++elements[symbol];
     }
@@ -166,14 +166,14 @@ TEST(DispersionGrid, BesideEveryKAndL3EdgeTheGridFollowsTheSources) {
                 << symbol << " " << shell << " " << edge << " eV: not an edge of the file";
             covered.insert({symbol, shell});
         }
-        const InterpolatedDispersion d = interpolateDispersion(entry->second.grid, energy);
+        const DispersionLookup d = interpolateDispersion(entry->second.grid, energy);
         const std::string where = symbol + " " + shell + " (" + about + ") " + field[4] + " eV";
-        EXPECT_NEAR(d.fPrime, want1, 0.05) << where;
-        EXPECT_NEAR(d.fDoublePrime, want2, std::max(0.01 * std::fabs(want2), 0.005)) << where;
+        EXPECT_NEAR(d.value.fPrime, want1, 0.05) << where;
+        EXPECT_NEAR(d.value.fDoublePrime, want2, std::max(0.01 * std::fabs(want2), 0.005)) << where;
         EXPECT_FALSE(d.outsideGrid) << where;
-        worstFPrime = std::max(worstFPrime, std::fabs(d.fPrime - want1));
-        worstFDoublePrime =
-            std::max(worstFDoublePrime, std::fabs(d.fDoublePrime - want2) / std::max(want2, 0.5));
+        worstFPrime = std::max(worstFPrime, std::fabs(d.value.fPrime - want1));
+        worstFDoublePrime = std::max(worstFDoublePrime, std::fabs(d.value.fDoublePrime - want2) /
+                                                            std::max(want2, 0.5));
         ++rows;
     }
     // Every K and L3 edge the file names has its rows: the table is the file's.
@@ -196,8 +196,8 @@ TEST(DispersionGrid, BesideEveryKAndL3EdgeTheGridFollowsTheSources) {
 // 2384 eV Kissel gives f' = -33.8 (xraylib Fi(79, 2.384)) and Henke -36.6;
 // the code gives -15.4.
 TEST(DispersionGrid, GoldAboveItsM4EdgeTakesTheSoundSource) {
-    const InterpolatedDispersion d = interpolateDispersion(dataFile().at("AU").grid, 2384);
-    EXPECT_NEAR(d.fPrime, -33.8, 0.1);
+    const DispersionLookup d = interpolateDispersion(dataFile().at("AU").grid, 2384);
+    EXPECT_NEAR(d.value.fPrime, -33.8, 0.1);
 }
 
 std::vector<DispersionPoint> threePoints() {
@@ -205,13 +205,13 @@ std::vector<DispersionPoint> threePoints() {
 }
 
 TEST(InterpolateDispersion, BetweenPointsLinearInLogEnergyAndLogLogForFDoublePrime) {
-    const InterpolatedDispersion d = interpolateDispersion(threePoints(), std::sqrt(2.0) * 1000);
-    EXPECT_DOUBLE_EQ(d.fPrime, -1.5);
-    EXPECT_DOUBLE_EQ(d.fDoublePrime, 2.0); // geometric mean of 4 and 1
+    const DispersionLookup d = interpolateDispersion(threePoints(), std::sqrt(2.0) * 1000);
+    EXPECT_DOUBLE_EQ(d.value.fPrime, -1.5);
+    EXPECT_DOUBLE_EQ(d.value.fDoublePrime, 2.0); // geometric mean of 4 and 1
     EXPECT_FALSE(d.outsideGrid);
     // f'' = 0 at one end: linear in ln E
-    const InterpolatedDispersion z = interpolateDispersion(threePoints(), std::sqrt(8.0) * 1000);
-    EXPECT_DOUBLE_EQ(z.fDoublePrime, 0.5);
+    const DispersionLookup z = interpolateDispersion(threePoints(), std::sqrt(8.0) * 1000);
+    EXPECT_DOUBLE_EQ(z.value.fDoublePrime, 0.5);
 }
 
 TEST(InterpolateDispersion, AtPointsTheirValuesAndOutsideTheEndValuesFlagged) {
@@ -226,9 +226,9 @@ TEST(InterpolateDispersion, AtPointsTheirValuesAndOutsideTheEndValuesFlagged) {
         {1e9, -3.0, 0.0, true},   {std::numeric_limits<double>::quiet_NaN(), -1.0, 4.0, true},
     };
     for (const auto& c : cases) {
-        const InterpolatedDispersion d = interpolateDispersion(threePoints(), c.energy);
-        EXPECT_EQ(d.fPrime, c.fPrime) << c.energy;
-        EXPECT_EQ(d.fDoublePrime, c.fDoublePrime) << c.energy;
+        const DispersionLookup d = interpolateDispersion(threePoints(), c.energy);
+        EXPECT_EQ(d.value.fPrime, c.fPrime) << c.energy;
+        EXPECT_EQ(d.value.fDoublePrime, c.fDoublePrime) << c.energy;
         EXPECT_EQ(d.outsideGrid, c.outside) << c.energy;
     }
 }

@@ -5,6 +5,7 @@
 
 #include "elements/elements.h"
 #include "elements/scattering.h"
+#include "units/units.h"
 
 namespace xtalyx {
 
@@ -24,7 +25,8 @@ Outcome<CellScatterers> contentsOf(const Structure& structure, const std::string
                 return Outcome<CellScatterers>::failure(
                     describe(record.error(), atom.element, atomDataPath));
             }
-            const DispersionLookup d = dispersionAt(*record, wavelength);
+            const DispersionLookup d =
+                dispersionAt(*record, wavelength, energyFromWavelength(wavelength));
             outsideGrid = outsideGrid || d.outsideGrid;
             contents.types.push_back({*record, d.value});
             known = typeOf.emplace(atom.element, static_cast<int>(contents.types.size()) - 1).first;

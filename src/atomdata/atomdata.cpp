@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <iostream>
 
+#include "console/chooser.h"
 #include "console/text_case.h"
 #include "elements/elements.h"
 #include "elements/scattering.h"
@@ -39,7 +40,9 @@ int readAtomicData(std::string& symbol, double& atomicNumber, double dispersion[
             return 1;
         }
     }
-    const DispersionLookup d = dispersionAt(*entry, wavelength);
+    // The dialogue's photon energy, with its hc.
+    const DispersionLookup d =
+        dispersionAt(*entry, wavelength, classicEnergyFromWavelength(wavelength));
     atomicNumber = entry->electrons;
     dispersion[0] = d.value.fPrime;
     dispersion[1] = d.value.fDoublePrime;

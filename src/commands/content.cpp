@@ -91,11 +91,12 @@ Outcome<std::vector<ElementCount>, Failure> resolveContent(const ContentOptions&
     return lookUpAtoms(content, options.formula, atomDataPath);
 }
 
-CellSums contentAt(const std::vector<ElementCount>& atoms, double wavelength, bool& outsideGrid) {
+CellSums contentAt(const std::vector<ElementCount>& atoms, const Radiation& radiation,
+                   bool& outsideGrid) {
     CellSums sums;
     outsideGrid = false;
     for (const ElementCount& a : atoms) {
-        const DispersionLookup d = dispersionAt(a.element, wavelength);
+        const DispersionLookup d = dispersionAt(a.element, radiation.wavelength, radiation.energy);
         outsideGrid = outsideGrid || d.outsideGrid;
         addConstituent(sums, {a.element.symbol,
                               a.count,

@@ -42,6 +42,7 @@ Outcome<std::vector<ElementCount>, Failure> resolveContent(const ContentOptions&
 
 // The sums over the cell at a wavelength; `outsideGrid` tells whether some
 // f', f'' are end values of an energy grid.
-CellSums contentAt(const std::vector<ElementCount>& atoms, double wavelength, bool& outsideGrid);
+CellSums contentAt(const std::vector<ElementCount>& atoms, const Radiation& radiation,
+                   bool& outsideGrid);
 
 } // namespace xtalyx

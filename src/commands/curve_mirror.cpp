@@ -103,7 +103,7 @@ CommandResult runMirror(const MirrorOptions& o, const CommandContext& context) {
         return CommandResult::failure(atoms.error());
     }
     bool outsideGrid = false;
-    const CellSums sums = contentAt(*atoms, radiation->wavelength, outsideGrid);
+    const CellSums sums = contentAt(*atoms, *radiation, outsideGrid);
     const ForwardOptics f = forwardOptics(sums, crystal->cell.volume, radiation->wavelength);
     const MirrorSurface smooth{f.decrement.real(), f.decrement.imag(), 0, radiation->wavelength};
     MirrorSurface surface = smooth;

@@ -50,7 +50,7 @@ CommandResult runOptics(const OpticsOptions& o, const CommonInputs& inputs,
     for (const Radiation& r : radiation) {
         const double wavelength = r.wavelength;
         bool outsideGrid = false;
-        const CellSums sums = contentAt(*atoms, wavelength, outsideGrid);
+        const CellSums sums = contentAt(*atoms, r, outsideGrid);
         const ForwardOptics f = forwardOptics(sums, crystal.cell.volume, wavelength);
         table.rows.push_back({r.wavelength, r.energy, sums.electrons, sums.dispersion.real(),
                               sums.dispersion.imag(), f.electronDensity, sums.mass, f.massDensity,

@@ -7,7 +7,6 @@
 #include "console/chooser.h"
 #include "console/prompt.h"
 #include "emission/emission.h"
-#include "units/units.h"
 
 namespace xtalyx {
 
@@ -46,14 +45,13 @@ bool parseWholeNumber(const std::string& word, double& value) {
 
 // A wavelength (Angstrom) whose photon energy is finite too, and within what
 // the refraction mode can square without overflow.
-bool usableWavelength(double wavelength) {
-    return wavelength >= 0 && wavelength <= LONGEST_WAVELENGTH &&
-           std::isfinite(energyFromWavelength(wavelength));
+bool usableWavelength(double wavelength, double hc) {
+    return wavelength >= 0 && wavelength <= LONGEST_WAVELENGTH && std::isfinite(hc / wavelength);
 }
 
 } // namespace
 
-double chooseWavelength() {
+double chooseWavelength(double hc) {
     showWavelengthTable();
     for (;;) {
         std::cout << "Choose wavelength (string from the above list or positive value [A]) or\n"
@@ -62,8 +60,8 @@ double chooseWavelength() {
         double value = 0;
         if (parseWholeNumber(word, value)) {
             // A negative number is a photon energy in eV.
-            const double wavelength = value < 0 ? wavelengthFromEnergy(-value) : value;
-            if (usableWavelength(wavelength) || wavelength == 0) {
+            const double wavelength = value < 0 ? hc / -value : value;
+            if (usableWavelength(wavelength, hc) || wavelength == 0) {
                 return wavelength;
             }
         }
@@ -75,11 +73,11 @@ double chooseWavelength() {
     }
 }
 
-double choosePositiveWavelength(const char* refusal) {
-    double wavelength = chooseWavelength();
+double choosePositiveWavelength(const char* refusal, double hc) {
+    double wavelength = chooseWavelength(hc);
     while (!(wavelength > 0)) {
         std::cout << refusal;
-        wavelength = chooseWavelength();
+        wavelength = chooseWavelength(hc);
     }
     return wavelength;
 }

@@ -27,13 +27,13 @@ int nearestReferencePair(double wavelength) {
     return REFERENCE_LINE_COUNT - 1;
 }
 
-DispersionLookup dispersionAt(const ElementRecord& element, double wavelength) {
+DispersionLookup dispersionAt(const ElementRecord& element, double wavelength, double energy) {
     DispersionLookup d;
     if (element.grid.empty()) {
         d.value = element.reference[nearestReferencePair(wavelength)];
         return d;
     }
-    return interpolateDispersion(element.grid, energyFromWavelength(wavelength));
+    return interpolateDispersion(element.grid, energy);
 }
 
 } // namespace xtalyx

@@ -14,9 +14,10 @@ double scatteringFactor(const ElementRecord& element, double s);
 // at a midpoint takes the shorter line.
 int nearestReferencePair(double wavelength);
 
-// f' and f'' at a wavelength (Angstrom): interpolated on the entry's energy
-// grid (the end values beyond it), or without a grid the pair of the nearest
-// reference line.
-DispersionLookup dispersionAt(const ElementRecord& element, double wavelength);
+// f' and f'' of a photon: interpolated on the entry's energy grid at
+// `energy` (eV; the end values beyond it), or without a grid the pair of the
+// reference line nearest to `wavelength` (Angstrom). The caller gives both,
+// converted with its own hc.
+DispersionLookup dispersionAt(const ElementRecord& element, double wavelength, double energy);
 
 } // namespace xtalyx

@@ -24,7 +24,7 @@ constexpr double NO_DIFFRACTION_THRESHOLD = 100;
 // "Bragg angle for wavelength ... eV): ", the same for every plane at one wavelength.
 std::string wavelengthPart(double wavelength) {
     return "Bragg angle for wavelength " + formatNumber(std::cout, wavelength) + " A (energy " +
-           formatNumber(std::cout, energyFromWavelength(wavelength)) + " eV): ";
+           formatNumber(std::cout, classicEnergyFromWavelength(wavelength)) + " eV): ";
 }
 
 // The result lines, written in one piece.

@@ -213,7 +213,7 @@ void reflectionMode(const Structure& structure, double wavelength,
                      "X to exit, otherwise continue: ";
         const int command = readAnswerAfterResult();
         if (command == 'L') {
-            wavelength = choosePositiveWavelength("\nERROR: wavelength must be positive.\n");
+            wavelength = choosePositiveWavelength("\nERROR: wavelength must be positive.\n", HC);
             crystal = prepare(structure, wavelength, atomDataPath);
         }
         if (command == 'A') {
@@ -235,7 +235,8 @@ void runReflectionDialogue(const std::string& atomDataPath) {
     adoptCell(*cell);
     printLatticeReport(*cell);
     printStructureReport(structure);
-    const double wavelength = choosePositiveWavelength("\nERROR: wavelength must be positive.\n\n");
+    const double wavelength =
+        choosePositiveWavelength("\nERROR: wavelength must be positive.\n\n", HC);
     reflectionMode(structure, wavelength, atomDataPath);
 }
 

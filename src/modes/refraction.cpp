@@ -143,7 +143,7 @@ void writeReport(std::ostream& s, bool firstOnStream, const Compound& compound, 
     s << "\nWavelength:\t";
     s.precision(7);
     s << o.wavelength << " A"
-      << "\tEnergy: " << energyFromWavelength(o.wavelength) << " eV\n";
+      << "\tEnergy: " << classicEnergyFromWavelength(o.wavelength) << " eV\n";
     if (compound.outsideGrid) {
         s << "Note: this energy lies outside the tabulated range of f' and f''; the values "
              "at its end are used.\n";

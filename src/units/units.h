@@ -20,17 +20,17 @@ constexpr double MICRORADIAN_PER_RADIAN = 1e6;
 
 // --- Photon energy and wavelength ----------------------------------------------
 
-// Photon energy in eV times wavelength in Angstrom. The program's fixed value,
-// older than CODATA 2018 (hc = 12398.419843 eV A, 7.9 ppm lower); it is kept
-// because every stored report and reference text depends on it.
-constexpr double HC_EV_ANGSTROM = 12398.518264025246;
+// Photon energy in eV times wavelength in Angstrom, hc from the exact SI
+// values of h and c and e (CODATA 2018): 1.23984198406e-6 eV m. The classic
+// dialogue (-b, -a, -r) keeps its own older value (console/chooser.h).
+constexpr double HC = 12398.419843320026;
 
 // Energy in eV of a wavelength in Angstrom, and the reverse.
 constexpr double energyFromWavelength(double wavelength) {
-    return HC_EV_ANGSTROM / wavelength;
+    return HC / wavelength;
 }
 constexpr double wavelengthFromEnergy(double energy) {
-    return HC_EV_ANGSTROM / energy;
+    return HC / energy;
 }
 
 // --- Scattering ------------------------------------------------------------------

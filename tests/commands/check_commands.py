@@ -28,7 +28,7 @@ from decimal import Decimal
 import gemmi
 
 PROGRAM = os.path.abspath(sys.argv[1])
-HC = 12398.518264025246  # eV A, the program's constant
+HC = 12398.419843320026  # eV A, CODATA 2018: the constant of the commands and of -x
 CU_KALFA1 = 1.540562     # A, International Tables Vol. C Table 4.2.2.1
 failures = []
 checks = [0]
@@ -107,6 +107,9 @@ def bragg_sweeps():
     check(energies == [5000 + 500 * i for i in range(51)], "energy sweep: 5 to 30 keV, stop included")
     check(all(close(row["wavelength_A"], HC / row["energy_eV"]) for row in out),
           "energy sweep: lambda = hc / E")
+    # CODATA 2018: Si(333) at 8048 eV, lambda = 1.5405591 A (the older hc gives 1.5405713).
+    out = rows("bragg", "--cell", "5.431020511", "--energy", "8048eV", "3,3,3")
+    check(round(out[0]["wavelength_A"], 7) == 1.5405591, "CODATA hc: 8048 eV is 1.5405591 A")
     out = rows("bragg", "--cell", "5.4309", "--wavelength", "1:1.3:0.1,2.5", "220")
     check([round(row["wavelength_A"], 12) for row in out] == [1, 1.1, 1.2, 1.3, 2.5],
           "wavelength sweep and list")
@@ -158,21 +161,43 @@ def within_printed_digits(value, text):
     return abs(value - float(text)) <= 0.5 * 10.0 ** exponent * (1 + 1e-9)
 
 
+# The refraction dialogue converts energies with its own hc, 7.9 ppm above
+# CODATA 2018; the commands take CODATA.
+HC_DIALOGUE = 12398.518264025246
+# Quantities of f' f'', which the two look up at energies 7.9 ppm apart: near
+# an edge (As K, 11.867 keV) f' moves by some thousandths of an electron.
+DISPERSION_SUMS = ("sum_f1", "sum_f2")
+DISPERSION_KEYS = ("F0_re", "F0_im", "chi0_re", "chi0_im", "delta", "beta")
+
+
 def optics_against_refraction_dialogue():
     energies = list(range(5000, 30001, 1000))
     out = rows("optics", "--cell", "5.65325", "--formula", "GaAs", "--z", "4",
                "--energy", "5keV:30keV:1keV")
     check([row["energy_eV"] for row in out] == energies, "optics: 5 to 30 keV by 1 keV")
-    answers = "c\n5.65325\n-5000\nGa\n4\nAs\n4\n.\n" + "".join(
-        f"-{e}\n" for e in energies[1:]) + "0\n"
+    check(all(close(row["wavelength_A"], HC / row["energy_eV"], 1e-15) for row in out),
+          "optics: lambda = hc / E with CODATA hc")
+    # The dialogue at the same wavelengths, typed in full.
+    wavelengths = [HC / e for e in energies]
+    out = rows("optics", "--cell", "5.65325", "--formula", "GaAs", "--z", "4",
+               "--wavelength", ",".join(repr(w) for w in wavelengths))
+    answers = "c\n5.65325\n" + repr(wavelengths[0]) + "\nGa\n4\nAs\n4\n.\n" + "".join(
+        f"{w!r}\n" for w in wavelengths[1:]) + "0\n"
     dialogue = run("-r", stdin=answers)
     check(dialogue.returncode == 0, "-r runs")
     reports = dialogue.stdout.split("\nWavelength:")[1:]
     check(len(reports) == len(energies), "-r: a report an energy")
     for row, report in zip(out, reports):
         for key, text in printed_values("Wavelength:" + report).items():
-            check(within_printed_digits(row[key], text),
-                  f"optics at {row['energy_eV']} eV: {key} {row[key]!r} against -r {text}")
+            if key == "energy_eV":
+                agree = close(float(text), HC_DIALOGUE / row["wavelength_A"], 1e-6)
+            elif key in DISPERSION_SUMS:
+                agree = abs(row[key] - float(text)) < 0.01
+            elif key in DISPERSION_KEYS:
+                agree = close(row[key], float(text), 1e-4)
+            else:
+                agree = within_printed_digits(row[key], text)
+            check(agree, f"optics at {row['energy_eV']} eV: {key} {row[key]!r} against -r {text}")
         beta, wavelength = row["beta"], row["wavelength_A"]
         mu = 4 * math.pi * beta / wavelength * 1e8
         check(close(row["mu_per_cm"], mu), f"optics: mu = 4 pi beta / lambda at {row['energy_eV']}")

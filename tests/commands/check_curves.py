@@ -38,7 +38,7 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 ATOMSF = os.path.join(HERE, "..", "..", "data", "atomsf.dat")
 PROGRAM = os.path.abspath(sys.argv[1])
 R_E = 2.817938e-5  # Angstrom, the program's value
-HC = 12398.518264025246  # eV Angstrom, the program's constant
+HC = 12398.419843320026  # eV A, CODATA 2018: the constant of the commands
 CU_KALFA1 = 1.540562  # Angstrom, the data file's third reference line
 SI_A = 5.431020511  # Angstrom, the library's Si (CODATA 2018)
 SI_B = 0.4632  # Angstrom^2, the library's Si (Sears & Shelley 1991)
@@ -295,14 +295,14 @@ def dispersion():
 
 DRAWING = [
     (["curve", "rocking", "--crystal", "Si", "--line", "Cu-Kalfa1", "111"],
-     ["Si (1 1 1) at 8048.05 eV", "theta - theta_B (urad)", "reflectivity", "sigma (FWHM", "pi (FWHM"]),
+     ["Si (1 1 1) at 8047.98 eV", "theta - theta_B (urad)", "reflectivity", "sigma (FWHM", "pi (FWHM"]),
     (["curve", "mirror", "--crystal", "Au", "--energy", "8keV", "--roughness", "5"],
      ["Au mirror at 8000 eV", "grazing angle (mrad)", "reflectivity", "smooth surface",
       "roughness 5 A"]),
     (["curve", "dispersion", "--element", "Au", "--energy", "11keV:15keV"],
      ["Au: anomalous scattering factors", "photon energy (eV)", "f', f'' (electrons)", "L3"]),
     (["list", "--crystal", "Si", "--line", "Cu-Kalfa1"],
-     ["Si powder pattern at 8048.05 eV", "2theta (deg)", "relative intensity"]),
+     ["Si powder pattern at 8047.98 eV", "2theta (deg)", "relative intensity"]),
 ]
 
 

@@ -20,7 +20,7 @@ import tempfile
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 DATA = os.path.join(HERE, "..", "dialogue", "data")
-R_E, HC, LAMBDA, A = 2.817938e-5, 12398.518264025246, 1.540562, 3.359
+R_E, HC, LAMBDA, A = 2.817938e-5, 12398.419843320026, 1.540562, 3.359  # hc of CODATA 2018
 
 
 def close(a, b, relative=1e-9):

@@ -57,7 +57,7 @@ TEST(ResolveRadiation, LinesEnergiesAndWavelengths) {
     ASSERT_EQ(e->size(), 4u);
     EXPECT_EQ(e->at(1).energy, 9000);
     EXPECT_EQ(e->at(3).energy, 8048);
-    EXPECT_DOUBLE_EQ(e->at(0).wavelength, 12398.518264025246 / 8000);
+    EXPECT_DOUBLE_EQ(e->at(0).wavelength, 12398.419843320026 / 8000); // CODATA 2018 hc
 
     RadiationOptions lines;
     lines.line = "cu-kalfa1, Mo-Kalfa1";

@@ -17,7 +17,7 @@ import tempfile
 
 import gemmi
 
-HC_EV_ANGSTROM = 12398.518264025246  # the program's constant
+HC_EV_ANGSTROM = 12398.518264025246  # the refraction dialogue's constant
 R_E = 2.817938e-5  # Angstrom, the program's value
 NUMBER = r"([-+0-9.eE]+)"
 

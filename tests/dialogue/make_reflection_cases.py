@@ -21,7 +21,7 @@ import math
 import os
 import sys
 
-HC = 12398.518264025246  # eV A, the program's constant
+HC = 12398.419843320026  # eV A, CODATA 2018: the constant of the commands and of -x
 R_E = 2.817938e-5  # A, the program's value
 ARCSEC = 648000 / math.pi
 A_PO = 3.359

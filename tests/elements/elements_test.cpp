@@ -38,7 +38,8 @@ TEST(Elements, RecordAndErrors) {
     EXPECT_EQ(si->electrons, 14);
     EXPECT_EQ(si->mass, 28.0855);
     EXPECT_EQ(si->reference[2].fPrime, 0.2547); // Cu-Kalfa1 pair
-    EXPECT_EQ(dispersionAt(*si, 1.540562).value.fDoublePrime, 0.3302);
+    EXPECT_EQ(dispersionAt(*si, 1.540562, 12398.518264025246 / 1.540562).value.fDoublePrime,
+              0.3302);
     EXPECT_EQ(lookUpElement(DATA, "Si").error(), LookupError::UnknownElement);
     EXPECT_EQ(lookUpElement(DATA, "XX").error(), LookupError::UnknownElement);
     EXPECT_EQ(lookUpElement("/nonexistent/atomsf.dat", "SI").error(), LookupError::CannotOpen);

@@ -50,6 +50,16 @@ _xtalyx() {
         $'cubic\ntetragonal\northorhombic\nhexagonal\nmonoclinic\ntrigonal\ntriclinic' -- "$cur")
       return
       ;;
+    --data)
+      compopt -o filenames 2> /dev/null
+      mapfile -t COMPREPLY < <(compgen -f -- "$cur")
+      return
+      ;;
+    --crystals)
+      compopt -o filenames 2> /dev/null
+      mapfile -t COMPREPLY < <(compgen -d -- "$cur")
+      return
+      ;;
     --cif)
       compopt -o filenames 2> /dev/null
       mapfile -t COMPREPLY < <(compgen -d -- "$cur"; compgen -f -X '!*.[cC][iI][fF]' -- "$cur")

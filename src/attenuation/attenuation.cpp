@@ -151,12 +151,6 @@ bool positive(double x) {
 
 } // namespace
 
-std::string attenuationFileBeside(const std::string& atomDataPath) {
-    const std::string::size_type slash = atomDataPath.rfind('/');
-    return (slash == std::string::npos ? std::string() : atomDataPath.substr(0, slash + 1)) +
-           ATTENUATION_FILE;
-}
-
 Outcome<AttenuationTable, AttenuationError> readAttenuationTable(const std::string& path) {
     Outcome<std::string, AttenuationError> text = readBoundedFile(path);
     if (!text)

@@ -14,12 +14,6 @@ namespace xtalyx {
 // data/make_attenuation.py). Energies in eV, cross sections and mass
 // attenuation coefficients in cm^2/g, densities in g/cm^3, lengths in cm.
 
-// The file's name; the program looks for it beside the atomic data file.
-constexpr const char* ATTENUATION_FILE = "attenuation.dat";
-
-// The attenuation file in the folder of the atomic data file at `atomDataPath`.
-std::string attenuationFileBeside(const std::string& atomDataPath);
-
 // Cross sections of an element, or mass attenuation coefficients mu/rho of a
 // compound, cm^2/g.
 struct CrossSections {

@@ -42,8 +42,13 @@ struct PlotRequest {
 struct CommandContext {
     std::string atomDataPath;
     std::string crystalLibrary; // the folder of the crystal library
+    std::string attenuationPath;
+    std::string materialsPath;
     // Where a command that draws leaves its picture; null when the caller draws none.
     std::optional<PlotRequest>* plot = nullptr;
+    // A failure that came after some results: the framework writes the results
+    // first, then reports it (status 1). Null when the caller takes none.
+    std::optional<Failure>* failureAfterResults = nullptr;
 };
 
 // The whole standard output of a run, or why there is none. Subcommands

@@ -1,7 +1,5 @@
 #include "commands/commands.h"
 
-#include "structure/library.h"
-
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -132,7 +130,7 @@ int runHelp(int argc, char** argv) {
     }
     char option[] = "--help";
     char* arguments[] = {argv[1], option};
-    return runCommand(2, arguments, std::string());
+    return runCommand(2, arguments, DataPaths{});
 }
 
 } // namespace
@@ -142,7 +140,7 @@ bool isCommandName(const char* word) {
     return word == std::string(HELP) || findSubcommand(word, s);
 }
 
-int runCommand(int argc, char** argv, const std::string& atomDataPath) {
+int runCommand(int argc, char** argv, const DataPaths& data) {
     const std::string name = argv[0];
     if (name == HELP) {
         return runHelp(argc, argv);
@@ -153,10 +151,20 @@ int runCommand(int argc, char** argv, const std::string& atomDataPath) {
     }
     CLI::App app(s.summary, "xtalyx " + name);
     CommandRun run;
+    DataPaths paths = data;
     try {
         app.set_help_flag("-h,--help", "Print this help and exit");
         app.set_version_flag("--version", VERSION_TEXT, "Print the version and exit");
         app.footer(std::string("Example:\n  ") + s.example);
+        // Options of every command; a curve's subcommand takes them too.
+        app.fallthrough();
+        app.add_option("--data", paths.atomData,
+                       "The atomic data file (default: ./atomsf.dat when run by a bare name "
+                       "and there is one, else the one beside the program or installed with it)")
+            ->type_name("FILE");
+        app.add_option("--crystals", paths.crystalLibrary,
+                       "The folder of the crystal library (default: found as the data file)")
+            ->type_name("DIR");
         run = s.define(app);
         app.parse(argc, argv);
     } catch (const CLI::CallForHelp&) {
@@ -169,13 +177,21 @@ int runCommand(int argc, char** argv, const std::string& atomDataPath) {
         return report(name, calculationError(e.what()));
     }
     std::optional<PlotRequest> plot;
+    std::optional<Failure> lateFailure;
     const CommandResult result =
-        run(CommandContext{atomDataPath, libraryBesideDataFile(atomDataPath), &plot});
+        run(CommandContext{paths.atomData, paths.crystalLibrary, paths.attenuation, paths.materials,
+                           &plot, &lateFailure});
     if (!result) {
         return report(name, result.error());
     }
     const int status = writeResults(name, *result);
-    if (status != 0 || !plot) {
+    if (status != 0) {
+        return status;
+    }
+    if (lateFailure) {
+        return report(name, *lateFailure);
+    }
+    if (!plot) {
         return status;
     }
     // The numbers are out; a picture that cannot be drawn fails the run.

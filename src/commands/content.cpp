@@ -1,6 +1,7 @@
 #include "commands/content.h"
 
 #include "elements/scattering.h"
+#include "structure/structure.h"
 
 namespace xtalyx {
 
@@ -31,13 +32,17 @@ Failure elementFailure(LookupError error, const std::string& symbol, const std::
     const std::string what = describe(error, symbol, path);
     switch (error) {
     case LookupError::CannotOpen:
-        return calculationError(what + ": expected it beside the program");
+        return calculationError(what + ": expected it beside the program or named by --data");
     case LookupError::NotRegularFile:
     case LookupError::TooLarge:
-        return calculationError(what + ": expected the atomic data file");
     case LookupError::NoElementData:
         return calculationError(what + ": expected the atomic data file");
     case LookupError::UnknownElement:
+        // An element the periodic table knows and the file lacks is the
+        // file's fault, not the user's.
+        if (!elementSymbol(symbol).empty()) {
+            return calculationError(what + ": expected the atomic data of every element");
+        }
         return usageError(named + ": " + what + ": expected " + expected);
     case LookupError::BadData:
         break;

@@ -32,10 +32,13 @@ CommandResult runCrystals(const std::string& formatName, const CommandContext& c
                      {"beta_deg", "beta", "deg", 6},
                      {"gamma_deg", "gamma", "deg", 6},
                      {"density_g_per_cm3", "density", "g/cm^3", 5}};
+    std::vector<std::string> unreadable;
     for (const LibraryEntry& entry : *entries) {
         const Outcome<Structure> s = loadCrystal(context.crystalLibrary, entry.name);
         if (!s) {
-            return CommandResult::failure(calculationError(s.error()));
+            // The others are listed; the run fails after them.
+            unreadable.push_back(s.error());
+            continue;
         }
         std::string aliases;
         for (const std::string& alias : entry.aliases) {
@@ -46,6 +49,14 @@ CommandResult runCrystals(const std::string& formatName, const CommandContext& c
                               s->spaceGroup.hermannMauguin,
                               static_cast<long long>(s->spaceGroup.number), p.a, p.b, p.c, p.alpha,
                               p.beta, p.gamma, density(*s)});
+    }
+    if (!unreadable.empty() && context.failureAfterResults != nullptr) {
+        std::string message = unreadable.front();
+        if (unreadable.size() > 1) {
+            message += " (and " + std::to_string(unreadable.size() - 1) + " more)";
+        }
+        *context.failureAfterResults =
+            calculationError(message + ": expected every crystal of the library's index");
     }
     return renderTable(table, *format);
 }

@@ -178,6 +178,13 @@ Outcome<Crystal, Failure> resolveCrystal(const CrystalOptions& options,
             usageError("--crystal, --cif and --cell each give the crystal: expected one of them"));
     }
     if (!options.crystal.empty()) {
+        // A library that cannot be read is the installation's fault.
+        const Outcome<std::vector<LibraryEntry>> library = crystalLibrary(context.crystalLibrary);
+        if (!library) {
+            return Result::failure(calculationError(
+                library.error() + ": expected the crystal library beside the program or named "
+                                  "by --crystals"));
+        }
         const Outcome<Structure> structure = loadCrystal(context.crystalLibrary, options.crystal);
         if (!structure) {
             return Result::failure(usageError(quoted("--crystal", options.crystal) + ": " +

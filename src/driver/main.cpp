@@ -59,29 +59,30 @@ void printLicence() {
               << "\n";
 }
 
-// The atomic data file lies beside the program. When argument zero names a
-// directory, that is where; a bare name (found through PATH) says nothing, so
-// the system's own record of the running file is asked. An installed program
-// also looks in the data directory of its installation, which is given
-// relative to the directory of the program so that the installed tree can be
+// Where a data file of the program (atomsf.dat, the crystal library, ...) is
+// read from. Argument zero with a directory: from there. A bare name (found
+// through PATH) keeps the classic rule first, the file in the current
+// directory, and then takes the one beside the running program, as the
+// system records it. Last comes the data directory of an installation, given
+// relative to the program's directory so that the installed tree can be
 // moved. The first candidate that exists is taken; when none does, the first
 // is named in the reader's error message.
-std::string atomDataPathFor(const std::string& programName) {
+std::string dataPathFor(const std::string& programName, const std::string& name) {
     namespace fs = std::filesystem;
     std::error_code error;
     const fs::path running = fs::read_symlink("/proc/self/exe", error);
     std::vector<std::string> candidates;
     const std::string::size_type slash = programName.rfind('/');
     if (slash != std::string::npos) {
-        candidates.push_back(programName.substr(0, slash + 1) + "atomsf.dat");
-    } else if (!error) {
-        candidates.push_back((running.parent_path() / "atomsf.dat").string());
+        candidates.push_back(programName.substr(0, slash + 1) + name);
     } else {
-        candidates.push_back("atomsf.dat");
+        candidates.push_back(name);
+        if (!error) {
+            candidates.push_back((running.parent_path() / name).string());
+        }
     }
     if (!error) {
-        const fs::path installed =
-            running.parent_path() / XTALYX_DATA_DIR_FROM_PROGRAM_DIR / "atomsf.dat";
+        const fs::path installed = running.parent_path() / XTALYX_DATA_DIR_FROM_PROGRAM_DIR / name;
         candidates.push_back(installed.lexically_normal().string());
     }
     for (const std::string& candidate : candidates) {
@@ -149,7 +150,12 @@ CommandLine readCommandLine(int argc, char** argv) {
 int main(int argc, char** argv) {
     using namespace xtalyx;
     if (argc > 1 && isCommandName(argv[1])) {
-        return runCommand(argc - 1, argv + 1, atomDataPathFor(argv[0]));
+        const std::string program = argv[0];
+        return runCommand(argc - 1, argv + 1,
+                          DataPaths{dataPathFor(program, "atomsf.dat"),
+                                    dataPathFor(program, "crystals"),
+                                    dataPathFor(program, "attenuation.dat"),
+                                    dataPathFor(program, "materials.txt")});
     }
     std::ios::sync_with_stdio(false);
     const CommandLine line = readCommandLine(argc, argv);
@@ -178,10 +184,10 @@ int main(int argc, char** argv) {
     debugMode = line.debug;
     const Mode mode = line.mode;
     if (mode != Mode::BraggAngles) {
-        atomDataPath = atomDataPathFor(argc > 0 ? argv[0] : "");
+        atomDataPath = dataPathFor(argc > 0 ? argv[0] : "", "atomsf.dat");
     }
     if (mode == Mode::Reflections) {
-        runReflectionDialogue(atomDataPath);
+        runReflectionDialogue(atomDataPath, dataPathFor(argv[0], "crystals"));
     }
     const Cell cell = enterCell();
     const double cellVolume = cell.volume;

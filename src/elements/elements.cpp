@@ -7,6 +7,7 @@
 
 #include <cctype>
 #include <climits>
+#include <cmath>
 #include <cstdint>
 #include <vector>
 
@@ -54,8 +55,8 @@ bool readNumbers(std::istream& file, double* values, int count) {
 // The entry after its symbol: the mass on the symbol's line, nine
 // scattering-factor coefficients, then f' and f'' for each reference line.
 bool readEntry(std::istream& file, ElementRecord& entry) {
-    if (!(file >> entry.mass)) {
-        return false;
+    if (!(file >> entry.mass) || !(entry.mass > 0) || !std::isfinite(entry.mass)) {
+        return false; // no atom has a mass that is not positive
     }
     discardRestOfFileLine(file);
     if (!readNumbers(file, entry.coefficients, 9)) {

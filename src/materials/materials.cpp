@@ -99,12 +99,6 @@ Outcome<Material, MaterialError> readLine(const std::string& where, const std::s
 
 } // namespace
 
-std::string materialLibraryBeside(const std::string& atomDataPath) {
-    const std::string::size_type slash = atomDataPath.rfind('/');
-    return (slash == std::string::npos ? std::string() : atomDataPath.substr(0, slash + 1)) +
-           MATERIAL_LIBRARY_FILE;
-}
-
 Outcome<MaterialLibrary, MaterialError> readMaterialLibrary(const std::string& path) {
     Outcome<std::string, MaterialError> text = readBoundedFile(path);
     if (!text)

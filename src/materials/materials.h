@@ -16,12 +16,6 @@ namespace xtalyx {
 // (fractional counts for mixtures such as air or a glass); DENSITY in g/cm^3;
 // SOURCE the rest of the line. Blank lines and lines beginning with # are skipped.
 
-// The file's name; the program looks for it beside the atomic data file.
-constexpr const char* MATERIAL_LIBRARY_FILE = "materials.txt";
-
-// The library in the folder of the atomic data file at `atomDataPath`.
-std::string materialLibraryBeside(const std::string& atomDataPath);
-
 struct Material {
     std::string name;                 // "kapton"
     std::vector<std::string> aliases; // "polyimide", "PI"

@@ -41,9 +41,10 @@ void printStructureReport(const Structure& structure);
 // xtalyx.dat; never returns (X or the end of input end the run).
 [[noreturn]] void reflectionMode(const Structure& structure, double wavelength,
                                  const std::string& atomDataPath);
-// The whole reflection dialogue: the structure (its library beside the
-// atomic data file), the lattice report, the structure report, the first
-// wavelength, then reflectionMode.
-[[noreturn]] void runReflectionDialogue(const std::string& atomDataPath);
+// The whole reflection dialogue: the structure (from the crystal library in
+// `libraryDirectory`, a CIF or typed in), the lattice report, the structure
+// report, the first wavelength, then reflectionMode.
+[[noreturn]] void runReflectionDialogue(const std::string& atomDataPath,
+                                        const std::string& libraryDirectory);
 
 } // namespace xtalyx

@@ -13,7 +13,6 @@
 #include "lattice/lattice.h"
 #include "modes/dialogue.h"
 #include "modes/modes.h"
-#include "structure/library.h"
 #include "units/units.h"
 
 namespace xtalyx {
@@ -225,8 +224,8 @@ void reflectionMode(const Structure& structure, double wavelength,
     }
 }
 
-void runReflectionDialogue(const std::string& atomDataPath) {
-    const Structure structure = enterStructure(libraryBesideDataFile(atomDataPath));
+void runReflectionDialogue(const std::string& atomDataPath, const std::string& libraryDirectory) {
+    const Structure structure = enterStructure(libraryDirectory);
     const Outcome<Cell> cell = makeCell(structure.system, structure.cell);
     if (!cell) {
         std::cout << "ERROR: " << cell.error() << " !\n";

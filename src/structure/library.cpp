@@ -53,10 +53,4 @@ Outcome<Structure> loadCrystal(const std::string& directory, const std::string& 
     return Outcome<Structure>::failure("the crystal library has no '" + trimmed(name) + "'");
 }
 
-std::string libraryBesideDataFile(const std::string& atomDataPath) {
-    const std::string::size_type slash = atomDataPath.rfind('/');
-    return (slash == std::string::npos ? std::string() : atomDataPath.substr(0, slash + 1)) +
-           "crystals";
-}
-
 } // namespace xtalyx

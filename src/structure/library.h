@@ -19,10 +19,6 @@ struct LibraryEntry {
     std::vector<std::string> aliases; // "sapphire", "corundum"
 };
 
-// Where the library lies: the folder "crystals" beside the atomic data file
-// (so the build tree, an installation and the package all find it).
-std::string libraryBesideDataFile(const std::string& atomDataPath);
-
 // The entries of the library in `directory`, in the order of its index.
 Outcome<std::vector<LibraryEntry>> crystalLibrary(const std::string& directory);
 // The entry a name or alias (case-insensitive) stands for, read from its CIF.

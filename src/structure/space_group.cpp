@@ -1,6 +1,7 @@
 // Space groups from gemmi's table of settings and its Hall-symbol parser.
 #include <gemmi/symmetry.hpp>
 
+#include <algorithm>
 #include <cctype>
 #include <cstdlib>
 #include <exception>
@@ -165,7 +166,10 @@ Outcome<SpaceGroup> spaceGroupFromOperations(const std::vector<std::string>& tri
                 return Outcome<SpaceGroup>::failure("'" + triplet +
                                                     "' is no crystallographic operation");
             }
-            ops.push_back(op);
+            // A file may list an operation twice; it is the same operation.
+            if (std::find(ops.begin(), ops.end(), op) == ops.end()) {
+                ops.push_back(op);
+            }
         } catch (const std::exception&) {
             return Outcome<SpaceGroup>::failure("cannot read the operation '" + triplet + "'");
         }

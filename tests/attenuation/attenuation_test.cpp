@@ -376,11 +376,5 @@ TEST_F(DamagedFile, MustBeAnOrdinaryFileOfBoundedSize) {
     EXPECT_EQ(readAttenuationTable(big).error().message.rfind(big + ": ", 0), 0u);
 }
 
-TEST(AttenuationFileBeside, TheAtomicDataFile) {
-    EXPECT_EQ(attenuationFileBeside("/usr/share/xtalyx/atomsf.dat"),
-              "/usr/share/xtalyx/attenuation.dat");
-    EXPECT_EQ(attenuationFileBeside("atomsf.dat"), "attenuation.dat");
-}
-
 } // namespace
 } // namespace xtalyx

@@ -59,12 +59,17 @@ TEST(Elements, NotesAfterAnEntryArePassedOverAndOnlyAMarkedGridIsRead) {
                            "C 12\n 2 0 1 0 1 0 1 0 1\n 1 2 3 4 5 6 7 8 9 10\n"
                            "  2\n  1000 0.1 0.2  100000 0.3 0.4\n" // no marker: no grid
                            "O 16\n 3 13 2.5 5.7 1.5 0.3 0.8 32 0.2\n 1 2 3 4 5 6 7 8 9 10\n"
-                           "# grid:\n 2\n 1000 0.1 0.2  100000 zero 0.0001\n";
+                           "# grid:\n 2\n 1000 0.1 0.2  100000 zero 0.0001\n"
+                           "N -14\n 2 0 1 0 1 0 1 0 1\n 1 2 3 4 5 6 7 8 9 10\n"; // no mass < 0
     const struct {
         const char* symbol;
         bool ok;
         std::size_t gridPoints, edges;
-    } cases[] = {{"SI", true, 0, 0}, {"GE", true, 3, 1}, {"C", true, 0, 0}, {"O", false, 0, 0}};
+    } cases[] = {{"SI", true, 0, 0},
+                 {"GE", true, 3, 1},
+                 {"C", true, 0, 0},
+                 {"O", false, 0, 0},
+                 {"N", false, 0, 0}};
     for (const auto& c : cases) {
         const auto element = lookUpElement(path, c.symbol);
         ASSERT_EQ(element.ok(), c.ok) << c.symbol;

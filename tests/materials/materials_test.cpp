@@ -156,11 +156,5 @@ TEST_F(DamagedLibrary, MustBeAnOrdinaryFileOfBoundedSize) {
     EXPECT_EQ(readMaterialLibrary(big).error().message.rfind(big + ": ", 0), 0u);
 }
 
-TEST(MaterialLibraryBeside, TheAtomicDataFile) {
-    EXPECT_EQ(materialLibraryBeside("/usr/share/xtalyx/atomsf.dat"),
-              "/usr/share/xtalyx/materials.txt");
-    EXPECT_EQ(materialLibraryBeside("atomsf.dat"), "materials.txt");
-}
-
 } // namespace
 } // namespace xtalyx

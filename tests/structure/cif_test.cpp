@@ -123,3 +123,23 @@ TEST(CifText, FromMemoryNamedInMessages) {
     ASSERT_FALSE(badNumber.ok());
     EXPECT_EQ(badNumber.error(), "typed.cif: _cell_length_b is not a number: ''");
 }
+
+namespace xtalyx {
+namespace {
+
+// Some files list an operation twice; the group is the same (P -1: 2 atoms).
+TEST(CifText, RepeatedOperationsAreOneOperation) {
+    const Outcome<Structure> twice = readCifText(
+        "data_x _cell_length_a 4 _cell_length_b 5 _cell_length_c 6 _cell_angle_alpha 80\n"
+        "_cell_angle_beta 85 _cell_angle_gamma 95\n"
+        "loop_ _space_group_symop_operation_xyz 'x,y,z' '-x,-y,-z' 'x,y,z' '-x,-y,-z'\n"
+        "loop_ _atom_site_label _atom_site_fract_x _atom_site_fract_y _atom_site_fract_z\n"
+        "Fe1 0.1 0.2 0.3\n",
+        "twice.cif");
+    ASSERT_TRUE(twice.ok()) << twice.error();
+    EXPECT_EQ(twice->spaceGroup.number, 2);
+    EXPECT_EQ(twice->cellAtoms.size(), 2u);
+}
+
+} // namespace
+} // namespace xtalyx

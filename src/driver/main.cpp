@@ -1,3 +1,4 @@
+#include <csignal>
 #include <filesystem>
 #include <iostream>
 #include <string>
@@ -149,6 +150,9 @@ CommandLine readCommandLine(int argc, char** argv) {
 
 int main(int argc, char** argv) {
     using namespace xtalyx;
+    // A write cut short by a file size limit (ulimit -f) then fails with EFBIG,
+    // which every writer handles, instead of killing the program unheard.
+    std::signal(SIGXFSZ, SIG_IGN);
     if (argc > 1 && isCommandName(argv[1])) {
         const std::string program = argv[0];
         return runCommand(argc - 1, argv + 1,

@@ -1,6 +1,8 @@
 #include "plot/plot.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cmath>
 #include <csignal>
 #include <cstdio>
@@ -9,6 +11,7 @@
 #include <iterator>
 
 #include <fcntl.h>
+#include <poll.h>
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -108,32 +111,82 @@ std::string firstLine(const std::string& text) {
     return text.substr(start, end == std::string::npos ? std::string::npos : end - start);
 }
 
-// Writes all of `text` to `fd`; false when the reader went away. SIGPIPE is held back while
-// writing and a pending one discarded, so that a gnuplot that dies early gives EPIPE here
-// instead of ending this program.
-bool writeAll(int fd, const std::string& text) {
+// How long gnuplot may take, seconds: XTALYX_GNUPLOT_SECONDS when it is a
+// positive number, else PLOT_TIME_LIMIT_SECONDS.
+double plotTimeLimit() {
+    const char* text = std::getenv("XTALYX_GNUPLOT_SECONDS");
+    if (text != nullptr) {
+        char* end = nullptr;
+        const double seconds = std::strtod(text, &end);
+        if (end != text && *end == '\0' && seconds > 0 && seconds <= 86400) {
+            return seconds;
+        }
+    }
+    return PLOT_TIME_LIMIT_SECONDS;
+}
+
+using Clock = std::chrono::steady_clock;
+
+// Milliseconds left until `deadline`, at least 0.
+int millisecondsLeft(Clock::time_point deadline) {
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+    return left > 0 ? static_cast<int>(std::min<long long>(left, 1000000)) : 0;
+}
+
+enum class Written { All, ReaderGone, TimedOut };
+
+// Writes all of `text` to the non-blocking `fd` before `deadline`. SIGPIPE is
+// held back while writing and a pending one discarded, so that a gnuplot that
+// dies early gives EPIPE here instead of ending this program.
+Written writeAll(int fd, const std::string& text, Clock::time_point deadline) {
     sigset_t pipeSignal, previous;
     sigemptyset(&pipeSignal);
     sigaddset(&pipeSignal, SIGPIPE);
     pthread_sigmask(SIG_BLOCK, &pipeSignal, &previous);
-    bool ok = true;
+    Written outcome = Written::All;
     for (std::size_t done = 0; done < text.size();) {
         const ssize_t n = write(fd, text.data() + done, text.size() - done);
+        if (n > 0) {
+            done += static_cast<std::size_t>(n);
+            continue;
+        }
         if (n < 0 && errno == EINTR)
             continue;
-        if (n <= 0) {
-            ok = false;
-            break;
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            pollfd ready{fd, POLLOUT, 0};
+            const int left = millisecondsLeft(deadline);
+            if (left == 0 || (poll(&ready, 1, left) == 0 && millisecondsLeft(deadline) == 0)) {
+                outcome = Written::TimedOut;
+                break;
+            }
+            continue;
         }
-        done += static_cast<std::size_t>(n);
+        outcome = Written::ReaderGone;
+        break;
     }
-    if (!ok && !sigismember(&previous, SIGPIPE)) {
+    if (outcome == Written::ReaderGone && !sigismember(&previous, SIGPIPE)) {
         const timespec none{0, 0};
         while (sigtimedwait(&pipeSignal, nullptr, &none) == SIGPIPE) {
         }
     }
     pthread_sigmask(SIG_SETMASK, &previous, nullptr);
-    return ok;
+    return outcome;
+}
+
+// Waits for the child until `deadline`; false when it has not ended by then.
+bool waitUntil(pid_t pid, int& status, Clock::time_point deadline) {
+    for (;;) {
+        const pid_t done = waitpid(pid, &status, WNOHANG);
+        if (done == pid)
+            return true;
+        if (done < 0 && errno != EINTR)
+            return true; // no such child any more
+        if (millisecondsLeft(deadline) == 0)
+            return false;
+        const timespec pause{0, 5000000}; // 5 ms
+        nanosleep(&pause, nullptr);
+    }
 }
 
 std::string readAll(int fd) {
@@ -150,7 +203,56 @@ std::string readAll(int fd) {
     }
 }
 
-// Runs `program` with the script on its standard input and its standard output on `outFd`.
+// What the signal handlers clean up when xtalyx is interrupted while gnuplot
+// draws: the temporary picture and the gnuplot process. Plain data, so that a
+// handler may read it (async-signal-safe).
+struct InterruptCleanup {
+    char temporary[4096] = {};
+    volatile sig_atomic_t hasTemporary = 0;
+    volatile pid_t child = 0;
+};
+InterruptCleanup cleanup;
+
+extern "C" void cleanUpAndDie(int signal) {
+    if (cleanup.hasTemporary)
+        unlink(cleanup.temporary);
+    if (cleanup.child > 0)
+        kill(cleanup.child, SIGKILL);
+    std::signal(signal, SIG_DFL);
+    raise(signal);
+}
+
+// SIGINT, SIGTERM and SIGHUP remove the temporary and end gnuplot for as long
+// as this lives; the previous actions come back after it.
+class CleanupOnSignals {
+  public:
+    explicit CleanupOnSignals(const std::string& temporary) {
+        if (!temporary.empty() && temporary.size() < sizeof cleanup.temporary) {
+            std::memcpy(cleanup.temporary, temporary.c_str(), temporary.size() + 1);
+            cleanup.hasTemporary = 1;
+        }
+        struct sigaction action {};
+        action.sa_handler = cleanUpAndDie;
+        sigemptyset(&action.sa_mask);
+        for (std::size_t i = 0; i < std::size(SIGNALS); ++i)
+            sigaction(SIGNALS[i], &action, &previous_[i]);
+    }
+    ~CleanupOnSignals() {
+        for (std::size_t i = 0; i < std::size(SIGNALS); ++i)
+            sigaction(SIGNALS[i], &previous_[i], nullptr);
+        cleanup.hasTemporary = 0;
+        cleanup.child = 0;
+    }
+    CleanupOnSignals(const CleanupOnSignals&) = delete;
+    CleanupOnSignals& operator=(const CleanupOnSignals&) = delete;
+
+  private:
+    static constexpr int SIGNALS[] = {SIGINT, SIGTERM, SIGHUP};
+    struct sigaction previous_[3];
+};
+
+// Runs `program` with the script on its standard input and its standard output on `outFd`,
+// for at most plotTimeLimit() seconds.
 std::optional<PlotError> runGnuplot(const std::string& program, const std::string& script,
                                     int outFd) {
     std::FILE* errors = std::tmpfile(); // gnuplot's messages, read after it ended
@@ -193,23 +295,41 @@ std::optional<PlotError> runGnuplot(const std::string& program, const std::strin
         return failure(PlotErrorKind::GnuplotMissing,
                        "cannot run " + program + ": " + std::strerror(spawned));
     }
-    const bool written = writeAll(input[1], script);
+    cleanup.child = pid;
+    const double limit = plotTimeLimit();
+    const Clock::time_point deadline = Clock::now() + std::chrono::duration_cast<Clock::duration>(
+                                                          std::chrono::duration<double>(limit));
+    fcntl(input[1], F_SETFL, fcntl(input[1], F_GETFL) | O_NONBLOCK);
+    const Written written = writeAll(input[1], script, deadline);
     close(input[1]);
     int status = 0;
-    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    const bool ended = written != Written::TimedOut && waitUntil(pid, status, deadline);
+    if (!ended) {
+        kill(pid, SIGKILL);
+        while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+        }
     }
+    cleanup.child = 0;
     const std::string message = firstLine(readAll(errFd));
     std::fclose(errors);
-    if (WIFEXITED(status) && WEXITSTATUS(status) == 0 && written)
+    if (!ended) {
+        char seconds[32];
+        std::snprintf(seconds, sizeof seconds, "%g", limit);
+        return failure(PlotErrorKind::GnuplotFailed,
+                       std::string("gnuplot failed: it did not finish within ") + seconds +
+                           " s and was stopped");
+    }
+    if (WIFEXITED(status) && WEXITSTATUS(status) == 0 && written == Written::All)
         return std::nullopt;
     // Where posix_spawn cannot report a failed exec (under valgrind, say) the child ends
     // with status 127 and says nothing.
     if (WIFEXITED(status) && WEXITSTATUS(status) == 127 && message.empty())
         return missing();
-    std::string reason = !message.empty() ? message
-                         : WIFSIGNALED(status)
-                             ? "killed by signal " + std::to_string(WTERMSIG(status))
-                             : "exit status " + std::to_string(WEXITSTATUS(status));
+    std::string reason =
+        !message.empty()           ? message
+        : WIFSIGNALED(status)      ? "killed by signal " + std::to_string(WTERMSIG(status))
+        : WEXITSTATUS(status) == 0 ? std::string("it ended without reading its whole script")
+                                   : "exit status " + std::to_string(WEXITSTATUS(status));
     return failure(PlotErrorKind::GnuplotFailed, "gnuplot failed: " + reason);
 }
 
@@ -329,8 +449,10 @@ std::optional<PlotError> plotToFile(const PlotFigure& figure, const std::string&
     if (std::optional<PlotError> bad = checkSeries(figure))
         return bad;
     const std::string script = gnuplotScript(figure, *terminal);
-    if (*terminal == PlotTerminal::Text)
+    if (*terminal == PlotTerminal::Text) {
+        const CleanupOnSignals onSignals("");
         return runGnuplot(gnuplot, script, STDOUT_FILENO);
+    }
 
     struct stat target;
     if (stat(path.c_str(), &target) == 0 && S_ISDIR(target.st_mode))
@@ -339,9 +461,12 @@ std::optional<PlotError> plotToFile(const PlotFigure& figure, const std::string&
     const std::string dir = slash == std::string::npos ? "" : path.substr(0, slash + 1);
     const std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
     std::string temporary = dir + "." + base + ".XXXXXX";
+    const CleanupOnSignals onSignals(temporary);
     const int fd = mkostemp(temporary.data(), O_CLOEXEC);
     if (fd < 0)
         return unwritable(path, errno);
+    std::memcpy(cleanup.temporary, temporary.c_str(),
+                std::min(temporary.size() + 1, sizeof cleanup.temporary));
     std::optional<PlotError> error = runGnuplot(gnuplot, script, fd);
     struct stat written;
     if (!error && fstat(fd, &written) == 0 && written.st_size == 0)

@@ -67,10 +67,15 @@ struct PlotError {
 // The gnuplot program: $XTALYX_GNUPLOT when set and not empty, else "gnuplot" on PATH.
 std::string gnuplotProgram();
 
+// gnuplot gets this long to draw a picture, seconds ($XTALYX_GNUPLOT_SECONDS
+// sets another time); then it is stopped and the plot fails.
+constexpr double PLOT_TIME_LIMIT_SECONDS = 60;
+
 // Draws `figure` into `path` (terminal from the suffix) or, for "-", as a text plot on
 // standard output after what the caller has written and flushed there. The picture goes to a
-// temporary file beside `path` that is renamed over it only when gnuplot succeeded; on any error
-// nothing is left under either name. gnuplot runs without a shell and reads the script on
+// temporary file beside `path` that is renamed over it only when gnuplot succeeded; on any error,
+// and when xtalyx is ended by SIGINT, SIGTERM or SIGHUP while gnuplot draws (gnuplot is then
+// killed), nothing is left under either name. gnuplot runs without a shell and reads the script on
 // its standard input, with -d (no start-up files); `gnuplot` names the program (looked up on
 // PATH without a slash).
 std::optional<PlotError> plotToFile(const PlotFigure& figure, const std::string& path,

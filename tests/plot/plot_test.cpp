@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -12,6 +13,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace xtalyx {
@@ -182,6 +184,59 @@ TEST_F(PlotFile, FailingGnuplotLeavesTheOldFileAsItWas) {
     ASSERT_TRUE(silent);
     EXPECT_EQ(silent->message, "gnuplot failed: exit status 1");
     EXPECT_EQ(entries().size(), 2u);
+}
+
+// A gnuplot that never ends is stopped after the time limit; one that ends
+// without reading its script is a failure with its reason, not "exit status 0".
+TEST_F(PlotFile, HangingOrDeafGnuplotIsStoppedAndLeavesNothing) {
+    const fs::path file = dir / "r.svg";
+    std::ofstream(file) << "old picture";
+    const fs::path hang = dir / "hanging-gnuplot";
+    std::ofstream(hang) << "#!/bin/sh\nexec sleep 1000\n";
+    fs::permissions(hang, fs::perms::owner_all);
+    ASSERT_EQ(setenv("XTALYX_GNUPLOT_SECONDS", "0.3", 1), 0);
+    const std::optional<PlotError> stopped = plotToFile(twoCurves(), file.string(), hang.string());
+    unsetenv("XTALYX_GNUPLOT_SECONDS");
+    ASSERT_TRUE(stopped);
+    EXPECT_EQ(stopped->message, "gnuplot failed: it did not finish within 0.3 s and was stopped");
+    EXPECT_EQ(readFile(file), "old picture");
+    EXPECT_EQ(entries().size(), 2u); // r.svg and the fake, no temporary
+
+    // Far more script than a pipe holds: the writer meets the closed pipe.
+    PlotFigure big = twoCurves();
+    for (int i = 0; i < 200000; ++i) {
+        big.series[0].x.push_back(i);
+        big.series[0].y.push_back(i);
+        big.series[1].x.push_back(i);
+        big.series[1].y.push_back(i);
+    }
+    const std::optional<PlotError> deaf = plotToFile(big, file.string(), "true");
+    ASSERT_TRUE(deaf);
+    EXPECT_EQ(deaf->message, "gnuplot failed: it ended without reading its whole script");
+    EXPECT_EQ(entries().size(), 2u);
+}
+
+// Ended by a signal while gnuplot draws, the program removes its temporary.
+TEST_F(PlotFile, InterruptedRunLeavesNoTemporary) {
+    const fs::path hang = dir / "hanging-gnuplot";
+    std::ofstream(hang) << "#!/bin/sh\nexec sleep 1000\n";
+    fs::permissions(hang, fs::perms::owner_all);
+    const fs::path file = dir / "r.svg";
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        plotToFile(twoCurves(), file.string(), hang.string());
+        _exit(0);
+    }
+    // The temporary beside the fake appears just before gnuplot starts.
+    for (int i = 0; i < 500 && entries().size() < 2; ++i)
+        usleep(10000);
+    usleep(200000); // gnuplot is drawing (for ever)
+    kill(child, SIGTERM);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM);
+    EXPECT_EQ(entries(), std::vector<std::string>{"hanging-gnuplot"});
 }
 
 TEST_F(PlotFile, UnwritablePlotFileIsSaidAndLeavesNothing) {

@@ -63,16 +63,16 @@ Outcome<ScatteringCrystal> prepareCrystal(const Structure& structure,
     return crystal;
 }
 
-Outcome<ScatteringCrystal> atWavelength(const ScatteringCrystal& crystal,
-                                        const std::string& atomDataPath, double wavelength) {
+ScatteringCrystal atWavelength(const ScatteringCrystal& crystal, double wavelength) {
     ScatteringCrystal next = crystal;
     next.wavelength = wavelength;
-    Outcome<CellScatterers> contents =
-        contentsOf(crystal.structure, atomDataPath, wavelength, next.outsideGrid);
-    if (!contents) {
-        return Outcome<ScatteringCrystal>::failure(contents.error());
+    next.outsideGrid = false;
+    for (AtomType& type : next.contents.types) {
+        const DispersionLookup d =
+            dispersionAt(type.element, wavelength, energyFromWavelength(wavelength));
+        type.dispersion = d.value;
+        next.outsideGrid = next.outsideGrid || d.outsideGrid;
     }
-    next.contents = *contents;
     return next;
 }
 

@@ -30,9 +30,9 @@ struct ScatteringCrystal {
 // file, or when the cell is not a real one.
 Outcome<ScatteringCrystal> prepareCrystal(const Structure& structure,
                                           const std::string& atomDataPath, double wavelength);
-// The same crystal at another wavelength (f', f'' taken anew).
-Outcome<ScatteringCrystal> atWavelength(const ScatteringCrystal& crystal,
-                                        const std::string& atomDataPath, double wavelength);
+// The same crystal at another wavelength: f', f'' taken anew from the
+// elements' records, without reading the data file again.
+ScatteringCrystal atWavelength(const ScatteringCrystal& crystal, double wavelength);
 
 // |F_h| below this fraction of |F_0| makes an allowed reflection weak.
 constexpr double WEAK_REFLECTION_FRACTION = 1e-3;

@@ -123,19 +123,21 @@ CommandResult runReflect(const ReflectOptions& o, const CommonInputs& inputs,
     const std::vector<Miller>& planes = *parsed;
     ResultTable table;
     addColumns(table, hexagonal);
+    // The data file is read once; each wavelength takes its f', f'' from the records.
+    const Outcome<ScatteringCrystal> prepared =
+        prepareCrystal(*crystal.structure, context.atomDataPath, radiation.front().wavelength);
+    if (!prepared) {
+        return CommandResult::failure(calculationError(prepared.error()));
+    }
     for (const Radiation& r : radiation) {
-        const Outcome<ScatteringCrystal> scattering =
-            prepareCrystal(*crystal.structure, context.atomDataPath, r.wavelength);
-        if (!scattering) {
-            return CommandResult::failure(calculationError(scattering.error()));
-        }
+        const ScatteringCrystal scattering = atWavelength(*prepared, r.wavelength);
         for (const Miller& m : planes) {
             const Outcome<ReflectionReport> report =
-                analyseReflection(*scattering, m, asymmetry * DEG_TO_RAD);
+                analyseReflection(scattering, m, asymmetry * DEG_TO_RAD);
             if (!report) {
                 return CommandResult::failure(usageError(report.error()));
             }
-            table.rows.push_back(rowOf(*report, r.energy, hexagonal, scattering->outsideGrid));
+            table.rows.push_back(rowOf(*report, r.energy, hexagonal, scattering.outsideGrid));
         }
     }
     return renderTable(table, format);

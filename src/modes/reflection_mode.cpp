@@ -213,7 +213,7 @@ void reflectionMode(const Structure& structure, double wavelength,
         const int command = readAnswerAfterResult();
         if (command == 'L') {
             wavelength = choosePositiveWavelength("\nERROR: wavelength must be positive.\n", HC);
-            crystal = prepare(structure, wavelength, atomDataPath);
+            crystal = atWavelength(crystal, wavelength);
         }
         if (command == 'A') {
             asymmetry = askAsymmetry();

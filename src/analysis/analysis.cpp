@@ -13,7 +13,8 @@ namespace {
 
 // Atom types in the order the elements first appear among the cell's atoms.
 Outcome<CellScatterers> contentsOf(const Structure& structure, const std::string& atomDataPath,
-                                   double wavelength, bool& outsideGrid) {
+                                   double wavelength, bool& outsideGrid,
+                                   std::vector<NearEdge>& nearEdges) {
     CellScatterers contents;
     std::map<std::string, int> typeOf;
     outsideGrid = false;
@@ -28,6 +29,7 @@ Outcome<CellScatterers> contentsOf(const Structure& structure, const std::string
             const DispersionLookup d =
                 dispersionAt(*record, wavelength, energyFromWavelength(wavelength));
             outsideGrid = outsideGrid || d.outsideGrid;
+            addEdgesNear(*record, atom.element, energyFromWavelength(wavelength), nearEdges);
             contents.types.push_back({*record, d.value});
             known = typeOf.emplace(atom.element, static_cast<int>(contents.types.size()) - 1).first;
         }
@@ -55,7 +57,7 @@ Outcome<ScatteringCrystal> prepareCrystal(const Structure& structure,
     crystal.cell = *cell;
     crystal.wavelength = wavelength;
     Outcome<CellScatterers> contents =
-        contentsOf(structure, atomDataPath, wavelength, crystal.outsideGrid);
+        contentsOf(structure, atomDataPath, wavelength, crystal.outsideGrid, crystal.nearEdges);
     if (!contents) {
         return Result::failure(contents.error());
     }
@@ -67,11 +69,13 @@ ScatteringCrystal atWavelength(const ScatteringCrystal& crystal, double waveleng
     ScatteringCrystal next = crystal;
     next.wavelength = wavelength;
     next.outsideGrid = false;
+    next.nearEdges.clear();
+    const double energy = energyFromWavelength(wavelength);
     for (AtomType& type : next.contents.types) {
-        const DispersionLookup d =
-            dispersionAt(type.element, wavelength, energyFromWavelength(wavelength));
+        const DispersionLookup d = dispersionAt(type.element, wavelength, energy);
         type.dispersion = d.value;
         next.outsideGrid = next.outsideGrid || d.outsideGrid;
+        addEdgesNear(type.element, elementSymbol(type.element.symbol), energy, next.nearEdges);
     }
     return next;
 }

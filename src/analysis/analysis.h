@@ -10,6 +10,7 @@
 #include "diffraction/reflection.h"
 #include "diffraction/reflections.h"
 #include "diffraction/structure_factor.h"
+#include "elements/scattering.h"
 #include "outcome/outcome.h"
 #include "structure/structure.h"
 
@@ -20,9 +21,10 @@ namespace xtalyx {
 struct ScatteringCrystal {
     Structure structure;
     Cell cell;
-    double wavelength = 0;    // Angstrom
-    CellScatterers contents;  // f', f'' at the wavelength
-    bool outsideGrid = false; // some f', f'' are end values of an energy grid
+    double wavelength = 0;           // Angstrom
+    CellScatterers contents;         // f', f'' at the wavelength
+    bool outsideGrid = false;        // some f', f'' are end values of an energy grid
+    std::vector<NearEdge> nearEdges; // absorption edges near the energy
 };
 
 // Looks every element of the structure up in the atomic data file and takes

@@ -7,6 +7,7 @@
 #include "console/text_case.h"
 #include "elements/elements.h"
 #include "elements/scattering.h"
+#include "text/text.h"
 
 namespace xtalyx {
 
@@ -14,12 +15,12 @@ std::string atomDataPath;
 
 int readAtomicData(std::string& symbol, double& atomicNumber, double dispersion[2],
                    double wavelength, double& atomicMass) {
-    bool outsideGrid = false;
-    return readAtomicData(symbol, atomicNumber, dispersion, wavelength, atomicMass, outsideGrid);
+    AtomicDataNotes notes;
+    return readAtomicData(symbol, atomicNumber, dispersion, wavelength, atomicMass, notes);
 }
 
 int readAtomicData(std::string& symbol, double& atomicNumber, double dispersion[2],
-                   double wavelength, double& atomicMass, bool& outsideGrid) {
+                   double wavelength, double& atomicMass, AtomicDataNotes& notes) {
     toUpperInPlace(symbol);
     const Outcome<ElementRecord, LookupError> entry = lookUpElement(atomDataPath, symbol);
     if (!entry) {
@@ -41,13 +42,17 @@ int readAtomicData(std::string& symbol, double& atomicNumber, double dispersion[
         }
     }
     // The dialogue's photon energy, with its hc.
-    const DispersionLookup d =
-        dispersionAt(*entry, wavelength, classicEnergyFromWavelength(wavelength));
+    const double energy = classicEnergyFromWavelength(wavelength);
+    const DispersionLookup d = dispersionAt(*entry, wavelength, energy);
     atomicNumber = entry->electrons;
     dispersion[0] = d.value.fPrime;
     dispersion[1] = d.value.fDoublePrime;
     atomicMass = entry->mass;
-    outsideGrid = d.outsideGrid;
+    notes.outsideGrid = d.outsideGrid;
+    notes.nearEdges.clear();
+    // The symbol as the periodic table writes it: SI is Si.
+    addEdgesNear(*entry, symbol.substr(0, 1) + lowerCase(symbol.substr(1)), energy,
+                 notes.nearEdges);
     return 0;
 }
 

@@ -1,6 +1,9 @@
 #pragma once
 
 #include <string>
+#include <vector>
+
+#include "elements/scattering.h"
 
 namespace xtalyx {
 
@@ -16,9 +19,15 @@ extern std::string atomDataPath;
 // holds no element data ends the program with status 1.
 int readAtomicData(std::string& symbol, double& atomicNumber, double dispersion[2],
                    double wavelength, double& atomicMass);
-// The same; `outsideGrid` tells whether the wavelength's energy lies beyond
-// the entry's energy grid, so that f' and f'' are its end values.
+// What the data say of the f' and f'' found: whether the wavelength's energy
+// lies beyond the entry's energy grid, so that they are its end values, and
+// the absorption edges near it.
+struct AtomicDataNotes {
+    bool outsideGrid = false;
+    std::vector<NearEdge> nearEdges;
+};
+// The same, with the notes.
 int readAtomicData(std::string& symbol, double& atomicNumber, double dispersion[2],
-                   double wavelength, double& atomicMass, bool& outsideGrid);
+                   double wavelength, double& atomicMass, AtomicDataNotes& notes);
 
 } // namespace xtalyx

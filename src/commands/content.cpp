@@ -96,20 +96,19 @@ Outcome<std::vector<ElementCount>, Failure> resolveContent(const ContentOptions&
     return lookUpAtoms(content, options.formula, atomDataPath);
 }
 
-CellSums contentAt(const std::vector<ElementCount>& atoms, const Radiation& radiation,
-                   bool& outsideGrid) {
-    CellSums sums;
-    outsideGrid = false;
+ContentAt contentAt(const std::vector<ElementCount>& atoms, const Radiation& radiation) {
+    ContentAt at;
     for (const ElementCount& a : atoms) {
         const DispersionLookup d = dispersionAt(a.element, radiation.wavelength, radiation.energy);
-        outsideGrid = outsideGrid || d.outsideGrid;
-        addConstituent(sums, {a.element.symbol,
-                              a.count,
-                              a.element.electrons,
-                              a.element.mass,
-                              {d.value.fPrime, d.value.fDoublePrime}});
+        at.outsideGrid = at.outsideGrid || d.outsideGrid;
+        addEdgesNear(a.element, elementSymbol(a.element.symbol), radiation.energy, at.nearEdges);
+        addConstituent(at.sums, {a.element.symbol,
+                                 a.count,
+                                 a.element.electrons,
+                                 a.element.mass,
+                                 {d.value.fPrime, d.value.fDoublePrime}});
     }
-    return sums;
+    return at;
 }
 
 } // namespace xtalyx

@@ -12,6 +12,7 @@
 #include "commands/command.h"
 #include "commands/options.h"
 #include "elements/elements.h"
+#include "elements/scattering.h"
 #include "optics/optics.h"
 #include "outcome/outcome.h"
 
@@ -40,9 +41,12 @@ Outcome<std::vector<ElementCount>, Failure> resolveContent(const ContentOptions&
                                                            const Crystal& crystal,
                                                            const std::string& atomDataPath);
 
-// The sums over the cell at a wavelength; `outsideGrid` tells whether some
-// f', f'' are end values of an energy grid.
-CellSums contentAt(const std::vector<ElementCount>& atoms, const Radiation& radiation,
-                   bool& outsideGrid);
+// The sums over the cell at a wavelength, and what the data say of them.
+struct ContentAt {
+    CellSums sums;
+    bool outsideGrid = false;        // some f', f'' are end values of an energy grid
+    std::vector<NearEdge> nearEdges; // absorption edges near the energy
+};
+ContentAt contentAt(const std::vector<ElementCount>& atoms, const Radiation& radiation);
 
 } // namespace xtalyx

@@ -176,6 +176,14 @@ CommandResult runDispersion(const DispersionOptions& o, const CommandContext& co
         addNote(table.rows[above].back(), "above " + edgeText(edge));
         figure.markers.push_back({edge.energy, edge.shell});
     }
+    // Near an edge the free-atom values say little of a real compound.
+    for (std::size_t i = 0; i < energies->size(); ++i) {
+        std::vector<NearEdge> near;
+        addEdgesNear(*element, name, (*energies)[i], near);
+        if (!near.empty()) {
+            addNote(table.rows[i].back(), nearEdgeNote(near));
+        }
+    }
     figure.title = name + ": anomalous scattering factors f' and f'' from the atomic data file";
     figure.xLabel = "photon energy (eV)";
     figure.yLabel = "f', f'' (electrons)";

@@ -102,8 +102,9 @@ CommandResult runMirror(const MirrorOptions& o, const CommandContext& context) {
     if (!atoms) {
         return CommandResult::failure(atoms.error());
     }
-    bool outsideGrid = false;
-    const CellSums sums = contentAt(*atoms, *radiation, outsideGrid);
+    const ContentAt at = contentAt(*atoms, *radiation);
+    const CellSums& sums = at.sums;
+    const std::string note = dataNote(at.outsideGrid, at.nearEdges);
     const ForwardOptics f = forwardOptics(sums, crystal->cell.volume, radiation->wavelength);
     const MirrorSurface smooth{f.decrement.real(), f.decrement.imag(), 0, radiation->wavelength};
     MirrorSurface surface = smooth;
@@ -126,7 +127,7 @@ CommandResult runMirror(const MirrorOptions& o, const CommandContext& context) {
     if (rough) {
         table.columns.push_back({"R_rough", "R " + roughnessText, "", 7});
     }
-    if (outsideGrid) {
+    if (!note.empty()) {
         table.columns.push_back({"note", "note", "", 0, true});
     }
     std::vector<double> alpha;
@@ -143,8 +144,8 @@ CommandResult runMirror(const MirrorOptions& o, const CommandContext& context) {
         if (rough) {
             row.push_back(roughened.y[i]);
         }
-        if (outsideGrid) {
-            row.push_back(std::string(END_VALUES_NOTE));
+        if (!note.empty()) {
+            row.push_back(note);
         }
         table.rows.push_back(std::move(row));
     }

@@ -49,17 +49,17 @@ CommandResult runOptics(const OpticsOptions& o, const CommonInputs& inputs,
                      {"note", "note", "", 0, true}};
     for (const Radiation& r : radiation) {
         const double wavelength = r.wavelength;
-        bool outsideGrid = false;
-        const CellSums sums = contentAt(*atoms, r, outsideGrid);
+        const ContentAt at = contentAt(*atoms, r);
+        const CellSums& sums = at.sums;
+        const std::string note = dataNote(at.outsideGrid, at.nearEdges);
         const ForwardOptics f = forwardOptics(sums, crystal.cell.volume, wavelength);
-        table.rows.push_back({r.wavelength, r.energy, sums.electrons, sums.dispersion.real(),
-                              sums.dispersion.imag(), f.electronDensity, sums.mass, f.massDensity,
-                              f.structureFactor.real(), f.structureFactor.imag(), f.chi0.real(),
-                              f.chi0.imag(), f.decrement.real(), f.decrement.imag(),
-                              f.criticalAngle * RAD_TO_DEG,
-                              f.absorptionCoefficient * ANGSTROM_PER_CM,
-                              f.absorptionLength / ANGSTROM_PER_MICROMETRE,
-                              outsideGrid ? Value(std::string(END_VALUES_NOTE)) : Value()});
+        table.rows.push_back(
+            {r.wavelength, r.energy, sums.electrons, sums.dispersion.real(), sums.dispersion.imag(),
+             f.electronDensity, sums.mass, f.massDensity, f.structureFactor.real(),
+             f.structureFactor.imag(), f.chi0.real(), f.chi0.imag(), f.decrement.real(),
+             f.decrement.imag(), f.criticalAngle * RAD_TO_DEG,
+             f.absorptionCoefficient * ANGSTROM_PER_CM,
+             f.absorptionLength / ANGSTROM_PER_MICROMETRE, note.empty() ? Value() : Value(note)});
     }
     return renderTable(table, format);
 }

@@ -301,6 +301,16 @@ Outcome<std::vector<Radiation>, Failure> resolveRadiation(const RadiationOptions
     return radiation;
 }
 
+std::string dataNote(bool outsideGrid, const std::vector<NearEdge>& nearEdges, std::string first) {
+    for (const std::string& more :
+         {outsideGrid ? std::string(END_VALUES_NOTE) : std::string(), nearEdgeNote(nearEdges)}) {
+        if (!more.empty()) {
+            first += (first.empty() ? "" : "; ") + more;
+        }
+    }
+    return first;
+}
+
 // --- Planes ----------------------------------------------------------------
 
 Outcome<Miller, Failure> parsePlane(const std::string& text, CrystalSystem system) {

@@ -16,6 +16,7 @@
 #include "cell/geometry.h"
 #include "commands/command.h"
 #include "commands/table.h"
+#include "elements/scattering.h"
 #include "formula/formula.h"
 #include "outcome/outcome.h"
 #include "structure/structure.h"
@@ -64,6 +65,10 @@ struct Radiation {
 Outcome<std::vector<Radiation>, Failure> resolveRadiation(const RadiationOptions& options);
 // The note of a row whose f', f'' are end values of an energy grid.
 inline constexpr char END_VALUES_NOTE[] = "f' and f'' beyond their energy range: end values used";
+// What a row's note says of its f', f'': end values of the grid, edges near
+// (nearEdgeNote); empty when nothing; `first` comes before them.
+std::string dataNote(bool outsideGrid, const std::vector<NearEdge>& nearEdges,
+                     std::string first = std::string());
 
 // --- Planes ----------------------------------------------------------------
 

@@ -51,7 +51,7 @@ void addColumns(ResultTable& table, bool hexagonal) {
 
 // The row of one reflection; quantities that do not exist stay empty.
 std::vector<Value> rowOf(const ReflectionReport& r, double energy, bool hexagonal,
-                         bool outsideGrid) {
+                         const ScatteringCrystal& crystal) {
     std::vector<Value> row;
     addIndexValues(row, r.hkl, hexagonal);
     row.push_back(energy);
@@ -89,10 +89,7 @@ std::vector<Value> rowOf(const ReflectionReport& r, double energy, bool hexagona
     } else {
         row.resize(row.size() + 14);
     }
-    if (outsideGrid) {
-        note += (note.empty() ? "" : "; ") + std::string(END_VALUES_NOTE);
-    }
-    row.push_back(note);
+    row.push_back(dataNote(crystal.outsideGrid, crystal.nearEdges, note));
     return row;
 }
 
@@ -137,7 +134,7 @@ CommandResult runReflect(const ReflectOptions& o, const CommonInputs& inputs,
             if (!report) {
                 return CommandResult::failure(usageError(report.error()));
             }
-            table.rows.push_back(rowOf(*report, r.energy, hexagonal, scattering.outsideGrid));
+            table.rows.push_back(rowOf(*report, r.energy, hexagonal, scattering));
         }
     }
     return renderTable(table, format);

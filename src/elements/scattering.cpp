@@ -1,6 +1,7 @@
 #include "elements/scattering.h"
 
 #include <cmath>
+#include <cstdio>
 
 #include "units/units.h"
 
@@ -34,6 +35,31 @@ DispersionLookup dispersionAt(const ElementRecord& element, double wavelength, d
         return d;
     }
     return interpolateDispersion(element.grid, energy);
+}
+
+void addEdgesNear(const ElementRecord& element, const std::string& symbol, double energy,
+                  std::vector<NearEdge>& near) {
+    for (const AbsorptionEdge& edge : element.edges) {
+        if (std::fabs(energy - edge.energy) <= NEAR_EDGE_FRACTION * edge.energy) {
+            near.push_back({symbol, edge});
+        }
+    }
+}
+
+std::string nearEdgeNote(const std::vector<NearEdge>& near) {
+    std::string note;
+    for (std::size_t i = 0; i < near.size(); ++i) {
+        char energy[32];
+        std::snprintf(energy, sizeof energy, "%g", near[i].edge.energy);
+        note += (i == 0                 ? "near the "
+                 : i + 1 == near.size() ? " and the "
+                                        : ", the ") +
+                near[i].element + " " + near[i].edge.shell + " edge (" + energy + " eV)";
+    }
+    if (!note.empty()) {
+        note += ": f' and f'' there depend on the chemical state (tabulated for free atoms)";
+    }
+    return note;
 }
 
 } // namespace xtalyx

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <string>
+#include <vector>
+
 #include "elements/elements.h"
 
 namespace xtalyx {
@@ -19,5 +22,23 @@ int nearestReferencePair(double wavelength);
 // reference line nearest to `wavelength` (Angstrom). The caller gives both,
 // converted with its own hc.
 DispersionLookup dispersionAt(const ElementRecord& element, double wavelength, double energy);
+
+// An absorption edge of an element in play near the photon energy.
+struct NearEdge {
+    std::string element; // as the periodic table writes it: "Ga"
+    AbsorptionEdge edge;
+};
+
+// Energies this close to an edge (relative) get the chemical-state note.
+constexpr double NEAR_EDGE_FRACTION = 0.01;
+
+// The edges of `element` (shown as `symbol`) within NEAR_EDGE_FRACTION of
+// their own energy from `energy` (eV), appended to `near`.
+void addEdgesNear(const ElementRecord& element, const std::string& symbol, double energy,
+                  std::vector<NearEdge>& near);
+
+// "near the Ga K edge (10367.1 eV): f' and f'' there depend on the chemical
+// state (tabulated for free atoms)"; empty when there is no edge.
+std::string nearEdgeNote(const std::vector<NearEdge>& near);
 
 } // namespace xtalyx

@@ -99,6 +99,9 @@ std::string reflectionText(const ScatteringCrystal& crystal, const ReflectionRep
         text += "Note: this energy lies outside the tabulated range of f' and f''; the values at "
                 "its end are used.\n";
     }
+    if (!crystal.nearEdges.empty()) {
+        text += "Note: " + nearEdgeNote(crystal.nearEdges) + ".\n";
+    }
     text += fmt::format("  d = {:.7g} A   sin(theta)/lambda = {:.7g} 1/A\n", r.d, r.s);
     if (r.braggAngle) {
         text += fmt::format("  theta_B = {:.5f} deg   2 theta = {:.5f} deg\n",

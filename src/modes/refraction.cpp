@@ -30,22 +30,22 @@ struct FormulaPart {
 struct Compound {
     std::vector<FormulaPart> parts;
     std::string formulaText;
-    CellSums sums;            // the dispersion at the wavelength in force
-    bool outsideGrid = false; // some f', f'' are end values of an energy grid
+    CellSums sums;                   // the dispersion at the wavelength in force
+    bool outsideGrid = false;        // some f', f'' are end values of an energy grid
+    std::vector<NearEdge> nearEdges; // absorption edges near the energy
 };
 
 struct ElementData {
     double atomicNumber = 0;
     double atomicMass = 0;
     Complex dispersion;
-    bool outsideGrid = false; // f', f'' are end values of the entry's energy grid
+    AtomicDataNotes notes;
 };
 
 bool readElement(std::string& symbol, double wavelength, ElementData& data) {
     double atomicNumber = 0, atomicMass = 0;
     double dispersion[2] = {0, 0};
-    if (readAtomicData(symbol, atomicNumber, dispersion, wavelength, atomicMass,
-                       data.outsideGrid) != 0) {
+    if (readAtomicData(symbol, atomicNumber, dispersion, wavelength, atomicMass, data.notes) != 0) {
         return false;
     }
     data.atomicNumber = atomicNumber;
@@ -66,7 +66,9 @@ void addToCompound(Compound& compound, const std::string& symbol, double count,
     addConstituent(compound.sums,
                    {symbol, count, data.atomicNumber, data.atomicMass, data.dispersion});
     compound.parts.push_back({symbol, count});
-    compound.outsideGrid = compound.outsideGrid || data.outsideGrid;
+    compound.outsideGrid = compound.outsideGrid || data.notes.outsideGrid;
+    compound.nearEdges.insert(compound.nearEdges.end(), data.notes.nearEdges.begin(),
+                              data.notes.nearEdges.end());
     char countText[64];
     std::snprintf(countText, sizeof countText, "%g", count);
     compound.formulaText += symbol + " " + countText + " ";
@@ -122,16 +124,19 @@ Compound enterFormula(double wavelength) {
 bool updateDispersion(Compound& compound, double wavelength) {
     Complex sum;
     bool outside = false;
+    std::vector<NearEdge> near;
     for (FormulaPart& part : compound.parts) {
         ElementData data;
         if (!readElement(part.symbol, wavelength, data)) {
             return false;
         }
         sum += Complex(part.count, 0) * data.dispersion;
-        outside = outside || data.outsideGrid;
+        outside = outside || data.notes.outsideGrid;
+        near.insert(near.end(), data.notes.nearEdges.begin(), data.notes.nearEdges.end());
     }
     compound.sums.dispersion = sum;
     compound.outsideGrid = outside;
+    compound.nearEdges = near;
     return true;
 }
 
@@ -147,6 +152,9 @@ void writeReport(std::ostream& s, bool firstOnStream, const Compound& compound, 
     if (compound.outsideGrid) {
         s << "Note: this energy lies outside the tabulated range of f' and f''; the values "
              "at its end are used.\n";
+    }
+    if (!compound.nearEdges.empty()) {
+        s << "Note: " << nearEdgeNote(compound.nearEdges) << ".\n";
     }
     s << "\nElementary cell:"
       << "\n       sum of atomic scatt. factors  = " << compound.sums.electrons

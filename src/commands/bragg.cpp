@@ -28,6 +28,13 @@ CommandResult runBragg(const BraggOptions& o, const CommonInputs& inputs, const 
         return CommandResult::failure(parsed.error());
     }
     const std::vector<Miller>& planes = *parsed;
+    if (const std::optional<Failure> tooMany = checkRowCount(
+            static_cast<double>(planes.size()) * static_cast<double>(radiation.size()),
+            std::to_string(planes.size()) + " planes at " + std::to_string(radiation.size()) +
+                " wavelengths",
+            "fewer planes, fewer energies or a coarser step")) {
+        return CommandResult::failure(*tooMany);
+    }
     const bool hexagonal = cell.system == CrystalSystem::Hexagonal;
     ResultTable table;
     addIndexColumns(table, "", hexagonal);

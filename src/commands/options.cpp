@@ -4,6 +4,7 @@
 #include <cctype>
 #include <charconv>
 #include <cmath>
+#include <cstdio>
 
 #include "commands/range.h"
 #include "emission/emission.h"
@@ -98,6 +99,17 @@ std::string readSweep(const std::string& word, Quantity q, std::vector<double>& 
 }
 
 } // namespace
+
+std::optional<Failure> checkRowCount(double rows, const std::string& what,
+                                     const std::string& narrower) {
+    if (rows <= MOST_TABLE_ROWS) {
+        return std::nullopt;
+    }
+    char count[32];
+    std::snprintf(count, sizeof count, "%.0f", rows);
+    return usageError(what + " make " + count + " rows: expected at most " +
+                      std::to_string(static_cast<long>(MOST_TABLE_ROWS)) + " (" + narrower + ")");
+}
 
 bool readNumber(const std::string& text, double& x) {
     const char* first = text.data();
@@ -292,6 +304,12 @@ Outcome<std::vector<Radiation>, Failure> resolveRadiation(const RadiationOptions
             readSweep(word, energy ? Quantity::Energy : Quantity::Wavelength, values);
         if (!wrong.empty()) {
             return Result::failure(usageError(option + " " + wrong));
+        }
+        // The bound holds for all the sweeps of the option together.
+        if (values.size() > MOST_RANGE_VALUES) {
+            return Result::failure(usageError(
+                quoted(option, text) + ": more than " + std::to_string(MOST_RANGE_VALUES) +
+                " values: expected at most " + std::to_string(MOST_RANGE_VALUES) + " in all"));
         }
     }
     for (double x : values) {

@@ -136,6 +136,17 @@ CommandRun runWithCommonInputs(std::shared_ptr<Options> options,
     };
 }
 
+// --- Bounds ----------------------------------------------------------------
+
+// More rows than this in one command's output are surely a slip; beyond it a
+// command refuses before it computes anything (a table is built in memory).
+constexpr double MOST_TABLE_ROWS = 200000;
+
+// A usage error when `rows` (planes x energies, families, ...) exceeds
+// MOST_TABLE_ROWS: "<what> make N rows: expected at most 200000: <narrower>".
+std::optional<Failure> checkRowCount(double rows, const std::string& what,
+                                     const std::string& narrower);
+
 // --- Values ----------------------------------------------------------------
 
 // A whole decimal number, finite; false otherwise.

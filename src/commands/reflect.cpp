@@ -118,6 +118,13 @@ CommandResult runReflect(const ReflectOptions& o, const CommonInputs& inputs,
         return CommandResult::failure(parsed.error());
     }
     const std::vector<Miller>& planes = *parsed;
+    if (const std::optional<Failure> tooMany = checkRowCount(
+            static_cast<double>(planes.size()) * static_cast<double>(radiation.size()),
+            std::to_string(planes.size()) + " planes at " + std::to_string(radiation.size()) +
+                " wavelengths",
+            "fewer planes, fewer energies or a coarser step")) {
+        return CommandResult::failure(*tooMany);
+    }
     ResultTable table;
     addColumns(table, hexagonal);
     // The data file is read once; each wavelength takes its f', f'' from the records.

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "commands/command.h"
+#include "text/text.h"
 
 namespace xtalyx {
 
@@ -101,8 +102,20 @@ Failure parseFailure(const CLI::App& command, const CLI::ParseError& e) {
             extra = command.remaining(true);
         }
         const std::string word = extra.empty() ? std::string() : extra.front();
-        return usageError("unknown argument '" + word + "': expected an option or argument of " +
-                          help);
+        // The options of the command and of those above it (--data, --crystals).
+        std::vector<std::string> options;
+        for (const CLI::App* at = &app; at != nullptr; at = at->get_parent()) {
+            for (const CLI::Option* o : at->get_options()) {
+                for (const std::string& name : o->get_lnames()) {
+                    options.push_back("--" + name);
+                }
+            }
+        }
+        const std::string hint = word.compare(0, 2, "--") == 0
+                                     ? didYouMean(word.substr(0, word.find('=')), options)
+                                     : std::string();
+        return usageError("unknown argument '" + word + "'" + hint +
+                          ": expected an option or argument of " + help);
     }
     const std::string what = e.what();
     if (dynamic_cast<const CLI::ArgumentMismatch*>(&e) != nullptr) {
@@ -119,14 +132,36 @@ Failure parseFailure(const CLI::App& command, const CLI::ParseError& e) {
     return usageError(what + ": expected the usage of " + help);
 }
 
+std::vector<std::string> subcommandNames() {
+    std::vector<std::string> names;
+    for (Subcommand (*make)() : SUBCOMMANDS) {
+        names.push_back(make().name);
+    }
+    return names;
+}
+
+std::string nameList(const std::vector<std::string>& names) {
+    std::string text;
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        text += (i == 0 ? "" : i + 1 == names.size() ? " or " : ", ") + names[i];
+    }
+    return text;
+}
+
 int runHelp(int argc, char** argv) {
     if (argc == 1) {
         return writeResults(HELP, overview());
     }
     Subcommand s{};
-    if (argc > 2 || !findSubcommand(argv[1], s)) {
-        return report(HELP, usageError("'" + std::string(argv[argc > 2 ? 2 : 1]) +
+    if (argc > 2) {
+        return report(HELP, usageError("'" + std::string(argv[2]) +
                                        "': expected one command name, as in xtalyx help bragg"));
+    }
+    if (!findSubcommand(argv[1], s)) {
+        const std::vector<std::string> names = subcommandNames();
+        return report(HELP, usageError("'" + std::string(argv[1]) + "' is no command" +
+                                       didYouMean(argv[1], names) + ": expected " +
+                                       nameList(names) + ", as in xtalyx help bragg"));
     }
     char option[] = "--help";
     char* arguments[] = {argv[1], option};
@@ -134,6 +169,15 @@ int runHelp(int argc, char** argv) {
 }
 
 } // namespace
+
+std::string commandSuggestion(const char* word) {
+    if (word[0] == '-') {
+        return std::string();
+    }
+    std::vector<std::string> names = subcommandNames();
+    names.push_back(HELP);
+    return didYouMean(word, names);
+}
 
 bool isCommandName(const char* word) {
     Subcommand s{};

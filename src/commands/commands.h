@@ -10,6 +10,10 @@ namespace xtalyx {
 // True when `word` (argument one) names a subcommand or is "help".
 bool isCommandName(const char* word);
 
+// " (did you mean bragg?)" when `word`, no option, is a slip for a command
+// name; empty otherwise.
+std::string commandSuggestion(const char* word);
+
 // Where the program's data lie (the driver finds them; --data and --crystals
 // name the first two on the command line).
 struct DataPaths {

@@ -43,7 +43,8 @@ Failure elementFailure(LookupError error, const std::string& symbol, const std::
         if (!elementSymbol(symbol).empty()) {
             return calculationError(what + ": expected the atomic data of every element");
         }
-        return usageError(named + ": " + what + ": expected " + expected);
+        return usageError(named + ": " + what + didYouMean(symbol, elementSymbols()) +
+                          ": expected " + expected);
     case LookupError::BadData:
         break;
     }

@@ -23,8 +23,9 @@ Outcome<ElementRecord, Failure> lookUp(const std::string& symbol, const std::str
     using Result = Outcome<ElementRecord, Failure>;
     const std::string name = elementSymbol(symbol);
     if (name.empty()) {
-        return Result::failure(
-            usageError(quoted("--element", symbol) + ": expected an element symbol, as in Au"));
+        return Result::failure(usageError(quoted("--element", symbol) +
+                                          didYouMean(symbol, elementSymbols()) +
+                                          ": expected an element symbol, as in Au"));
     }
     const Outcome<ElementRecord, LookupError> entry = lookUpElement(path, fileSymbol(name));
     if (entry) {

@@ -284,11 +284,14 @@ Outcome<std::vector<Radiation>, Failure> resolveRadiation(const RadiationOptions
     std::vector<Radiation> radiation;
     if (!options.line.empty()) {
         for (const std::string& word : split(options.line, ',')) {
-            const int row = findEmissionLine(trimmed(word));
+            const int row = findEmissionLineByAnySpelling(trimmed(word));
             if (row < 0) {
-                return Result::failure(usageError(
-                    quoted("--line", word) +
-                    ": expected the name of an emission line, as in Cu-Kalfa1 (see xtalyx lines)"));
+                const std::vector<std::string> names(
+                    WavelengthTable::names, WavelengthTable::names + WavelengthTable::ROW_COUNT);
+                return Result::failure(
+                    usageError(quoted("--line", word) + didYouMean(trimmed(word), names) +
+                               ": expected the name of an emission line, as in Cu-Kalfa1 or "
+                               "Cu-Ka1 (see xtalyx lines)"));
             }
             const double wavelength = WavelengthTable::wavelengths[row];
             radiation.push_back({wavelength, energyFromWavelength(wavelength)});

@@ -1,4 +1,5 @@
 #include <csignal>
+#include <cstdio>
 #include <filesystem>
 #include <iostream>
 #include <string>
@@ -153,6 +154,18 @@ int main(int argc, char** argv) {
     // A write cut short by a file size limit (ulimit -f) then fails with EFBIG,
     // which every writer handles, instead of killing the program unheard.
     std::signal(SIGXFSZ, SIG_IGN);
+    if (argc > 1 && !isCommandName(argv[1])) {
+        // A slip for a command name gets a hint, not the dialogue's error; the
+        // classic command line (options beginning with -) stays as it was.
+        const std::string hint = commandSuggestion(argv[1]);
+        if (!hint.empty()) {
+            std::fprintf(stderr,
+                         "xtalyx: '%s' is no command%s: expected a command (xtalyx help lists "
+                         "them) or a dialogue option (-b, -a, -r, -x)\n",
+                         argv[1], hint.c_str());
+            return 2;
+        }
+    }
     if (argc > 1 && isCommandName(argv[1])) {
         const std::string program = argv[0];
         return runCommand(argc - 1, argv + 1,

@@ -1,5 +1,8 @@
 #include "emission/emission.h"
 
+#include <cstring>
+#include <utility>
+
 #include "text/text.h"
 
 namespace xtalyx {
@@ -33,6 +36,53 @@ const char* const REFERENCE_LINE_NAMES[REFERENCE_LINE_COUNT] = {
 int findEmissionLine(const std::string& name) {
     for (int i = 0; i < WavelengthTable::ROW_COUNT; ++i) {
         if (equalIgnoringCase(name, WavelengthTable::names[i])) {
+            return i;
+        }
+    }
+    return -1;
+}
+
+namespace {
+
+// Lower case without hyphens, blanks and underscores; alpha and beta in the
+// table's spelling.
+std::string spelling(const std::string& name) {
+    std::string text;
+    for (std::size_t i = 0; i < name.size(); ++i) {
+        if (name.compare(i, 2, "\xce\xb1") == 0 || name.compare(i, 2, "\xce\x91") == 0) {
+            text += "alfa"; // Greek alpha (and capital)
+            ++i;
+        } else if (name.compare(i, 2, "\xce\xb2") == 0 || name.compare(i, 2, "\xce\x92") == 0) {
+            text += "beta";
+            ++i;
+        } else if (name[i] != '-' && name[i] != ' ' && name[i] != '_') {
+            text += name[i];
+        }
+    }
+    text = lowerCase(text);
+    for (const auto& [from, to] : {std::pair<const char*, const char*>{"kalpha", "kalfa"},
+                                   {"kbeta", "kbeta"},
+                                   {"ka", "kalfa"},
+                                   {"kb", "kbeta"}}) {
+        const std::string::size_type at = text.find(from);
+        if (at != std::string::npos && text.compare(at, std::strlen(to), to) != 0) {
+            text.replace(at, std::strlen(from), to);
+            break;
+        }
+    }
+    return text;
+}
+
+} // namespace
+
+int findEmissionLineByAnySpelling(const std::string& name) {
+    const int row = findEmissionLine(name);
+    if (row >= 0) {
+        return row;
+    }
+    const std::string wanted = spelling(name);
+    for (int i = 0; i < WavelengthTable::ROW_COUNT; ++i) {
+        if (spelling(WavelengthTable::names[i]) == wanted) {
             return i;
         }
     }

@@ -17,6 +17,9 @@ struct WavelengthTable {
 
 // The row of a line by its name, letter case ignored; -1 when there is none.
 int findEmissionLine(const std::string& name);
+// The same, also by the other spellings in use: Cu-Kalpha1, Cu-Ka1, CuKa1,
+// Cu-Kα1 for Cu-Kalfa1, Kb or Kβ for Kbeta; hyphens and blanks optional.
+int findEmissionLineByAnySpelling(const std::string& name);
 
 // The five lines at which the atomic data file gives its dispersion pairs, in
 // the order of the pairs.

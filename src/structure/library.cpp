@@ -50,7 +50,13 @@ Outcome<Structure> loadCrystal(const std::string& directory, const std::string& 
             return structure;
         }
     }
-    return Outcome<Structure>::failure("the crystal library has no '" + trimmed(name) + "'");
+    std::vector<std::string> names;
+    for (const LibraryEntry& entry : *library) {
+        names.push_back(entry.name);
+        names.insert(names.end(), entry.aliases.begin(), entry.aliases.end());
+    }
+    return Outcome<Structure>::failure("the crystal library has no '" + trimmed(name) + "'" +
+                                       didYouMean(trimmed(name), names));
 }
 
 } // namespace xtalyx

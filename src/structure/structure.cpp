@@ -99,6 +99,14 @@ std::string elementSymbol(const std::string& text) {
     return element.name();
 }
 
+std::vector<std::string> elementSymbols() {
+    std::vector<std::string> symbols;
+    for (int z = 1; z <= 118; ++z) {
+        symbols.push_back(gemmi::Element(z).name());
+    }
+    return symbols;
+}
+
 double atomicWeight(const std::string& symbol) {
     const std::string name = elementSymbol(symbol);
     return name.empty() ? 0 : gemmi::Element(name).weight();

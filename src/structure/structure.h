@@ -98,6 +98,8 @@ std::vector<Site> expandToCell(const CellParameters& cell, const SpaceGroup& gro
 // The element's symbol as the periodic table writes it ("si" and "SI" give
 // "Si"); empty when it names no element.
 std::string elementSymbol(const std::string& text);
+// Every element symbol of the periodic table, H to Og (for suggestions).
+std::vector<std::string> elementSymbols();
 // Relative atomic mass of an element symbol (gemmi's table of standard
 // atomic weights); 0 for no element.
 double atomicWeight(const std::string& symbol);

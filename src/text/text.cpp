@@ -1,5 +1,7 @@
 #include "text/text.h"
 
+#include <algorithm>
+
 namespace xtalyx {
 
 namespace {
@@ -68,6 +70,57 @@ std::vector<std::string> split(const std::string& text, char separator) {
 
 std::string quoted(const std::string& option, const std::string& value) {
     return option + " '" + value + "'";
+}
+
+std::size_t editDistance(const std::string& a, const std::string& b) {
+    std::vector<std::size_t> previous(b.size() + 1), current(b.size() + 1);
+    for (std::size_t j = 0; j <= b.size(); ++j) {
+        previous[j] = j;
+    }
+    for (std::size_t i = 1; i <= a.size(); ++i) {
+        current[0] = i;
+        for (std::size_t j = 1; j <= b.size(); ++j) {
+            const std::size_t replace = previous[j - 1] + (lower(a[i - 1]) != lower(b[j - 1]));
+            current[j] = std::min({previous[j] + 1, current[j - 1] + 1, replace});
+        }
+        std::swap(previous, current);
+    }
+    return previous[b.size()];
+}
+
+std::vector<std::string> closestNames(const std::string& word,
+                                      const std::vector<std::string>& candidates) {
+    const std::size_t allowed = word.size() > 5 ? 2 : 1;
+    std::vector<std::string> best;
+    std::size_t bestDistance = allowed + 1;
+    for (const std::string& candidate : candidates) {
+        if (candidate == word) {
+            continue;
+        }
+        const std::size_t d = editDistance(word, candidate);
+        if (d < bestDistance) {
+            best = {candidate};
+            bestDistance = d;
+        } else if (d == bestDistance &&
+                   std::none_of(best.begin(), best.end(), [&](const std::string& b) {
+                       return equalIgnoringCase(b, candidate);
+                   })) {
+            best.push_back(candidate);
+        }
+    }
+    return best;
+}
+
+std::string didYouMean(const std::string& word, const std::vector<std::string>& candidates) {
+    const std::vector<std::string> names = closestNames(word, candidates);
+    if (names.empty() || names.size() > 3) {
+        return std::string();
+    }
+    std::string text = " (did you mean ";
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        text += (i == 0 ? "" : i + 1 == names.size() ? " or " : ", ") + names[i];
+    }
+    return text + "?)";
 }
 
 } // namespace xtalyx

@@ -27,4 +27,17 @@ std::vector<std::string> split(const std::string& text, char separator);
 // "--option 'value'", the way messages name a bad value.
 std::string quoted(const std::string& option, const std::string& value);
 
+// Levenshtein distance of two texts, letter case ignored: the fewest letters
+// to insert, delete or replace.
+std::size_t editDistance(const std::string& a, const std::string& b);
+
+// The candidates a slip of the pen most likely meant: the nearest by
+// editDistance, if near enough (one letter in a word of up to five, two in a
+// longer one), in the order given; none when none is.
+std::vector<std::string> closestNames(const std::string& word,
+                                      const std::vector<std::string>& candidates);
+
+// " (did you mean A or B?)" for up to three closestNames, empty otherwise.
+std::string didYouMean(const std::string& word, const std::vector<std::string>& candidates);
+
 } // namespace xtalyx

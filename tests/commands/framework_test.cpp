@@ -78,7 +78,7 @@ TEST(ResolveRadiation, LinesEnergiesAndWavelengths) {
         {{"", "", "8048"}, "--energy '8048' has no unit"},
         {{"", "", "8keV:7keV:1keV"}, "start not above stop"},
         {{"", "-1", ""}, "--wavelength '-1': expected a positive wavelength"},
-        {{"Cu-Ka1", "", ""}, "--line 'Cu-Ka1'"},
+        {{"Cu-Kalfa7", "", ""}, "--line 'Cu-Kalfa7' (did you mean"},
         {{}, "no radiation given"},
     };
     for (const auto& c : bad) {

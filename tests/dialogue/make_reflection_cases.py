@@ -290,7 +290,7 @@ x
 @include banner
 {MENU}Crystals in the library:
   Po
-Crystal: ERROR: the crystal library has no 'Pu'. Try again: {LATTICE}""" + \
+Crystal: ERROR: the crystal library has no 'Pu' (did you mean Po?). Try again: {LATTICE}""" + \
         structure_report("Po", "221 P m -3 m (Hall symbol -P 4 2 3)", PO_SITE, 1, "Po",
                          density(1)) + """@include wavelengths
 @include choose

@@ -50,10 +50,17 @@ rowEnergies(const std::string& text, const std::vector<DispersionPoint>& grid, b
     }
     const std::vector<std::string> parts = split(text, ':');
     if (parts.size() == 2) {
+        // One unit serves both: 11:15keV.
+        const std::string unit = endsWithIgnoringCase(parts[1], "keV")  ? "keV"
+                                 : endsWithIgnoringCase(parts[1], "eV") ? "eV"
+                                                                        : "";
         double range[2] = {0, 0};
         for (int i = 0; i < 2; ++i) {
             RadiationOptions one;
             one.energy = parts[static_cast<std::size_t>(i)];
+            if (i == 0 && !unit.empty() && !endsWithIgnoringCase(one.energy, "eV")) {
+                one.energy += unit;
+            }
             const Outcome<std::vector<Radiation>, Failure> r = resolveRadiation(one);
             if (!r) {
                 return Result::failure(r.error());

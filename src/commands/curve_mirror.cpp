@@ -53,12 +53,23 @@ std::string readAngles(const std::string& text, std::vector<double>& mrad) {
                                  ": expected start:stop:step in mrad (or each with deg after "
                                  "it), from 0 to 100 mrad, as in 0:10:0.02";
     const Outcome<std::vector<double>, RangeFailure> range =
-        readRange(text, readAngle, 0, MOST_GRAZING_ANGLE_MRAD);
+        readRange(text, readAngle, 0, MOST_GRAZING_ANGLE_MRAD, {"mrad", "deg"});
     if (!range) {
-        return range.error().problem == RangeProblem::TooMany
-                   ? quoted("--angles", text) + ": expected at most " +
-                         std::to_string(MOST_RANGE_VALUES) + " angles"
-                   : expected;
+        switch (range.error().problem) {
+        case RangeProblem::TooMany:
+            return quoted("--angles", text) + ": expected at most " +
+                   std::to_string(MOST_RANGE_VALUES) + " angles";
+        case RangeProblem::Units:
+            return quoted("--angles", text) +
+                   " mixes units with parts that have none: expected one unit for the range, "
+                   "or one on every part";
+        case RangeProblem::OnePoint:
+            return quoted("--angles", text) +
+                   " gives one angle, as the step reaches past the stop: expected a step that "
+                   "fits between start and stop";
+        default:
+            return expected;
+        }
     }
     mrad = *range;
     return std::string();

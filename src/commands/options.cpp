@@ -5,6 +5,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <limits>
 
 #include "commands/range.h"
 #include "emission/emission.h"
@@ -77,8 +78,11 @@ Outcome<double, std::string> readQuantity(const std::string& word, Quantity q) {
 
 // A value or start:stop:step, appended to `values`.
 std::string readSweep(const std::string& word, Quantity q, std::vector<double>& values) {
-    const Outcome<std::vector<double>, RangeFailure> range =
-        readRange(word, [q](const std::string& part) { return readQuantity(part, q); });
+    const Outcome<std::vector<double>, RangeFailure> range = readRange(
+        word, [q](const std::string& part) { return readQuantity(part, q); },
+        -std::numeric_limits<double>::infinity(), std::numeric_limits<double>::infinity(),
+        q == Quantity::Energy ? std::vector<std::string>{"keV", "eV"}
+                              : std::vector<std::string>{"A"});
     if (range) {
         values.insert(values.end(), range->begin(), range->end());
         return std::string();
@@ -92,6 +96,12 @@ std::string readSweep(const std::string& word, Quantity q, std::vector<double>& 
         return "'" + word + "': expected start:stop:step with start not above stop";
     case RangeProblem::TooMany:
         return "'" + word + "': expected at most " + std::to_string(MOST_RANGE_VALUES) + " values";
+    case RangeProblem::Units:
+        return "'" + word + "' mixes units with parts that have none: expected one unit for " +
+               "the range, or one on every part";
+    case RangeProblem::OnePoint:
+        return "'" + word + "' gives one value, as the step reaches past the stop: expected a " +
+               "step that fits between start and stop";
     case RangeProblem::Shape:
         break;
     }

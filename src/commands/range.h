@@ -17,12 +17,14 @@ namespace xtalyx {
 constexpr std::size_t MOST_RANGE_VALUES = 100000;
 
 enum class RangeProblem {
-    Shape,   // neither one part nor three
-    Value,   // a part that the value reader refused (its message in `message`)
-    Order,   // start above stop
-    Step,    // a step that is not positive
-    Bounds,  // a start below or a stop above the limits given
-    TooMany, // more than MOST_RANGE_VALUES values
+    Shape,    // neither one part nor three
+    Value,    // a part that the value reader refused (its message in `message`)
+    Order,    // start above stop
+    Step,     // a step that is not positive
+    Bounds,   // a start below or a stop above the limits given
+    Units,    // parts without a unit beside parts of two different units
+    OnePoint, // start below stop, but the step reaches past the stop: one value only
+    TooMany,  // more than MOST_RANGE_VALUES values
 };
 
 struct RangeFailure {
@@ -35,9 +37,13 @@ using ValueReader = std::function<Outcome<double, std::string>(const std::string
 
 // The values of `text`: one part, or start:stop:step read part by part, the
 // start not below `lowest` and the stop (or the one value) not above `highest`.
+// `units` are the units a part may end with (longer ones first where one ends
+// another: "keV" before "eV"); a unit written on some parts only applies to
+// the others too (0.1:0.5:0.1deg is in degrees throughout).
 Outcome<std::vector<double>, RangeFailure>
 readRange(const std::string& text, const ValueReader& readValue,
           double lowest = -std::numeric_limits<double>::infinity(),
-          double highest = std::numeric_limits<double>::infinity());
+          double highest = std::numeric_limits<double>::infinity(),
+          const std::vector<std::string>& units = {});
 
 } // namespace xtalyx

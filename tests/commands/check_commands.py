@@ -110,6 +110,14 @@ def bragg_sweeps():
     # CODATA 2018: Si(333) at 8048 eV, lambda = 1.5405591 A (the older hc gives 1.5405713).
     out = rows("bragg", "--cell", "5.431020511", "--energy", "8048eV", "3,3,3")
     check(round(out[0]["wavelength_A"], 7) == 1.5405591, "CODATA hc: 8048 eV is 1.5405591 A")
+    # A unit written once serves the whole range.
+    check(rows("bragg", "--cell", "5.4309", "--energy", "8:10:1keV", "111")
+          == rows("bragg", "--cell", "5.4309", "--energy", "8keV:10keV:1keV", "111"),
+          "8:10:1keV is 8keV:10keV:1keV")
+    mirror = rows("curve", "mirror", "--crystal", "Au", "--energy", "10keV", "--angles",
+                  "0.1:0.5:0.1deg")
+    check([round(row["grazing_angle_deg"], 9) for row in mirror] == [0.1, 0.2, 0.3, 0.4, 0.5],
+          "0.1:0.5:0.1deg is in degrees throughout")
     out = rows("bragg", "--cell", "5.4309", "--wavelength", "1:1.3:0.1,2.5", "220")
     check([round(row["wavelength_A"], 12) for row in out] == [1, 1.1, 1.2, 1.3, 2.5],
           "wavelength sweep and list")

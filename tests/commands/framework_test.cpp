@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 
 #include "commands/options.h"
 #include "commands/range.h"
@@ -47,6 +48,29 @@ TEST(ReadRange, ValuesAndProblems) {
         EXPECT_EQ(r.error().problem, c.problem) << c.text;
     }
     EXPECT_EQ(readRange("1:x:1", plainNumber).error().message, "'x' is no number");
+    EXPECT_EQ(readRange("1:2:5", plainNumber).error().problem, RangeProblem::OnePoint);
+    EXPECT_EQ(readRange("2:2:5", plainNumber)->size(), 1u); // one value asked for
+}
+
+TEST(ReadRange, AUnitWrittenOnceServesTheWholeRange) {
+    // Two units, "m" and "cm" (a hundredth); a bare number is refused.
+    const ValueReader length = [](const std::string& text) {
+        double x = 0;
+        if (endsWithIgnoringCase(text, "cm") && readNumber(text.substr(0, text.size() - 2), x)) {
+            return Outcome<double, std::string>(x / 100);
+        }
+        if (endsWithIgnoringCase(text, "m") && readNumber(text.substr(0, text.size() - 1), x)) {
+            return Outcome<double, std::string>(x);
+        }
+        return Outcome<double, std::string>::failure("no unit");
+    };
+    const std::vector<std::string> units = {"cm", "m"};
+    const double inf = std::numeric_limits<double>::infinity();
+    EXPECT_EQ(*readRange("1:3:1cm", length, -inf, inf, units),
+              (std::vector<double>{0.01, 0.02, 0.03}));
+    EXPECT_EQ(*readRange("1cm:2m:1m", length, -inf, inf, units), (std::vector<double>{0.01, 1.01}));
+    EXPECT_EQ(readRange("1cm:2:1m", length, -inf, inf, units).error().problem, RangeProblem::Units);
+    EXPECT_EQ(readRange("1:2:1", length, -inf, inf, units).error().problem, RangeProblem::Value);
 }
 
 TEST(ResolveRadiation, LinesEnergiesAndWavelengths) {

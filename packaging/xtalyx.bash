@@ -45,6 +45,10 @@ _xtalyx() {
       mapfile -t COMPREPLY < <(compgen -W $'table\ncsv\njson' -- "$cur")
       return
       ;;
+    --unique-axis)
+      mapfile -t COMPREPLY < <(compgen -W $'b\nc' -- "$cur")
+      return
+      ;;
     --system)
       mapfile -t COMPREPLY < <(compgen -W \
         $'cubic\ntetragonal\northorhombic\nhexagonal\nmonoclinic\ntrigonal\ntriclinic' -- "$cur")

@@ -44,6 +44,10 @@ CommandResult runAngle(const AngleOptions& o, const CommandContext& context) {
     addIndexColumns(table, "2", hexagonal);
     table.columns.push_back({"angle_deg", "angle", "deg", 9});
     table.columns.push_back({"acute_deg", "acute", "deg", 9});
+    const std::string& note = crystal->cellNote;
+    if (!note.empty()) {
+        table.columns.push_back({"note", "note", "", 0, true});
+    }
     const std::vector<Miller> seconds =
         o.variants ? signVariants(planes[1]) : std::vector<Miller>{planes[1]};
     for (const Miller& second : seconds) {
@@ -53,6 +57,9 @@ CommandResult runAngle(const AngleOptions& o, const CommandContext& context) {
         addIndexValues(row, second, hexagonal);
         row.push_back(angle.normals * RAD_TO_DEG);
         row.push_back(angle.acute * RAD_TO_DEG);
+        if (!note.empty()) {
+            row.push_back(note);
+        }
         table.rows.push_back(std::move(row));
     }
     return renderTable(table, *format);

@@ -63,7 +63,11 @@ CommandResult runBragg(const BraggOptions& o, const CommonInputs& inputs, const 
                 row.push_back(Value());
             }
             row.push_back(sinThetaOverLambda(d));
-            row.push_back(theta ? Value() : Value(std::string("no reflection: lambda > 2d")));
+            std::string note = crystal.cellNote;
+            if (!theta) {
+                note += (note.empty() ? "" : "; ") + std::string("no reflection: lambda > 2d");
+            }
+            row.push_back(note.empty() ? Value() : Value(note));
             table.rows.push_back(std::move(row));
         }
     }

@@ -85,6 +85,9 @@ CommandResult runList(const ListOptions& o, const CommonInputs& inputs,
     table.columns.push_back({"d_A", "d", "A", 7});
     table.columns.push_back({"two_theta_deg", "2theta", "deg", 7});
     if (!crystal.structure) {
+        if (!crystal.cellNote.empty()) {
+            table.columns.push_back({"note", "note", "", 0, true});
+        }
         // A bare cell: the lattice's reflections, every one allowed, no intensities.
         for (const ReflectionFamily& family :
              reflectionFamilies(crystal.cell, sinThetaOverLambda(*dMin), {})) {
@@ -97,6 +100,9 @@ CommandResult runList(const ListOptions& o, const CommonInputs& inputs,
             row.push_back(static_cast<long long>(family.multiplicity));
             row.push_back(family.d);
             row.push_back(2 * *theta * RAD_TO_DEG);
+            if (!crystal.cellNote.empty()) {
+                row.push_back(crystal.cellNote);
+            }
             table.rows.push_back(std::move(row));
         }
         return renderTable(table, format);

@@ -51,7 +51,7 @@ CommandResult runOptics(const OpticsOptions& o, const CommonInputs& inputs,
         const double wavelength = r.wavelength;
         const ContentAt at = contentAt(*atoms, r);
         const CellSums& sums = at.sums;
-        const std::string note = dataNote(at.outsideGrid, at.nearEdges);
+        const std::string note = dataNote(at.outsideGrid, at.nearEdges, crystal.cellNote);
         const ForwardOptics f = forwardOptics(sums, crystal.cell.volume, wavelength);
         table.rows.push_back(
             {r.wavelength, r.energy, sums.electrons, sums.dispersion.real(), sums.dispersion.imag(),

@@ -152,6 +152,11 @@ void addCrystalOptions(CLI::App& app, CrystalOptions& options) {
                    "sapphire")
         ->type_name("NAME");
     app.add_option("--cif", options.cif, "A crystal structure from a CIF file")->type_name("FILE");
+    app.add_option("--unique-axis", options.uniqueAxis,
+                   "The unique axis of a monoclinic --cell: c (default, as the dialogue asks: the "
+                   "fourth number is gamma) or b (it is beta, as CIF files and most tables give "
+                   "it); or name the angle in --cell, as in 5,6,7,beta=100")
+        ->type_name("b|c");
 }
 
 namespace {
@@ -237,17 +242,56 @@ Outcome<Crystal, Failure> resolveCrystal(const CrystalOptions& options,
                                           systemWord(system) + ": " + freeNames(system) +
                                           "; --system for another system)"));
     }
-    const std::vector<std::string> words = split(options.cell, ',');
+    std::vector<std::string> words = split(options.cell, ',');
     double free[6] = {};
     if (static_cast<int>(words.size()) != freeParameterCount(system)) {
         return Result::failure(usageError(quoted("--cell", options.cell) + ": " + expected));
+    }
+    // A monoclinic cell's angle: gamma (c unique) unless b is the unique axis,
+    // by --unique-axis or by the angle's name.
+    std::string uniqueAxis = lowerCase(options.uniqueAxis);
+    if (!uniqueAxis.empty() && uniqueAxis != "b" && uniqueAxis != "c") {
+        return Result::failure(
+            usageError(quoted("--unique-axis", options.uniqueAxis) + ": expected b or c"));
+    }
+    if (system == CrystalSystem::Monoclinic) {
+        std::string& angle = words.back();
+        const std::string::size_type equals = angle.find('=');
+        if (equals != std::string::npos) {
+            const std::string name = lowerCase(trimmed(angle.substr(0, equals)));
+            const std::string axis = name == "beta" ? "b" : name == "gamma" ? "c" : "";
+            if (axis.empty() || (!uniqueAxis.empty() && axis != uniqueAxis)) {
+                return Result::failure(usageError(
+                    quoted("--cell", options.cell) +
+                    ": expected the monoclinic angle as beta=... (b unique) or gamma=... (c "
+                    "unique)" +
+                    (uniqueAxis.empty() ? "" : ", as --unique-axis " + uniqueAxis + " says")));
+            }
+            uniqueAxis = axis;
+            angle = angle.substr(equals + 1);
+        }
+    } else if (!uniqueAxis.empty()) {
+        return Result::failure(usageError(quoted("--unique-axis", options.uniqueAxis) +
+                                          ": expected it with a monoclinic --cell only"));
     }
     for (std::size_t i = 0; i < words.size(); ++i) {
         if (!readNumber(trimmed(words[i]), free[i])) {
             return Result::failure(usageError(quoted("--cell", options.cell) + ": " + expected));
         }
     }
-    const CellParameters parameters = parametersFromFree(system, free);
+    CellParameters parameters = parametersFromFree(system, free);
+    std::string cellNote;
+    if (system == CrystalSystem::Monoclinic) {
+        char angle[32];
+        std::snprintf(angle, sizeof angle, "%g", free[3]);
+        if (uniqueAxis == "b") {
+            parameters.beta = free[3];
+            parameters.gamma = 90;
+            cellNote = std::string("monoclinic, b unique: beta = ") + angle + " deg";
+        } else {
+            cellNote = std::string("monoclinic, c unique: gamma = ") + angle + " deg";
+        }
+    }
     const std::string wrong = checkCell(parameters);
     if (!wrong.empty()) {
         return Result::failure(
@@ -261,6 +305,7 @@ Outcome<Crystal, Failure> resolveCrystal(const CrystalOptions& options,
     Crystal crystal;
     crystal.name = "cell";
     crystal.cell = std::move(*cell);
+    crystal.cellNote = cellNote;
     return crystal;
 }
 

@@ -31,6 +31,7 @@ struct CrystalOptions {
     std::string system = "cubic"; // --system
     std::string crystal;          // --crystal: a name of the crystal library
     std::string cif;              // --cif: a CIF file
+    std::string uniqueAxis;       // --unique-axis of a monoclinic --cell: b or c (default)
 };
 void addCrystalOptions(CLI::App& app, CrystalOptions& options);
 
@@ -41,6 +42,9 @@ struct Crystal {
     // structure); empty for a bare cell.
     std::vector<FormulaPart> content;
     std::optional<Structure> structure; // from --crystal or --cif
+    // How a monoclinic --cell was read ("monoclinic, b unique: beta = 100 deg"),
+    // for the rows' notes; empty otherwise.
+    std::string cellNote;
 };
 // Exactly one of --crystal, --cif and --cell; a library crystal is looked up
 // in context.crystalLibrary.

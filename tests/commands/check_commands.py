@@ -101,6 +101,23 @@ def bragg_against_gemmi():
                       and "lambda > 2d" in row["note"], f"bragg {hkl}: no reflection said")
 
 
+def monoclinic_unique_axes():
+    """The fourth number of a monoclinic --cell is gamma (c unique, as the
+    dialogue asks) unless b is unique, by --unique-axis or by its name."""
+    import gemmi
+    for args, cell in ((["5,6,7,100"], (5, 6, 7, 90, 90, 100)),
+                       (["5,6,7,gamma=100"], (5, 6, 7, 90, 90, 100)),
+                       (["5,6,7,beta=100"], (5, 6, 7, 90, 100, 90)),
+                       (["5,6,7,100", "--unique-axis", "b"], (5, 6, 7, 90, 100, 90))):
+        out = rows("bragg", "--system", "monoclinic", "--cell", *args, "--line", "Cu-Kalfa1",
+                   "1,2,3")
+        d = gemmi.UnitCell(*cell).calculate_d([1, 2, 3])
+        check(close(out[0]["d_A"], d, 1e-12), f"monoclinic {args}: d {out[0]['d_A']} against {d}")
+        axis = "b" if cell[4] != 90 else "c"
+        check(out[0]["note"].startswith(f"monoclinic, {axis} unique"),
+              f"monoclinic {args}: the note names the {axis} axis")
+
+
 def bragg_sweeps():
     out = rows("bragg", "--cell", "5.4309", "--energy", "5keV:30keV:0.5keV", "111")
     energies = [row["energy_eV"] for row in out]
@@ -267,6 +284,7 @@ def help_version_and_write_errors():
 
 bragg_against_gemmi()
 bragg_sweeps()
+monoclinic_unique_axes()
 angles()
 optics_against_refraction_dialogue()
 end_values_said()

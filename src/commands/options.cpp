@@ -312,54 +312,55 @@ Outcome<Crystal, Failure> resolveCrystal(const CrystalOptions& options,
 // --- The radiation ---------------------------------------------------------
 
 void addRadiationOptions(CLI::App& app, RadiationOptions& options) {
+    std::vector<char>& order = options.order;
     app.add_option("--line", options.line,
-                   "Emission line(s) by name, comma-separated, as in Cu-Kalfa1 (see xtalyx lines)")
-        ->type_name("NAME");
+                   "Emission line(s) by name, comma-separated, as in Cu-Kalfa1 or Cu-Ka1 (see "
+                   "xtalyx lines)")
+        ->type_name("NAME")
+        ->trigger_on_parse()
+        ->each([&order](const std::string&) { order.push_back('l'); });
     app.add_option("--wavelength", options.wavelength,
                    "Wavelength(s) in A: a value, a comma-separated list, or start:stop:step "
                    "(the stop included)")
-        ->type_name("A");
+        ->type_name("A")
+        ->trigger_on_parse()
+        ->each([&order](const std::string&) { order.push_back('w'); });
     app.add_option("--energy", options.energy,
                    "Photon energy with its unit, keV or eV (a bare number is refused): 8.048keV, "
-                   "8048eV, a list, or start:stop:step as 5keV:30keV:0.5keV")
-        ->type_name("E");
+                   "8048eV, a list, or start:stop:step as 5keV:30keV:0.5keV or 5:30:0.5keV; "
+                   "--line, --wavelength and --energy may be given together")
+        ->type_name("E")
+        ->trigger_on_parse()
+        ->each([&order](const std::string&) { order.push_back('e'); });
 }
 
-Outcome<std::vector<Radiation>, Failure> resolveRadiation(const RadiationOptions& options) {
+namespace {
+
+Outcome<std::vector<Radiation>, Failure> linesOf(const std::string& text) {
     using Result = Outcome<std::vector<Radiation>, Failure>;
-    const int given = !options.line.empty() + !options.wavelength.empty() + !options.energy.empty();
-    if (given == 0) {
-        return Result::failure(
-            usageError("no radiation given: expected --line, --wavelength or --energy"));
-    }
-    if (given > 1) {
-        return Result::failure(usageError(
-            "more than one of --line, --wavelength, --energy: expected only one of them"));
-    }
     std::vector<Radiation> radiation;
-    if (!options.line.empty()) {
-        for (const std::string& word : split(options.line, ',')) {
-            const int row = findEmissionLineByAnySpelling(trimmed(word));
-            if (row < 0) {
-                const std::vector<std::string> names(
-                    WavelengthTable::names, WavelengthTable::names + WavelengthTable::ROW_COUNT);
-                return Result::failure(
-                    usageError(quoted("--line", word) + didYouMean(trimmed(word), names) +
-                               ": expected the name of an emission line, as in Cu-Kalfa1 or "
-                               "Cu-Ka1 (see xtalyx lines)"));
-            }
-            const double wavelength = WavelengthTable::wavelengths[row];
-            radiation.push_back({wavelength, energyFromWavelength(wavelength)});
+    for (const std::string& word : split(text, ',')) {
+        const int row = findEmissionLineByAnySpelling(trimmed(word));
+        if (row < 0) {
+            const std::vector<std::string> names(
+                WavelengthTable::names, WavelengthTable::names + WavelengthTable::ROW_COUNT);
+            return Result::failure(
+                usageError(quoted("--line", word) + didYouMean(trimmed(word), names) +
+                           ": expected the name of an emission line, as in Cu-Kalfa1 or "
+                           "Cu-Ka1 (see xtalyx lines)"));
         }
-        return radiation;
+        const double wavelength = WavelengthTable::wavelengths[row];
+        radiation.push_back({wavelength, energyFromWavelength(wavelength)});
     }
-    const bool energy = !options.energy.empty();
-    const std::string& text = energy ? options.energy : options.wavelength;
-    const std::string option = energy ? "--energy" : "--wavelength";
+    return radiation;
+}
+
+Outcome<std::vector<Radiation>, Failure> sweepsOf(const std::string& text, Quantity q) {
+    using Result = Outcome<std::vector<Radiation>, Failure>;
+    const std::string option = q == Quantity::Energy ? "--energy" : "--wavelength";
     std::vector<double> values;
     for (const std::string& word : split(text, ',')) {
-        const std::string wrong =
-            readSweep(word, energy ? Quantity::Energy : Quantity::Wavelength, values);
+        const std::string wrong = readSweep(word, q, values);
         if (!wrong.empty()) {
             return Result::failure(usageError(option + " " + wrong));
         }
@@ -370,9 +371,57 @@ Outcome<std::vector<Radiation>, Failure> resolveRadiation(const RadiationOptions
                 " values: expected at most " + std::to_string(MOST_RANGE_VALUES) + " in all"));
         }
     }
+    std::vector<Radiation> radiation;
     for (double x : values) {
-        radiation.push_back(energy ? Radiation{wavelengthFromEnergy(x), x}
-                                   : Radiation{x, energyFromWavelength(x)});
+        radiation.push_back(q == Quantity::Energy ? Radiation{wavelengthFromEnergy(x), x}
+                                                  : Radiation{x, energyFromWavelength(x)});
+    }
+    return radiation;
+}
+
+} // namespace
+
+Outcome<std::vector<Radiation>, Failure> resolveRadiation(const RadiationOptions& options) {
+    using Result = Outcome<std::vector<Radiation>, Failure>;
+    std::vector<char> order = options.order;
+    if (order.empty()) {
+        for (const auto& [kind, text] : {std::pair<char, const std::string*>{'l', &options.line},
+                                         {'w', &options.wavelength},
+                                         {'e', &options.energy}}) {
+            if (!text->empty()) {
+                order.push_back(kind);
+            }
+        }
+    }
+    if (order.empty()) {
+        return Result::failure(
+            usageError("no radiation given: expected --line, --wavelength or --energy"));
+    }
+    for (std::size_t i = 0; i < order.size(); ++i) {
+        if (std::find(order.begin(), order.begin() + static_cast<std::ptrdiff_t>(i), order[i]) !=
+            order.begin() + static_cast<std::ptrdiff_t>(i)) {
+            const std::string option = order[i] == 'l'   ? "--line"
+                                       : order[i] == 'w' ? "--wavelength"
+                                                         : "--energy";
+            return Result::failure(
+                usageError("option " + option + " given more than once: expected it once"));
+        }
+    }
+    std::vector<Radiation> radiation;
+    for (const char kind : order) {
+        const Outcome<std::vector<Radiation>, Failure> part =
+            kind == 'l'   ? linesOf(options.line)
+            : kind == 'w' ? sweepsOf(options.wavelength, Quantity::Wavelength)
+                          : sweepsOf(options.energy, Quantity::Energy);
+        if (!part) {
+            return part;
+        }
+        radiation.insert(radiation.end(), part->begin(), part->end());
+    }
+    if (radiation.size() > MOST_RANGE_VALUES) {
+        return Result::failure(usageError(
+            "--line, --wavelength and --energy give " + std::to_string(radiation.size()) +
+            " values: expected at most " + std::to_string(MOST_RANGE_VALUES) + " in all"));
     }
     return radiation;
 }

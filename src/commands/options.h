@@ -57,6 +57,8 @@ struct RadiationOptions {
     std::string line;       // --line: names from the emission-line table
     std::string wavelength; // --wavelength: Angstrom, a value or start:stop:step
     std::string energy;     // --energy: with its unit, keV or eV
+    // The order the three were given in ('l', 'w', 'e'); empty: that order.
+    std::vector<char> order;
 };
 void addRadiationOptions(CLI::App& app, RadiationOptions& options);
 // One wavelength and its photon energy: the energy as given for --energy,
@@ -65,7 +67,8 @@ struct Radiation {
     double wavelength = 0; // Angstrom
     double energy = 0;     // eV
 };
-// The radiation in the order given; exactly one of the three options must be given.
+// The radiation of the three options together, in the order given; at least
+// one must be given.
 Outcome<std::vector<Radiation>, Failure> resolveRadiation(const RadiationOptions& options);
 // The note of a row whose f', f'' are end values of an energy grid.
 inline constexpr char END_VALUES_NOTE[] = "f' and f'' beyond their energy range: end values used";

@@ -140,6 +140,11 @@ def bragg_sweeps():
           "wavelength sweep and list")
     out = rows("bragg", "--cell", "5.4309", "--line", "Cu-Kalfa1,mo-kalfa1", "111")
     check([row["wavelength_A"] for row in out] == [1.540562, 0.7093], "two lines by name")
+    # The three kinds of radiation together, in the order given.
+    out = rows("bragg", "--cell", "5.4309", "--energy", "8keV", "--line", "Cu-Kalfa1",
+               "--wavelength", "1.5,1.6", "111")
+    check([row["wavelength_A"] for row in out] == [HC / 8000, 1.540562, 1.5, 1.6],
+          "--energy, --line and --wavelength in the order given")
     # The spellings in use for the table's names.
     out = rows("bragg", "--cell", "5.4309", "--line",
                "CuKa1,Cu-Ka1,Cu-Kalpha1,Cu-K\u03b11,cu kalfa1,Cu-Kb1,Mo-K\u03b21", "111")

@@ -99,10 +99,10 @@ TEST(ResolveRadiation, LinesEnergiesAndWavelengths) {
         RadiationOptions options;
         const char* message;
     } bad[] = {
-        {{"", "", "8048"}, "--energy '8048' has no unit"},
-        {{"", "", "8keV:7keV:1keV"}, "start not above stop"},
-        {{"", "-1", ""}, "--wavelength '-1': expected a positive wavelength"},
-        {{"Cu-Kalfa7", "", ""}, "--line 'Cu-Kalfa7' (did you mean"},
+        {{"", "", "8048", {}}, "--energy '8048' has no unit"},
+        {{"", "", "8keV:7keV:1keV", {}}, "start not above stop"},
+        {{"", "-1", "", {}}, "--wavelength '-1': expected a positive wavelength"},
+        {{"Cu-Kalfa7", "", "", {}}, "--line 'Cu-Kalfa7' (did you mean"},
         {{}, "no radiation given"},
     };
     for (const auto& c : bad) {

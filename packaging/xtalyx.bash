@@ -45,6 +45,15 @@ _xtalyx() {
       mapfile -t COMPREPLY < <(compgen -W $'table\ncsv\njson' -- "$cur")
       return
       ;;
+    --element)
+      # The elements of the atomic data file, H to Cf.
+      local elements=(H He Li Be B C N O F Ne Na Mg Al Si P S Cl Ar K Ca Sc Ti V Cr Mn Fe Co Ni
+        Cu Zn Ga Ge As Se Br Kr Rb Sr Y Zr Nb Mo Tc Ru Rh Pd Ag Cd In Sn Sb Te I Xe Cs Ba La Ce
+        Pr Nd Pm Sm Eu Gd Tb Dy Ho Er Tm Yb Lu Hf Ta W Re Os Ir Pt Au Hg Tl Pb Bi Po At Rn Fr Ra
+        Ac Th Pa U Np Pu Am Cm Bk Cf)
+      mapfile -t COMPREPLY < <(compgen -W "$(printf '%s\n' "${elements[@]}")" -- "$cur")
+      return
+      ;;
     --unique-axis)
       mapfile -t COMPREPLY < <(compgen -W $'b\nc' -- "$cur")
       return

@@ -134,7 +134,7 @@ Mat33 directLatticeOf(const CellParameters& p) {
     Mat33 direct({p.a, 0, 0}, {p.b * std::cos(gamma), p.b * std::sin(gamma), 0},
                  {p.c * std::cos(beta), p.c * t, p.c * w});
     // Removes the rounding residue of cos 90 deg so orthogonal cells stay orthogonal.
-    zeroSmallEntries(direct, SNAP_TOLERANCE);
+    zeroSmallRowEntries(direct, SNAP_TOLERANCE);
     return direct;
 }
 
@@ -144,7 +144,7 @@ Outcome<Mat33> reciprocalMetricOf(const Mat33& direct) {
         return q;
     }
     Mat33 metric = transpose(*q) * *q;
-    zeroSmallEntries(metric, SNAP_TOLERANCE);
+    zeroSmallMetricEntries(metric, SNAP_TOLERANCE);
     return metric;
 }
 
@@ -152,7 +152,7 @@ namespace {
 
 Mat33 metricOfLattice(const Mat33& direct) {
     Mat33 metric = direct * transpose(direct);
-    zeroSmallEntries(metric, SNAP_TOLERANCE);
+    zeroSmallMetricEntries(metric, SNAP_TOLERANCE);
     return metric;
 }
 
@@ -177,7 +177,7 @@ Outcome<Cell> makeCell(CrystalSystem system, const CellParameters& parameters) {
     }
     cell.volume = volumeOf(system, parameters, cell.direct);
     cell.reciprocal = TWO_PI * transpose(*q);
-    zeroSmallEntries(cell.reciprocal, SNAP_TOLERANCE);
+    zeroSmallRowEntries(cell.reciprocal, SNAP_TOLERANCE);
     const Mat33& r = cell.reciprocal;
     cell.reciprocalVolume = dot(cross(r.row(0), r.row(1)), r.row(2));
     cell.reciprocalMetric = *reciprocalMetricOf(cell.direct);

@@ -39,8 +39,9 @@ const char* freeParameterName(CrystalSystem system, int index);
 // The six parameters from the free ones, in that order.
 CellParameters parametersFromFree(CrystalSystem system, const double* free);
 
-// Entries of the lattice matrices below this fraction of the largest are the
-// rounding residue of right angles and become exact zeros.
+// Entries of the lattice matrices below this fraction of their row's length
+// (of a metric: of sqrt(G_ii G_jj)) are the rounding residue of right angles
+// and become exact zeros.
 constexpr double SNAP_TOLERANCE = 1e-06;
 
 // Direct and reciprocal lattice of a cell. Rows of `direct` are a, b, c in
@@ -48,8 +49,8 @@ constexpr double SNAP_TOLERANCE = 1e-06;
 // right-handed frame); rows of `reciprocal` are a*, b*, c* with the factor
 // 2 pi (1/Angstrom). `directMetric` is A A^T (Angstrom^2) and
 // `reciprocalMetric` the transposed inverse of A times the inverse, without
-// 2 pi (1/Angstrom^2). Entries below SNAP_TOLERANCE times the largest are
-// exact zeros, so orthogonal cells stay orthogonal.
+// 2 pi (1/Angstrom^2). Entries below SNAP_TOLERANCE times their row's scale
+// are exact zeros, so orthogonal cells stay orthogonal.
 struct Cell {
     CrystalSystem system = CrystalSystem::Triclinic;
     CellParameters parameters;

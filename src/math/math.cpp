@@ -105,18 +105,23 @@ Outcome<Mat33> inverse(const Mat33& a) {
     return result;
 }
 
-void zeroSmallEntries(Mat33& a, double tolerance) {
-    double largest = 0;
+void zeroSmallRowEntries(Mat33& rows, double tolerance) {
     for (int i = 0; i < 3; ++i) {
+        const long double threshold = tolerance * normExtended(rows.row(i));
         for (int j = 0; j < 3; ++j) {
-            largest = std::fmax(largest, std::fabs(a.at(i, j)));
+            if (std::fabs(rows.at(i, j)) < threshold) {
+                rows.at(i, j) = 0.0;
+            }
         }
     }
-    const long double threshold = static_cast<long double>(tolerance) * largest;
+}
+
+void zeroSmallMetricEntries(Mat33& metric, double tolerance) {
     for (int i = 0; i < 3; ++i) {
         for (int j = 0; j < 3; ++j) {
-            if (std::fabs(a.at(i, j)) < threshold) {
-                a.at(i, j) = 0.0;
+            const double scale = std::sqrt(std::fabs(metric.at(i, i) * metric.at(j, j)));
+            if (i != j && std::fabs(metric.at(i, j)) < tolerance * scale) {
+                metric.at(i, j) = 0.0;
             }
         }
     }

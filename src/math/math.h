@@ -57,8 +57,13 @@ double determinant(const Mat33& a);
 // Adjugate over determinant; a determinant of exactly zero has no inverse.
 Outcome<Mat33> inverse(const Mat33& a);
 
-// Sets to +0 every entry whose magnitude is below `tolerance` times the
-// largest, the rounding residue of cosines of right angles.
-void zeroSmallEntries(Mat33& a, double tolerance);
+// The rounding residue of cosines of right angles made exact zeros: every
+// entry of a matrix of lattice rows whose magnitude is below `tolerance`
+// times its row's length, so that a long axis beside a short one keeps its
+// components.
+void zeroSmallRowEntries(Mat33& rows, double tolerance);
+// The same for a metric G: an off-diagonal G_ij below `tolerance` times
+// sqrt(G_ii G_jj); the diagonal, the squared lengths, is never touched.
+void zeroSmallMetricEntries(Mat33& metric, double tolerance);
 
 } // namespace xtalyx

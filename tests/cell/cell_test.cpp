@@ -104,6 +104,25 @@ TEST(Cell, DegenerateCellsAreValuesNotExits) {
     EXPECT_EQ(checkCell({1e-3, 1e4, 1, 90, 90, 90}), "");
 }
 
+// A long axis beside a short one keeps its components: only the residue of a
+// right angle is snapped, relative to its own row (a metric: its own axes).
+TEST(Cell, AxesOfVeryDifferentLengths) {
+    const double free[] = {1e4, 7, 1e-3};
+    const Outcome<Cell> cell = makeCell(CrystalSystem::Orthorhombic,
+                                        parametersFromFree(CrystalSystem::Orthorhombic, free));
+    ASSERT_TRUE(cell.ok()) << cell.error();
+    EXPECT_DOUBLE_EQ(cell->volume, 70);
+    EXPECT_DOUBLE_EQ(spacing(*cell, {1, 0, 0}), 1e4);
+    EXPECT_DOUBLE_EQ(spacing(*cell, {0, 0, 1}), 1e-3);
+    EXPECT_DOUBLE_EQ(cell->reciprocalMetric.at(0, 0), 1e-8);
+    EXPECT_DOUBLE_EQ(planeAngle(*cell, {1, 0, 0}, {0, 0, 1}).normals, PI / 2);
+    // A monoclinic gamma of 90.001 deg (cos = -1.7e-5) is no right angle and stays one.
+    const double tilted[] = {5, 6, 7, 90.001};
+    const Outcome<Cell> m =
+        makeCell(CrystalSystem::Monoclinic, parametersFromFree(CrystalSystem::Monoclinic, tilted));
+    EXPECT_NE(m->direct.at(1, 0), 0);
+}
+
 TEST(Geometry, BraggAnglesAndPlaneAngles) {
     const double a[] = {5.4309};
     const Outcome<Cell> si =

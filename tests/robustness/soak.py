@@ -1,15 +1,21 @@
 #!/usr/bin/env python3
-"""Random-dialogue soak test: many sessions of valid answers mixed with garbage.
+"""Random-dialogue soak test: many sessions of valid answers mixed with garbage,
+and the one-shot commands with random hostile values.
 
-    soak.py PROGRAM [--sessions N] [--seed S] [--modes b,a,r,da,x] [--failures DIR]
+    soak.py PROGRAM [--sessions N] [--seed S] [--modes b,a,r,da,x,cmd] [--failures DIR]
 
-Every run must end by itself within the time limit, with status 0 or 1, with
-nothing on standard error, and in -r runs the earlier content of xtalyx.dat
-must still begin the file. A failing session is written to the failures
-folder (its arguments and standard input), so it can be replayed:
+Every dialogue run must end by itself within the time limit, with status 0 or
+1, with nothing on standard error, and in -r runs the earlier content of
+xtalyx.dat must still begin the file. Every command ends within the time
+limit with status 0 (results on standard output, nothing on standard error),
+1 or 2 (one line on standard error that begins with the program's name,
+nothing on standard output). No run prints an infinite or not-a-number value.
+A failing session is written to the failures folder (its arguments and
+standard input), so it can be replayed:
 
     PROGRAM ARGS < session.stdin
 """
+import re
 import argparse
 import concurrent.futures
 import os
@@ -21,7 +27,20 @@ import tempfile
 
 TIME_LIMIT_SECONDS = 30
 EARLIER_CONTENT = b"earlier record that must survive\n"
-MODES = {"b": ["-b"], "a": ["-a"], "r": ["-r"], "da": ["-d", "-a"], "x": ["-x"]}
+MODES = {"b": ["-b"], "a": ["-a"], "r": ["-r"], "da": ["-d", "-a"], "x": ["-x"], "cmd": []}
+# A number the program printed as infinite or not a number.
+NON_FINITE = re.compile(rb"(?<![A-Za-z])-?(nan|inf|infinity)(?![A-Za-z])", re.I)
+
+
+def non_finite(output):
+    """The first infinite or not-a-number value printed, outside the error
+    lines, which echo what was typed."""
+    for line in output.splitlines():
+        if b"ERROR" not in line:
+            found = NON_FINITE.search(line)
+            if found:
+                return found.group(0).decode()
+    return None
 
 GARBAGE_WORDS = [
     b"abc", b"+", b"-", b".", b"..", b"1e308", b"-1e308", b"1e-320", b"-1e-320", b"1e999",
@@ -119,6 +138,83 @@ def answers(rng, mode):
     return out
 
 
+HOSTILE_NUMBERS = ["0", "-0", "-1", "1e308", "-1e308", "1e-320", "1e-300", "1e999", "nan", "inf",
+                   "-inf", "0x1p3", "99999999999999999999", "1e6", "2.5", "0.0001", "", " ", "x",
+                   "1,2", "1:2:0", "1:1e6:1e-6", "\u03b1", "1" * 300]
+
+def hostile(rng):
+    if rng.random() < 0.5:
+        return rng.choice(HOSTILE_NUMBERS)
+    return rng.choice(["5.4309", "4.9,5.4", "5,6,7,100", "3,4,5,10,10,90", "5,5,5,100,100,170",
+                       "8keV", "8048eV", "1keV:100keV:1keV", "0.1keV", "1000keV", "1.5406",
+                       "Cu-Ka1", "Mo-Kalfa1", "Si", "GaAs", "Xx", "sapphire", "111", "1,-1,0",
+                       "000", "11-20", "99999,0,0", "csv", "json", "table", "hexagonal",
+                       "triclinic", "monoclinic", "Si8", "GaAs", "H2O", "Au", "10", "-10", "89.9"])
+
+
+# Command lines that work, each option with a valid value; a session changes
+# some values to hostile ones, drops some options and adds others.
+TEMPLATES = [
+    "bragg --cell 5.4309 --line Cu-Kalfa1 111 220",
+    "bragg --cell 4.9,5.4 --system hexagonal --energy 8keV:9keV:0.5keV 1,0,-1,1",
+    "angle --cell 5,6,7,100 --system monoclinic --variants 111 1,1,0",
+    "optics --crystal GaAs --energy 5keV:30keV:5keV",
+    "optics --cell 5.43 --formula Si8 --line Mo-Kalfa1 --format json",
+    "reflect --crystal Si --line Cu-Kalfa1 111 004 --asymmetry 5",
+    "list --crystal Si --line Cu-Kalfa1 --two-theta-max 90 --format csv",
+    "list --cell 10,11,12 --system orthorhombic --energy 8keV --d-min 2",
+    "curve rocking --crystal Ge --energy 10keV 220 --points 21",
+    "curve mirror --crystal Au --energy 8keV --angles 0:20:1 --roughness 3",
+    "curve dispersion --element Ga --energy 10keV:11keV:0.1keV",
+    "lines --format csv",
+    "crystals",
+]
+OPTIONS = ["--cell", "--system", "--crystal", "--line", "--energy", "--wavelength", "--format",
+           "--asymmetry", "--d-min", "--two-theta-max", "--formula", "--z", "--points",
+           "--window", "--angles", "--roughness", "--element", "--unique-axis"]
+
+
+def command_line(rng):
+    """A working command line with some values made hostile."""
+    words = rng.choice(TEMPLATES).split()
+    for i in range(len(words)):
+        if rng.random() < 0.2 and (i == 0 or not words[i].startswith("--")):
+            if i > 0 and words[i - 1] not in ("curve",):
+                words[i] = hostile(rng)
+    if rng.random() < 0.3:
+        words += [rng.choice(OPTIONS), hostile(rng)]
+    if rng.random() < 0.1:
+        words.append(hostile(rng))
+    return words
+
+
+def run_command(program, index, seed):
+    rng = random.Random(f"{seed}-cmd-{index}")
+    args = command_line(rng)
+    with tempfile.TemporaryDirectory() as work:
+        try:
+            done = subprocess.run([program] + args, cwd=work, capture_output=True,
+                                  stdin=subprocess.DEVNULL, timeout=TIME_LIMIT_SECONDS)
+        except subprocess.TimeoutExpired:
+            return args, b"", f"no end within {TIME_LIMIT_SECONDS} s"
+    problems = []
+    if done.returncode == 0:
+        if done.stderr or not done.stdout:
+            problems.append("status 0 with standard error " + repr(done.stderr[:300]))
+    elif done.returncode in (1, 2):
+        lines = done.stderr.splitlines()
+        if done.stdout and done.returncode == 2:
+            problems.append("status 2 with results on standard output")
+        if len(lines) != 1 or not lines[0].startswith(b"xtalyx"):
+            problems.append("standard error: " + done.stderr[:300].decode(errors="replace"))
+    else:
+        problems.append(f"exit status {done.returncode}: " + done.stderr[-300:].decode(errors="replace"))
+    found = non_finite(done.stdout)
+    if found:
+        problems.append("printed " + found)
+    return args, b"", "; ".join(problems)
+
+
 def session(rng, mode):
     lines = []
     long_ok = True
@@ -140,6 +236,8 @@ def session(rng, mode):
 
 
 def run_one(program, mode, index, seed):
+    if mode == "cmd":
+        return run_command(program, index, seed)
     rng = random.Random(f"{seed}-{mode}-{index}")
     stdin = session(rng, mode)
     args = MODES[mode]
@@ -157,6 +255,9 @@ def run_one(program, mode, index, seed):
             problems.append(f"exit status {done.returncode}")
         if done.stderr:
             problems.append("standard error: " + done.stderr[:2000].decode(errors="replace"))
+        found = non_finite(done.stdout)
+        if found:
+            problems.append("printed " + found)
         with open(results, "rb") as f:
             if not f.read().startswith(EARLIER_CONTENT):
                 problems.append("earlier content of xtalyx.dat lost")
@@ -168,7 +269,7 @@ def main():
     parser.add_argument("program")
     parser.add_argument("--sessions", type=int, default=2000, help="sessions per mode")
     parser.add_argument("--seed", default="xtalyx")
-    parser.add_argument("--modes", default="b,a,r,da,x")
+    parser.add_argument("--modes", default="b,a,r,da,x,cmd")
     parser.add_argument("--failures", default="soak-failures")
     parser.add_argument("--jobs", type=int, default=os.cpu_count() or 2)
     options = parser.parse_args()
@@ -189,7 +290,7 @@ def main():
             with open(stem + ".stdin", "wb") as f:
                 f.write(stdin)
             with open(stem + ".args", "w") as f:
-                f.write(" ".join(args) + "\n" + problem + "\n")
+                f.write(" ".join(repr(a) for a in args) + "\n" + problem + "\n")
             print(f"FAILED {mode} session {index}: {problem[:300]} (written to {stem}.stdin)")
     total = len(modes) * options.sessions
     print(f"{total - failures} passed, {failures} failed")

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "commands/command.h"
+#include "commands/options.h"
 #include "text/text.h"
 
 namespace xtalyx {
@@ -220,6 +221,11 @@ int runCommand(int argc, char** argv, const DataPaths& data) {
     } catch (const CLI::Error& e) {
         return report(name, calculationError(e.what()));
     }
+    std::string ran;
+    const Outcome<PlotLayout, Failure> layout = resolvePlotLayout(chosen(app, ran));
+    if (!layout) {
+        return report(name, layout.error());
+    }
     std::optional<PlotRequest> plot;
     std::optional<Failure> lateFailure;
     const CommandResult result =
@@ -239,6 +245,7 @@ int runCommand(int argc, char** argv, const DataPaths& data) {
         return status;
     }
     // The numbers are out; a picture that cannot be drawn fails the run.
+    plot->figure.layout = *layout;
     if (const std::optional<PlotError> error = plotToFile(plot->figure, plot->path)) {
         return report(name, calculationError("no plot drawn: " + error->message));
     }

@@ -558,6 +558,46 @@ void addPlotOption(CLI::App& app, std::string& plot) {
                    "Also draw the numbers with gnuplot into FILE.svg, FILE.png or FILE.pdf, or "
                    "with - as a text plot after them")
         ->type_name("FILE");
+    // Read by the framework, which draws the picture (resolvePlotLayout).
+    app.add_option("--plot-size",
+                   "The picture's width and height in pixels, as 1600,1000 (default 1280,800; a "
+                   "PDF takes 100 pixels an inch)")
+        ->type_name("W,H");
+    app.add_option("--plot-font",
+                   "The picture's font and size in points, as 'Sans,18' (the default) or "
+                   "'DejaVu Serif,14'")
+        ->type_name("FONT");
+}
+
+Outcome<PlotLayout, Failure> resolvePlotLayout(const CLI::App& app) {
+    using Result = Outcome<PlotLayout, Failure>;
+    PlotLayout layout;
+    const CLI::Option* size = app.get_option_no_throw("--plot-size");
+    if (size != nullptr && size->count() > 0) {
+        const std::string text = size->as<std::string>();
+        const std::vector<std::string> parts = split(text, ',');
+        double w = 0, h = 0;
+        if (parts.size() != 2 || !readNumber(trimmed(parts[0]), w) ||
+            !readNumber(trimmed(parts[1]), h) || w != std::floor(w) || h != std::floor(h) ||
+            w < 100 || h < 100 || w > 10000 || h > 10000) {
+            return Result::failure(usageError(
+                quoted("--plot-size", text) +
+                ": expected the width and height in whole pixels, 100 to 10000, as 1280,800"));
+        }
+        layout.width = static_cast<int>(w);
+        layout.height = static_cast<int>(h);
+    }
+    const CLI::Option* font = app.get_option_no_throw("--plot-font");
+    if (font != nullptr && font->count() > 0) {
+        const std::string text = font->as<std::string>();
+        if (trimmed(text).empty() || text.size() > 100 ||
+            text.find_first_of("\"'`\n") != std::string::npos) {
+            return Result::failure(usageError(quoted("--plot-font", text) +
+                                              ": expected a font name with its size, as Sans,18"));
+        }
+        layout.font = trimmed(text);
+    }
+    return layout;
 }
 
 std::optional<Failure> checkPlotFile(const std::string& plot) {

@@ -100,7 +100,11 @@ Outcome<OutputFormat, Failure> resolveFormat(const std::string& format);
 // --- Pictures --------------------------------------------------------------
 
 // --plot FILE.svg|.png|.pdf, or - for a text plot after the numbers.
+// Also --plot-size W,H and --plot-font FONT.
 void addPlotOption(CLI::App& app, std::string& plot);
+// The layout those two give on `app` (the command or curve that was run);
+// the default one when they were not given.
+Outcome<PlotLayout, Failure> resolvePlotLayout(const CLI::App& app);
 // The plot file's suffix, checked before anything is computed: an unknown
 // one fails the run (status 1) before any number is written.
 std::optional<Failure> checkPlotFile(const std::string& plot);

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <iterator>
+#include <utility>
 
 #include <fcntl.h>
 #include <poll.h>
@@ -29,21 +30,33 @@ constexpr const char* COLOURS[] = {"#0072b2", "#d55e00", "#009e73", "#cc79a7",
                                    "#e69f00", "#56b4e9", "#000000"};
 constexpr int DASH_TYPES = 5; // gnuplot's dt 1 (solid) to 5
 
-// Fixed picture size and font, so that the same plot gives the same bytes. gnuplot's
-// default fonts and sizes differ between terminals and its versions.
-const char* terminalLine(PlotTerminal terminal) {
+// A fixed picture size and font, so that the same plot gives the same bytes: gnuplot's
+// default fonts and sizes differ between terminals and its versions. Enhanced text is off,
+// so every text shows as written (Unicode through the UTF-8 encoding).
+std::string terminalLine(PlotTerminal terminal, const PlotLayout& layout) {
+    const std::string size = std::to_string(layout.width) + "," + std::to_string(layout.height);
+    const std::string font = gnuplotString(layout.font);
     switch (terminal) {
     case PlotTerminal::Svg:
-        return "set terminal svg size 720,450 fixed noenhanced font 'Sans,12' linewidth 1.5 "
-               "background '#ffffff'\n";
+        return "set terminal svg size " + size + " fixed noenhanced font " + font +
+               " linewidth 2 background '#ffffff'\n";
     case PlotTerminal::Png:
         return "if (strstrt(GPVAL_TERMINALS, ' pngcairo ') > 0) {\n"
-               "  set terminal pngcairo size 720,450 noenhanced font 'Sans,10' linewidth 1.5\n"
+               "  set terminal pngcairo size " +
+               size + " noenhanced font " + font +
+               " linewidth 2\n"
                "} else {\n"
-               "  set terminal png size 720,450 noenhanced linewidth 1.5\n"
+               "  set terminal png size " +
+               size +
+               " noenhanced linewidth 2\n"
                "}\n";
-    case PlotTerminal::Pdf:
-        return "set terminal pdfcairo size 6in,3.75in noenhanced font 'Sans,10' linewidth 1.5\n";
+    case PlotTerminal::Pdf: {
+        char inches[64];
+        std::snprintf(inches, sizeof inches, "%gin,%gin", layout.width / 100.0,
+                      layout.height / 100.0);
+        return std::string("set terminal pdfcairo size ") + inches + " noenhanced font " + font +
+               " linewidth 2\n";
+    }
     case PlotTerminal::Text:
         return "set terminal dumb size 79,24 noenhanced nofeed\n";
     }
@@ -382,9 +395,60 @@ std::string gnuplotString(const std::string& text) {
     return quoted + "\"";
 }
 
-std::string gnuplotScript(const PlotFigure& figure, PlotTerminal terminal) {
+std::string asciiText(const std::string& text) {
+    static const std::pair<const char*, const char*> SPELLINGS[] = {
+        {"\xce\xb8", "theta"},  {"\xc3\x85", "A"},     {"\xe2\x84\xab", "A"},
+        {"\xc2\xb5", "u"},      {"\xce\xbc", "u"},     {"\xcf\x83", "sigma"},
+        {"\xcf\x80", "pi"},     {"\xcf\x87", "chi"},   {"\xce\xb1", "alpha"},
+        {"\xce\xb2", "beta"},   {"\xce\xb4", "delta"}, {"\xce\x94", "D"},
+        {"\xce\xbb", "lambda"}, {"\xc2\xb0", " deg"},  {"\xe2\x80\xb2", "'"},
+        {"\xe2\x80\xb3", "''"}, {"\xe2\x88\x92", "-"}, {"\xe2\x80\x93", "-"},
+        {"\xc2\xb2", "^2"},     {"\xc2\xb3", "^3"},    {"\xe2\x81\xbb\xc2\xb9", "^-1"},
+        {"\xe2\x82\x80", "0"},  {"\xe2\x82\x95", "h"}, {"\xe1\xb4\xae", "B"},
+        {"\xc2\xb7", "."},      {"\xc3\x97", "x"},     {"\xe2\x89\x88", "~"}};
+    std::string out;
+    for (std::size_t i = 0; i < text.size();) {
+        const unsigned char c = static_cast<unsigned char>(text[i]);
+        if (c < 0x80) {
+            out += text[i++];
+            continue;
+        }
+        bool known = false;
+        for (const auto& [utf8, ascii] : SPELLINGS) {
+            const std::size_t n = std::strlen(utf8);
+            if (text.compare(i, n, utf8) == 0) {
+                out += ascii;
+                i += n;
+                known = true;
+                break;
+            }
+        }
+        if (!known) {
+            // One character of however many bytes.
+            std::size_t n = 1;
+            while (i + n < text.size() && (static_cast<unsigned char>(text[i + n]) & 0xc0) == 0x80)
+                ++n;
+            out += '?';
+            i += n;
+        }
+    }
+    return out;
+}
+
+std::string gnuplotScript(const PlotFigure& shown, PlotTerminal terminal) {
+    // The dumb terminal counts bytes as columns: its texts in ASCII.
+    PlotFigure figure = shown;
+    if (terminal == PlotTerminal::Text) {
+        figure.title = asciiText(figure.title);
+        figure.xLabel = asciiText(figure.xLabel);
+        figure.yLabel = asciiText(figure.yLabel);
+        for (PlotSeries& series : figure.series)
+            series.title = asciiText(series.title);
+        for (PlotMarker& marker : figure.markers)
+            marker.label = asciiText(marker.label);
+    }
     std::string s = "set encoding utf8\n";
-    s += terminalLine(terminal);
+    s += terminalLine(terminal, figure.layout);
     for (std::size_t i = 0; i < figure.series.size(); ++i) {
         const PlotSeries& series = figure.series[i];
         s += "$data" + std::to_string(i) + " << EOD\n";
@@ -401,21 +465,34 @@ std::string gnuplotScript(const PlotFigure& figure, PlotTerminal terminal) {
              " at screen 0, screen 1 left offset character 1, character -1\n";
     else
         s += "set ylabel " + gnuplotString(figure.yLabel) + "\nset grid\n";
-    s += std::string("set key ") + keyPlace(figure.key) + "\n";
+    // The text plot has no room inside for a legend that would not cover a curve.
+    s += terminal == PlotTerminal::Text ? std::string("set key outside below\n")
+                                        : std::string("set key ") + keyPlace(figure.key) + "\n";
     if (std::isfinite(figure.xMin) && std::isfinite(figure.xMax))
         s += "set xrange [" + number(figure.xMin) + ":" + number(figure.xMax) + "]\n";
     else
         s += "set autoscale xfixmin\nset autoscale xfixmax\n";
     if (figure.logY)
         s += "set logscale y\nset format y '%g'\n";
-    for (const PlotMarker& marker : figure.markers) {
+    // Marker labels stand in the margin above the plot, where no curve runs; neighbours
+    // take turns on two heights.
+    if (terminal != PlotTerminal::Text && !figure.markers.empty())
+        s += "set tmargin 5\n";
+    for (std::size_t i = 0; i < figure.markers.size(); ++i) {
+        const PlotMarker& marker = figure.markers[i];
         const std::string x = number(marker.x);
         s += "set arrow from first " + x + ", graph 0 to first " + x + ", graph " +
              (terminal == PlotTerminal::Text ? "0.99" : "1") +
              " nohead dt 3 lc rgb '#555555' back\n";
-        if (!marker.label.empty())
+        if (marker.label.empty())
+            continue;
+        if (terminal == PlotTerminal::Text)
             s += "set label " + gnuplotString(marker.label) + " at first " + x +
-                 ", graph 0.96 left offset character 1, 0 front tc rgb '#555555'\n";
+                 ", graph 0.96 left offset character 1, 0 front\n";
+        else
+            s += "set label " + gnuplotString(marker.label) + " at first " + x +
+                 ", graph 1 center offset 0, character " + (i % 2 == 0 ? "0.7" : "1.7") +
+                 " front tc rgb '#555555'\n";
     }
     s += "plot ";
     for (std::size_t i = 0; i < figure.series.size(); ++i) {

@@ -30,8 +30,17 @@ struct PlotMarker {
 // Where the legend stands inside the plot: a corner the curves leave free.
 enum class PlotKey { TopRight, TopLeft, BottomRight, BottomLeft };
 
+// The picture's size in pixels (a PDF takes it at 100 pixels an inch) and its font, a
+// gnuplot font name with its size in points; the default is large enough for a slide.
+struct PlotLayout {
+    int width = 1280;
+    int height = 800;
+    std::string font = "Sans,18";
+};
+
 // Each series gets its own colour and dash type, in order, so that two curves (sigma and
-// pi) are told apart also in print and in the text plot.
+// pi) are told apart also in print and in the text plot. Texts may hold Unicode (θ, Å, µ,
+// σ, π, χ, °); the text plot spells them in ASCII.
 struct PlotFigure {
     std::string title;
     std::string xLabel; // with unit, e.g. "grazing angle (mrad)"
@@ -43,7 +52,12 @@ struct PlotFigure {
     // The x range when both are finite, else the data's (sticks at its ends would hide
     // under the border).
     double xMin = NAN, xMax = NAN;
+    PlotLayout layout;
 };
+
+// A text in ASCII: θ theta, Å A, µ u, σ sigma, π pi, χ chi, ° deg, ′ ', ″ '', − -, and
+// so on; any other character beyond ASCII becomes '?'.
+std::string asciiText(const std::string& text);
 
 enum class PlotTerminal { Svg, Png, Pdf, Text };
 

@@ -10,6 +10,7 @@
 #include <iterator>
 #include <sstream>
 #include <string>
+#include <utility>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -104,11 +105,43 @@ TEST_F(PlotFile, SameSvgBytesEachRunWhateverTheUsersStartUpFile) {
     EXPECT_EQ(readFile(a), readFile(b));
 }
 
-TEST_F(PlotFile, PngAndPdfByTheirSuffix) {
+// Width and height of a PNG from its IHDR chunk (big-endian, bytes 16 to 23).
+std::pair<unsigned, unsigned> pngSize(const std::string& png) {
+    auto word = [&png](std::size_t at) {
+        unsigned w = 0;
+        for (std::size_t i = 0; i < 4; ++i)
+            w = (w << 8) | static_cast<unsigned char>(png.at(at + i));
+        return w;
+    };
+    return {word(16), word(20)};
+}
+
+TEST_F(PlotFile, PngAndPdfByTheirSuffixLargeEnoughForASlide) {
     ASSERT_EQ(plotToFile(twoCurves(), (dir / "r.png").string(), "gnuplot"), std::nullopt);
     ASSERT_EQ(plotToFile(twoCurves(), (dir / "r.PDF").string(), "gnuplot"), std::nullopt);
-    EXPECT_EQ(readFile(dir / "r.png").substr(0, 8), std::string("\x89PNG\r\n\x1a\n"));
+    const std::string png = readFile(dir / "r.png");
+    EXPECT_EQ(png.substr(0, 8), std::string("\x89PNG\r\n\x1a\n"));
+    EXPECT_GE(pngSize(png).first, 1280u);
+    EXPECT_GE(pngSize(png).second, 800u);
     EXPECT_EQ(readFile(dir / "r.PDF").substr(0, 5), "%PDF-");
+    PlotFigure small = twoCurves();
+    small.layout = {400, 300, "Sans,10"};
+    ASSERT_EQ(plotToFile(small, (dir / "s.png").string(), "gnuplot"), std::nullopt);
+    EXPECT_EQ(pngSize(readFile(dir / "s.png")), (std::pair<unsigned, unsigned>{400, 300}));
+}
+
+// Labels in Unicode show as written in a picture and in ASCII in the text plot.
+TEST_F(PlotFile, UnicodeLabelsInPicturesAsciiInTheTextPlot) {
+    PlotFigure figure = twoCurves();
+    figure.xLabel = "θ − θB (µrad)";
+    figure.series[0].title = "σ";
+    figure.series[1].title = "π";
+    ASSERT_EQ(plotToFile(figure, (dir / "u.svg").string(), "gnuplot"), std::nullopt);
+    const std::string svg = readFile(dir / "u.svg");
+    for (const char* label : {"θ − θB (µrad)", "σ", "π"})
+        EXPECT_NE(svg.find(label), std::string::npos) << label;
+    EXPECT_EQ(asciiText(figure.xLabel), "theta - thetaB (urad)");
+    EXPECT_EQ(asciiText("2θ (°), 1.5 Å, ✓"), "2theta ( deg), 1.5 A, ?");
 }
 
 TEST_F(PlotFile, TextPlotOnStandardOutput) {

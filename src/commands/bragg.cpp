@@ -23,18 +23,12 @@ CommandResult runBragg(const BraggOptions& o, const CommonInputs& inputs, const 
             usageError("no plane given: expected indices such as 111 or 1,1,0 after the options"));
     }
     const Cell& cell = crystal.cell;
-    const Outcome<std::vector<Miller>, Failure> parsed = parsePlanes(o.planes, cell.system);
+    const Outcome<std::vector<Miller>, Failure> parsed =
+        parsePlanesForRows(o.planes, cell.system, radiation.size());
     if (!parsed) {
         return CommandResult::failure(parsed.error());
     }
     const std::vector<Miller>& planes = *parsed;
-    if (const std::optional<Failure> tooMany = checkRowCount(
-            static_cast<double>(planes.size()) * static_cast<double>(radiation.size()),
-            std::to_string(planes.size()) + " planes at " + std::to_string(radiation.size()) +
-                " wavelengths",
-            "fewer planes, fewer energies or a coarser step")) {
-        return CommandResult::failure(*tooMany);
-    }
     const bool hexagonal = cell.system == CrystalSystem::Hexagonal;
     ResultTable table;
     addIndexColumns(table, "", hexagonal);

@@ -516,6 +516,22 @@ Outcome<std::vector<Miller>, Failure> parsePlanes(const std::vector<std::string>
     return planes;
 }
 
+Outcome<std::vector<Miller>, Failure> parsePlanesForRows(const std::vector<std::string>& texts,
+                                                         CrystalSystem system,
+                                                         std::size_t wavelengths) {
+    Outcome<std::vector<Miller>, Failure> planes = parsePlanes(texts, system);
+    if (planes) {
+        if (const std::optional<Failure> tooMany = checkRowCount(
+                static_cast<double>(planes->size()) * static_cast<double>(wavelengths),
+                std::to_string(planes->size()) + " planes at " + std::to_string(wavelengths) +
+                    " wavelengths",
+                "fewer planes, fewer energies or a coarser step")) {
+            return Outcome<std::vector<Miller>, Failure>::failure(*tooMany);
+        }
+    }
+    return planes;
+}
+
 void addIndexColumns(ResultTable& table, const std::string& suffix, bool hexagonal) {
     for (const char* name : {"h", "k", "i", "l"}) {
         if (hexagonal || name[0] != 'i') {

@@ -86,6 +86,11 @@ Outcome<Miller, Failure> parsePlane(const std::string& text, CrystalSystem syste
 // Every plane of the list; the first that cannot be read is the failure.
 Outcome<std::vector<Miller>, Failure> parsePlanes(const std::vector<std::string>& texts,
                                                   CrystalSystem system);
+// The same for a table of a row for each plane at each of `wavelengths`,
+// within MOST_TABLE_ROWS.
+Outcome<std::vector<Miller>, Failure> parsePlanesForRows(const std::vector<std::string>& texts,
+                                                         CrystalSystem system,
+                                                         std::size_t wavelengths);
 
 // Index columns h k l, with `suffix` after each name ("h1"); a hexagonal cell
 // shows Miller-Bravais h k i l.

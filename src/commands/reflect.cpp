@@ -113,18 +113,12 @@ CommandResult runReflect(const ReflectOptions& o, const CommonInputs& inputs,
             usageError("no reflection given: expected indices such as 111 or 1,1,0"));
     }
     const bool hexagonal = crystal.cell.system == CrystalSystem::Hexagonal;
-    const Outcome<std::vector<Miller>, Failure> parsed = parsePlanes(o.planes, crystal.cell.system);
+    const Outcome<std::vector<Miller>, Failure> parsed =
+        parsePlanesForRows(o.planes, crystal.cell.system, radiation.size());
     if (!parsed) {
         return CommandResult::failure(parsed.error());
     }
     const std::vector<Miller>& planes = *parsed;
-    if (const std::optional<Failure> tooMany = checkRowCount(
-            static_cast<double>(planes.size()) * static_cast<double>(radiation.size()),
-            std::to_string(planes.size()) + " planes at " + std::to_string(radiation.size()) +
-                " wavelengths",
-            "fewer planes, fewer energies or a coarser step")) {
-        return CommandResult::failure(*tooMany);
-    }
     ResultTable table;
     addColumns(table, hexagonal);
     // The data file is read once; each wavelength takes its f', f'' from the records.

@@ -458,7 +458,11 @@ std::string gnuplotScript(const PlotFigure& shown, PlotTerminal terminal) {
         }
         s += "EOD\n";
     }
-    s += "set title " + gnuplotString(figure.title) + "\n";
+    // Above the marker labels when there are any.
+    s += "set title " + gnuplotString(figure.title) +
+         (terminal != PlotTerminal::Text && !figure.markers.empty() ? " offset 0, character 1.8"
+                                                                    : "") +
+         "\n";
     s += "set xlabel " + gnuplotString(figure.xLabel) + "\n";
     if (terminal == PlotTerminal::Text) // dumb can neither turn text nor show a flat y label
         s += "set label " + gnuplotString(figure.yLabel) +

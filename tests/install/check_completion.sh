@@ -28,7 +28,7 @@ check() {
 }
 
 cd "$work" || exit 1
-check 'xtalyx '                    'angle bragg crystals curve help lines list optics reflect'
+check 'xtalyx '                    'angle bragg crystals curve help lines list materials optics reflect'
 check 'xtalyx cr'                  'crystals'
 check 'xtalyx -'                   '--help --version -L -a -b -d -r -x'
 check 'xtalyx help cu'             'curve'

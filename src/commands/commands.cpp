@@ -20,6 +20,7 @@ namespace xtalyx {
     X(lines)                                                                                       \
     X(crystals)                                                                                    \
     X(materials)                                                                                   \
+    X(filter)                                                                                      \
     X(curve)
 
 #define XTALYX_DECLARE(name) Subcommand name##Command();

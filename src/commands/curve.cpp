@@ -1,7 +1,8 @@
 // xtalyx curve: curves against one scanned variable, as numbers and, with
 // --plot, as a picture drawn by gnuplot.
 //   curve rocking     R of a Bragg reflection against theta - theta_B
-//   curve mirror        Fresnel reflectivity of a flat surface against the grazing angle
+//   curve mirror        reflectivity of a surface or a layered mirror against the grazing
+//                       angle or the photon energy
 //   curve dispersion    f' and f'' of an element against the photon energy
 //   curve optics        delta, beta and the attenuation lengths against the photon energy
 //   curve transmission  transmission of foils against the photon energy (xtalyx filter)

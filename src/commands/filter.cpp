@@ -189,7 +189,7 @@ CommandResult runFilter(const FilterOptions& o, const CommandContext& context) {
     figure.title = "Transmission of " + labels;
     figure.xLabel = "photon energy (eV)";
     figure.yLabel = "fraction of the incident beam";
-    figure.key = PlotKey::BottomRight; // transmission rises with energy
+    figure.key = PlotKey::CentreRight; // the curves part towards the ends of a scan
     figure.series = {std::move(transmitted), std::move(absorbed)};
     return withPlot(renderTable(table, *format), o.output, std::move(figure), context);
 }

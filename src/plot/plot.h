@@ -28,7 +28,7 @@ struct PlotMarker {
 };
 
 // Where the legend stands inside the plot: a corner the curves leave free.
-enum class PlotKey { TopRight, TopLeft, BottomRight, BottomLeft };
+enum class PlotKey { TopRight, TopLeft, BottomRight, BottomLeft, CentreRight };
 
 // Each series gets its own colour and dash type, in order, so that two curves (sigma and
 // pi) are told apart also in print and in the text plot.

@@ -48,7 +48,7 @@ Failure elementFailure(LookupError error, const std::string& symbol, const std::
 void addContentOptions(CLI::App& app, ContentOptions& options) {
     app.add_option("--formula", options.formula,
                    "The atoms of one cell: element symbols with counts, as Ga4As4, Si8 or "
-                   "\"Ga 4 As 4\" (times --z)")
+                   "\"Ga 4 As 4\" (times --z); with --density a material's formula")
         ->type_name("FORMULA");
     app.add_option("--z", options.units,
                    "Formula units in the cell: --formula GaAs --z 4 is Ga4As4 (default 1)")

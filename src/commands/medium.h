@@ -92,6 +92,12 @@ Outcome<std::optional<Attenuation>, Failure>
 totalAttenuation(const AttenuationTable& table, const std::vector<FormulaPart>& formula,
                  double density, double energy);
 
+// What a command's help says of its two kinds of mu.
+inline constexpr char ATTENUATION_HELP[] =
+    "mu photo = 4 pi beta / lambda is photoabsorption (from f'', as -x prints it), 1/mu photo "
+    "the absorption length; mu total adds Rayleigh and Compton scattering (the attenuation "
+    "data file), 1/mu total is the attenuation length, the 1/e length of the beam.";
+
 // The note of a row whose energy lies beyond the attenuation data.
 inline constexpr char BEYOND_ATTENUATION_NOTE[] =
     "mu total: the energy lies beyond the attenuation data";

@@ -158,6 +158,7 @@ CommandResult runReflect(const ReflectOptions& o, const CommonInputs& inputs,
 }
 
 CommandRun defineReflect(CLI::App& app) {
+    app.footer(std::string(ATTENUATION_HELP) + "\n\n" + app.get_footer());
     auto options = std::make_shared<ReflectOptions>();
     addCommonOptions(app, options->common);
     app.add_option("--asymmetry", options->asymmetry,

@@ -239,7 +239,7 @@ def lines():
 
 
 def help_version_and_write_errors():
-    for name in ("bragg", "angle", "optics", "lines"):
+    for name in ("bragg", "angle", "optics", "lines", "materials", "filter"):
         done = run(name, "--help")
         check(done.returncode == 0 and f"Usage: xtalyx {name}" in done.stdout, f"{name} --help")
         example = re.search(r"Example:\n  xtalyx (.*)\n", done.stdout)

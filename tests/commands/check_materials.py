@@ -19,8 +19,8 @@ through their CSV outputs, against xraylib, xrayutilities and formulas evaluated
   fraction of each foil after the ones before it; an air path; a formula with its
   density; curve transmission the same numbers;
 - curve optics: the numbers of optics at each energy;
-- curve mirror: a material's surface scanned in energy against the Fresnel formula
-  with the delta, beta that curve optics prints; a 30 nm Au film on Si and a W/B4C
+- curve mirror: a material's surface scanned in angle and in energy against the
+  Fresnel formula with the delta, beta that optics and curve optics print; a 30 nm Au film on Si and a W/B4C
   multilayer (--stack) at 8 keV against xrayutilities' recursion
   (simpack.SpecularReflectivityModel) given the delta and beta that optics prints,
   within 1 % (xrayutilities drops (delta + i beta)^2 under its root: up to 0.1 % near
@@ -30,7 +30,8 @@ through their CSV outputs, against xraylib, xrayutilities and formulas evaluated
   theta - 2 delta_mean)), Bragg's law corrected for refraction with delta from
   xraylib: the period within 1.5 % (first order: the dynamical shift of a strong
   peak, within its half width) and 0.1 % (second order);
-- --plot of filter and of --peaks: an SVG with the title, the legend, the peak marked.
+- --plot of filter and of --peaks: an SVG with the title, the legend, the peak marked;
+  the examples of the new curves' help run.
 Prints a line a check with the worst difference where there is one; fails if any fails.
 """
 import csv
@@ -264,6 +265,14 @@ def surface_energy_scan():
                 for s, c in zip(scan, constants))
     check(len(scan) == 21 and worst < 1e-9,
           f"curve mirror --scan energy: Pt at 4 mrad, the Fresnel formula (worst {worst:.1e})")
+    angles = rows("curve", "mirror", "--material", "Au", "--density", "19.3g/cm3",
+                  "--energy", "8keV")
+    au = rows("optics", "--material", "Au", "--energy", "8keV")[0]
+    worst = max(relative(a["R"], fresnel(au["delta"], au["beta"], a["grazing_angle_mrad"] / 1e3))
+                for a in angles[1:])
+    check(len(angles) == 301 and worst < 1e-9,
+          f"curve mirror --material Au: 0 to 3 critical angles, the Fresnel formula (worst "
+          f"{worst:.1e})")
 
 
 def constants_at(material, energies):
@@ -400,6 +409,11 @@ def pictures():
     if not os.environ.get("XTALYX_GNUPLOT") and shutil.which("gnuplot") is None:
         print("gnuplot is not installed: the pictures are not checked")
         return
+    for curve in ("optics", "transmission"):
+        example = re.search(r"Example:\n  xtalyx (.*)\n", run("curve", curve, "--help").stdout)
+        ran = run(*example.group(1).split()) if example else None
+        check(ran is not None and ran.returncode == 0 and ran.stdout and not ran.stderr,
+              f"curve {curve}: the example of its help runs")
     with tempfile.TemporaryDirectory() as work:
         for args, words in ((["filter", "Al:25um", "Be:0.5mm", "--energy", "5keV:30keV:1keV"],
                              ["Transmission of Al:25um + Be:0.5mm", "photoabsorbed"]),

@@ -507,10 +507,10 @@ CommandResult runMirrorScan(const MirrorScanOptions& s, const MirrorInputs& in,
         return stackScan(*stack, radiation, scan, s.stack, s.peaks, *format, in.output, context);
     }
     if (!scan.energy) {
-        // Reached only with --scan angle and nothing else new, which the single
-        // surface's own run takes.
+        // readScan refuses --angle and --peaks without a stack, and isMirrorScan sends a
+        // single surface scanned in angle to its own run: nothing comes here.
         return CommandResult::failure(usageError(
-            "--scan angle of a single surface: expected it without the options of layers"));
+            "a single surface scanned in angle: expected curve mirror without --scan energy"));
     }
     return surfaceEnergyScan(*medium, radiation, scan, *format, in.output, context);
 }

@@ -28,6 +28,12 @@ PICTURES = [
      ["curve", "dispersion", "--element", "Au", "--energy", "11keV:15keV"]),
     ("powder-si.svg",
      ["list", "--crystal", "Si", "--line", "Cu-Kalfa1", "--two-theta-max", "140"]),
+    ("filter-al-be-kapton.svg",
+     ["filter", "Al:25um", "Be:0.5mm", "Kapton:50um", "--air", "1m",
+      "--energy", "5keV:30keV:0.1keV"]),
+    ("multilayer-w-b4c.svg",
+     ["curve", "mirror", "--stack", "[W:1.2nm:0.3nm/B4C:1.8nm:0.3nm]x50 on Si:0.3nm",
+      "--energy", "8keV", "--peaks", "1,2"]),
 ]
 
 

@@ -1,5 +1,6 @@
 # Bash completion for xtalyx: the commands, their options, the names of the
-# crystal library and of the emission lines, output formats and files. The
+# crystal library, the materials library and the emission lines, output formats
+# and files. The
 # commands and options are read from the program's own help and the names from
 # its own tables, so they always match the program that is being completed.
 
@@ -31,6 +32,18 @@ _xtalyx() {
   case $prev in
     --crystal)
       mapfile -t COMPREPLY < <(compgen -W "$(_xtalyx_names "$program" crystals 1,2)" -- "$cur")
+      return
+      ;;
+    --material)
+      mapfile -t COMPREPLY < <(compgen -W "$(_xtalyx_names "$program" materials 1,2)" -- "$cur")
+      return
+      ;;
+    --scan)
+      mapfile -t COMPREPLY < <(compgen -W $'angle\nenergy' -- "$cur")
+      return
+      ;;
+    --draw)
+      mapfile -t COMPREPLY < <(compgen -W $'delta-beta\nlengths' -- "$cur")
       return
       ;;
     --line)
@@ -97,6 +110,13 @@ _xtalyx() {
   elif [[ ${command[0]-} == curve && $cur != -* ]] && ((COMP_CWORD == 2)); then
     mapfile -t COMPREPLY < <(compgen -W \
       "$("$program" curve --help 2> /dev/null | sed -n -e "$commands")" -- "$cur")
+  elif [[ ${command[0]-} == filter || "${command[0]-} ${command[1]-}" == 'curve transmission' ]] &&
+    [[ $cur != -* && $cur != *:* && $cur != : && $prev != : ]]; then
+    # A foil begins with a material of the library: complete it up to its colon (which
+    # bash may also take as a word of its own, COMP_WORDBREAKS).
+    mapfile -t COMPREPLY < <(compgen -S : -W "$(_xtalyx_names "$program" materials 1,2)" \
+      -- "$cur")
+    [[ ${#COMPREPLY[@]} -gt 0 ]] && compopt -o nospace 2> /dev/null
   elif [[ $cur == -* ]]; then
     mapfile -t COMPREPLY < <(compgen -W \
       "$("$program" "${command[@]}" --help 2> /dev/null | sed -n -e "$options")" -- "$cur")

@@ -21,6 +21,8 @@ namespace xtalyx {
     X(list)                                                                                        \
     X(lines)                                                                                       \
     X(crystals)                                                                                    \
+    X(materials)                                                                                   \
+    X(filter)                                                                                      \
     X(curve)
 
 #define XTALYX_DECLARE(name) Subcommand name##Command();
@@ -54,10 +56,10 @@ std::string overview() {
         "\nCommands:\n";
     for (Subcommand (*make)() : SUBCOMMANDS) {
         const Subcommand s = make();
-        text += "  " + std::string(s.name) + std::string(10 - std::strlen(s.name), ' ') +
+        text += "  " + std::string(s.name) + std::string(11 - std::strlen(s.name), ' ') +
                 s.summary + "\n";
     }
-    text += "  help      This overview, or 'xtalyx help COMMAND' for one command\n"
+    text += "  help       This overview, or 'xtalyx help COMMAND' for one command\n"
             "\n'xtalyx COMMAND --help' shows a command's options and an example.\n";
     return text;
 }

@@ -5,27 +5,22 @@
 
 namespace xtalyx {
 
-namespace {
-
-Outcome<std::vector<ElementCount>, Failure> lookUpAtoms(const std::vector<FormulaPart>& content,
-                                                        const std::string& formulaText,
-                                                        const std::string& path) {
+Outcome<std::vector<ElementCount>, Failure> lookUpContent(const std::vector<FormulaPart>& content,
+                                                          const std::string& named,
+                                                          const std::string& path) {
     using Result = Outcome<std::vector<ElementCount>, Failure>;
     std::vector<ElementCount> atoms;
     for (const FormulaPart& part : content) {
         const Outcome<ElementRecord, LookupError> entry =
             lookUpElement(path, fileSymbol(part.symbol));
         if (!entry) {
-            return Result::failure(elementFailure(entry.error(), part.symbol, path,
-                                                  quoted("--formula", formulaText),
+            return Result::failure(elementFailure(entry.error(), part.symbol, path, named,
                                                   "an element symbol, as in Ga"));
         }
         atoms.push_back({*entry, part.count});
     }
     return atoms;
 }
-
-} // namespace
 
 Failure elementFailure(LookupError error, const std::string& symbol, const std::string& path,
                        const std::string& named, const std::string& expected) {
@@ -54,7 +49,7 @@ Failure elementFailure(LookupError error, const std::string& symbol, const std::
 void addContentOptions(CLI::App& app, ContentOptions& options) {
     app.add_option("--formula", options.formula,
                    "The atoms of one cell: element symbols with counts, as Ga4As4, Si8 or "
-                   "\"Ga 4 As 4\" (times --z)")
+                   "\"Ga 4 As 4\" (times --z); with --density a material's formula")
         ->type_name("FORMULA");
     app.add_option("--z", options.units,
                    "Formula units in the cell: --formula GaAs --z 4 is Ga4As4 (default 1)")
@@ -94,7 +89,7 @@ Outcome<std::vector<ElementCount>, Failure> resolveContent(const ContentOptions&
         return Result::failure(usageError(
             "no formula given: expected --formula with the atoms of one cell, as in Ga4As4"));
     }
-    return lookUpAtoms(content, options.formula, atomDataPath);
+    return lookUpContent(content, quoted("--formula", options.formula), atomDataPath);
 }
 
 ContentAt contentAt(const std::vector<ElementCount>& atoms, const Radiation& radiation) {

@@ -36,6 +36,12 @@ struct ElementCount {
 Failure elementFailure(LookupError error, const std::string& symbol, const std::string& path,
                        const std::string& named, const std::string& expected);
 
+// The atoms of a formula with their records from the atomic data file at
+// `path`; `named` is the option and value that gave them, for messages.
+Outcome<std::vector<ElementCount>, Failure> lookUpContent(const std::vector<FormulaPart>& content,
+                                                          const std::string& named,
+                                                          const std::string& path);
+
 // The cell's atoms with their records from the atomic data file.
 Outcome<std::vector<ElementCount>, Failure> resolveContent(const ContentOptions& options,
                                                            const Crystal& crystal,

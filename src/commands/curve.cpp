@@ -1,8 +1,11 @@
 // xtalyx curve: curves against one scanned variable, as numbers and, with
 // --plot, as a picture drawn by gnuplot.
 //   curve rocking     R of a Bragg reflection against theta - theta_B
-//   curve mirror      Fresnel reflectivity of a flat surface against the grazing angle
-//   curve dispersion  f' and f'' of an element against the photon energy
+//   curve mirror        reflectivity of a surface or a layered mirror against the grazing
+//                       angle or the photon energy
+//   curve dispersion    f' and f'' of an element against the photon energy
+//   curve optics        delta, beta and the attenuation lengths against the photon energy
+//   curve transmission  transmission of foils against the photon energy (xtalyx filter)
 #include "commands/curve.h"
 
 #include <fmt/format.h>
@@ -50,7 +53,8 @@ namespace {
 
 CommandRun defineCurve(CLI::App& app) {
     const CurveDefinition curves[] = {defineRockingCurve(app), defineMirrorCurve(app),
-                                      defineDispersionCurve(app)};
+                                      defineDispersionCurve(app), defineOpticsCurve(app),
+                                      defineTransmissionCurve(app)};
     return [curves](const CommandContext& context) {
         for (const CurveDefinition& curve : curves) {
             if (curve.app->parsed()) {
@@ -58,15 +62,17 @@ CommandRun defineCurve(CLI::App& app) {
             }
         }
         return CommandResult::failure(usageError(
-            "no curve named: expected rocking, mirror or dispersion, as in xtalyx curve rocking "
-            "--help"));
+            "no curve named: expected rocking, mirror, dispersion, optics or transmission, as in "
+            "xtalyx curve rocking --help"));
     };
 }
 
 } // namespace
 
 Subcommand curveCommand() {
-    return {"curve", "Rocking, mirror and dispersion curves, as numbers and as --plot pictures",
+    return {"curve",
+            "Rocking, mirror, dispersion, optics and transmission curves, as numbers and --plot "
+            "pictures",
             "xtalyx curve rocking --crystal Si --line Cu-Kalfa1 111 --format csv", defineCurve};
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 
 // What the curves of `xtalyx curve` share: one file a curve (curve_rocking,
-// curve_mirror, curve_dispersion), each adding its subcommand.
+// curve_mirror, curve_dispersion, curve_optics, filter), each adding its subcommand.
 
 #include <string>
 
@@ -36,5 +36,7 @@ struct CurveDefinition {
 CurveDefinition defineRockingCurve(CLI::App& curve);
 CurveDefinition defineMirrorCurve(CLI::App& curve);
 CurveDefinition defineDispersionCurve(CLI::App& curve);
+CurveDefinition defineOpticsCurve(CLI::App& curve);
+CurveDefinition defineTransmissionCurve(CLI::App& curve);
 
 } // namespace xtalyx

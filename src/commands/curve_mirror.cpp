@@ -4,9 +4,10 @@
 
 #include <fmt/format.h>
 
-#include "commands/content.h"
 #include "commands/curve.h"
-#include "commands/range.h"
+#include "commands/medium.h"
+#include "commands/mirror_scans.h"
+#include "commands/quantity.h"
 #include "mirror/mirror.h"
 #include "optics/optics.h"
 #include "units/units.h"
@@ -18,8 +19,6 @@ namespace {
 // The default mirror sweep: 0 to 3 critical angles in steps of 1/100 of one.
 constexpr double MIRROR_SPAN_CRITICAL_ANGLES = 3;
 constexpr int MIRROR_STEPS_PER_CRITICAL_ANGLE = 100;
-// The small-angle Fresnel formula holds for grazing angles far below 1 rad.
-constexpr double MOST_GRAZING_ANGLE_MRAD = 100;
 
 struct MirrorOptions {
     CrystalOptions crystal;
@@ -28,61 +27,21 @@ struct MirrorOptions {
     std::string angles;    // start:stop:step, mrad unless "deg" follows
     std::string roughness; // Angstrom
     OutputOptions output;
+    MirrorScanOptions scans; // materials, layers and energy scans
 };
 
-// An angle in mrad, or in degrees with "deg" after it.
-Outcome<double, std::string> readAngle(const std::string& word) {
-    std::string number = word;
-    double scale = 1;
-    if (endsWithIgnoringCase(number, "mrad")) {
-        number.resize(number.size() - 4);
-    } else if (endsWithIgnoringCase(number, "deg")) {
-        number.resize(number.size() - 3);
-        scale = DEG_TO_RAD * MILLIRADIAN_PER_RADIAN;
-    }
-    double x = 0;
-    if (!readNumber(number, x)) {
-        return Outcome<double, std::string>::failure(word);
-    }
-    return x * scale;
-}
-
-// start:stop:step in mrad (the stop included when the steps reach it), or one angle.
-std::string readAngles(const std::string& text, std::vector<double>& mrad) {
-    const std::string expected = quoted("--angles", text) +
-                                 ": expected start:stop:step in mrad (or each with deg after "
-                                 "it), from 0 to 100 mrad, as in 0:10:0.02";
-    const Outcome<std::vector<double>, RangeFailure> range =
-        readRange(text, readAngle, 0, MOST_GRAZING_ANGLE_MRAD, {"mrad", "deg"});
-    if (!range) {
-        switch (range.error().problem) {
-        case RangeProblem::TooMany:
-            return quoted("--angles", text) + ": expected at most " +
-                   std::to_string(MOST_RANGE_VALUES) + " angles";
-        case RangeProblem::Units:
-            return quoted("--angles", text) +
-                   " mixes units with parts that have none: expected one unit for the range, "
-                   "or one on every part";
-        case RangeProblem::OnePoint:
-            return quoted("--angles", text) +
-                   " gives one angle, as the step reaches past the stop: expected a step that "
-                   "fits between start and stop";
-        default:
-            return expected;
-        }
-    }
-    mrad = *range;
-    return std::string();
-}
-
 CommandResult runMirror(const MirrorOptions& o, const CommandContext& context) {
+    if (isMirrorScan(o.scans)) {
+        return runMirrorScan(
+            o.scans, {o.crystal, o.content, o.radiation, o.angles, o.roughness, o.output}, context);
+    }
     const Outcome<OutputFormat, Failure> format = resolveOutput(o.output);
     if (!format) {
         return CommandResult::failure(format.error());
     }
     std::vector<double> angles;
     if (!o.angles.empty()) {
-        const std::string wrong = readAngles(o.angles, angles);
+        const std::string wrong = readGrazingAngles(o.angles, angles);
         if (!wrong.empty()) {
             return CommandResult::failure(usageError(wrong));
         }
@@ -90,33 +49,23 @@ CommandResult runMirror(const MirrorOptions& o, const CommandContext& context) {
     double roughness = 0;
     const bool rough = !o.roughness.empty();
     if (rough) {
-        std::string number = o.roughness;
-        if (endsWithIgnoringCase(number, "A")) {
-            number.resize(number.size() - 1);
-        }
-        if (!readNumber(number, roughness) || !(roughness >= 0)) {
-            return CommandResult::failure(
-                usageError(quoted("--roughness", o.roughness) +
-                           ": expected the rms roughness of the surface in A, 0 or more"));
+        const std::string wrong = readRoughness(o.roughness, roughness);
+        if (!wrong.empty()) {
+            return CommandResult::failure(usageError(wrong));
         }
     }
-    const Outcome<Crystal, Failure> crystal = resolveCrystal(o.crystal, context);
-    if (!crystal) {
-        return CommandResult::failure(crystal.error());
+    const Outcome<Medium, Failure> medium =
+        resolveMedium(o.crystal, o.content, o.scans.material, context);
+    if (!medium) {
+        return CommandResult::failure(medium.error());
     }
     const Outcome<Radiation, Failure> radiation = oneRadiation(o.radiation);
     if (!radiation) {
         return CommandResult::failure(radiation.error());
     }
-    const Outcome<std::vector<ElementCount>, Failure> atoms =
-        resolveContent(o.content, *crystal, context.atomDataPath);
-    if (!atoms) {
-        return CommandResult::failure(atoms.error());
-    }
-    const ContentAt at = contentAt(*atoms, *radiation);
-    const CellSums& sums = at.sums;
-    const std::string note = dataNote(at.outsideGrid, at.nearEdges);
-    const ForwardOptics f = forwardOptics(sums, crystal->cell.volume, radiation->wavelength);
+    const MediumAt at = mediumAt(*medium, *radiation);
+    const ForwardOptics& f = at.optics;
+    const std::string& note = at.note;
     const MirrorSurface smooth{f.decrement.real(), f.decrement.imag(), 0, radiation->wavelength};
     MirrorSurface surface = smooth;
     surface.roughness = roughness;
@@ -160,7 +109,7 @@ CommandResult runMirror(const MirrorOptions& o, const CommandContext& context) {
         }
         table.rows.push_back(std::move(row));
     }
-    const std::string name = o.content.formula.empty() ? crystal->name : o.content.formula;
+    const std::string& name = medium->name;
     PlotFigure figure;
     figure.title = name + " mirror at " + radiationText(*radiation) +
                    (critical > 0 ? fmt::format(", critical angle {:.4g} mrad", critical) : "");
@@ -196,6 +145,7 @@ CurveDefinition defineMirrorCurve(CLI::App& curve) {
     m->add_option("--roughness", options->roughness,
                   "rms roughness sigma of the surface in A: a second column R_rough")
         ->type_name("A");
+    addMirrorScanOptions(*m, options->scans);
     addOutputOptions(*m, options->output);
 
     return {m, [options](const CommandContext& context) { return runMirror(*options, context); }};

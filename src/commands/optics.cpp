@@ -1,10 +1,11 @@
-// xtalyx optics: the forward-scattering optics of a cell's content (the
-// refraction dialogue's quantities) with the absorption coefficient and the
-// attenuation length, at one or many wavelengths.
+// xtalyx optics: the forward-scattering optics of a cell's content or of a
+// material by formula and density (the refraction dialogue's quantities), with
+// photoabsorption and total attenuation, at one or many wavelengths.
 #include <memory>
 
 #include "commands/command.h"
 #include "commands/content.h"
+#include "commands/medium.h"
 #include "commands/options.h"
 #include "optics/optics.h"
 #include "units/units.h"
@@ -14,19 +15,30 @@ namespace xtalyx {
 namespace {
 
 struct OpticsOptions {
-    CommonOptions common;
+    CrystalOptions crystal;
     ContentOptions content;
+    MaterialOptions material;
+    RadiationOptions radiation;
+    std::string format = "table";
 };
 
-CommandResult runOptics(const OpticsOptions& o, const CommonInputs& inputs,
-                        const CommandContext& context) {
-    const Crystal& crystal = inputs.crystal;
-    const std::vector<Radiation>& radiation = inputs.radiation;
-    const OutputFormat format = inputs.format;
-    const Outcome<std::vector<ElementCount>, Failure> atoms =
-        resolveContent(o.content, crystal, context.atomDataPath);
-    if (!atoms) {
-        return CommandResult::failure(atoms.error());
+CommandResult runOptics(const OpticsOptions& o, const CommandContext& context) {
+    const Outcome<Medium, Failure> medium =
+        resolveMedium(o.crystal, o.content, o.material, context);
+    if (!medium) {
+        return CommandResult::failure(medium.error());
+    }
+    const Outcome<std::vector<Radiation>, Failure> radiation = resolveRadiation(o.radiation);
+    if (!radiation) {
+        return CommandResult::failure(radiation.error());
+    }
+    const Outcome<OutputFormat, Failure> format = resolveFormat(o.format);
+    if (!format) {
+        return CommandResult::failure(format.error());
+    }
+    const Outcome<AttenuationTable, Failure> attenuationTable = loadAttenuationTable(context);
+    if (!attenuationTable) {
+        return CommandResult::failure(attenuationTable.error());
     }
     ResultTable table;
     table.columns = {{"wavelength_A", "lambda", "A", 7},
@@ -44,41 +56,77 @@ CommandResult runOptics(const OpticsOptions& o, const CommonInputs& inputs,
                      {"delta", "delta", "", 7},
                      {"beta", "beta", "", 7},
                      {"critical_angle_deg", "critical", "deg", 5},
-                     {"mu_per_cm", "mu", "1/cm", 6},
-                     {"attenuation_length_um", "1/mu", "um", 6},
+                     // Photoabsorption from f'' (4 pi beta / lambda), as -x and reflect.
+                     {"mu_rho_photo_cm2_per_g", "mu/rho photo", "cm^2/g", 6},
+                     {"mu_photo_per_cm", "mu photo", "1/cm", 6},
+                     {"absorption_length_um", "1/mu photo", "um", 6},
+                     // Photoabsorption and scattering from the attenuation data.
+                     {"mu_rho_total_cm2_per_g", "mu/rho total", "cm^2/g", 6},
+                     {"mu_total_per_cm", "mu total", "1/cm", 6},
+                     {"attenuation_length_um", "1/mu total", "um", 6},
                      {"note", "note", "", 0, true}};
-    for (const Radiation& r : radiation) {
-        const double wavelength = r.wavelength;
-        const ContentAt at = contentAt(*atoms, r);
+    for (const Radiation& r : *radiation) {
+        const MediumAt at = mediumAt(*medium, r);
         const CellSums& sums = at.sums;
-        const std::string note = dataNote(at.outsideGrid, at.nearEdges, crystal.cellNote);
-        const ForwardOptics f = forwardOptics(sums, crystal.cell.volume, wavelength);
-        table.rows.push_back(
-            {r.wavelength, r.energy, sums.electrons, sums.dispersion.real(), sums.dispersion.imag(),
-             f.electronDensity, sums.mass, f.massDensity, f.structureFactor.real(),
-             f.structureFactor.imag(), f.chi0.real(), f.chi0.imag(), f.decrement.real(),
-             f.decrement.imag(), f.criticalAngle * RAD_TO_DEG,
-             f.absorptionCoefficient * ANGSTROM_PER_CM,
-             f.absorptionLength / ANGSTROM_PER_MICROMETRE, note.empty() ? Value() : Value(note)});
+        const ForwardOptics& f = at.optics;
+        const Outcome<std::optional<Attenuation>, Failure> total =
+            totalAttenuation(*attenuationTable, medium->formula, f.massDensity, r.energy);
+        if (!total) {
+            return CommandResult::failure(total.error());
+        }
+        const double muPhoto = f.absorptionCoefficient * ANGSTROM_PER_CM; // 1/cm
+        std::vector<Value> row = {r.wavelength,
+                                  r.energy,
+                                  sums.electrons,
+                                  sums.dispersion.real(),
+                                  sums.dispersion.imag(),
+                                  f.electronDensity,
+                                  sums.mass,
+                                  f.massDensity,
+                                  f.structureFactor.real(),
+                                  f.structureFactor.imag(),
+                                  f.chi0.real(),
+                                  f.chi0.imag(),
+                                  f.decrement.real(),
+                                  f.decrement.imag(),
+                                  f.criticalAngle * RAD_TO_DEG,
+                                  muPhoto / f.massDensity,
+                                  muPhoto,
+                                  f.absorptionLength / ANGSTROM_PER_MICROMETRE};
+        std::string note = at.note;
+        if (*total) {
+            const Attenuation& a = **total;
+            row.insert(row.end(),
+                       {a.massAttenuation.total(), a.totalCoefficient,
+                        a.attenuationLength * ANGSTROM_PER_CM / ANGSTROM_PER_MICROMETRE});
+        } else {
+            row.resize(row.size() + 3);
+            note += (note.empty() ? "" : "; ") + std::string(BEYOND_ATTENUATION_NOTE);
+        }
+        row.push_back(note.empty() ? Value() : Value(note));
+        table.rows.push_back(std::move(row));
     }
-    return renderTable(table, format);
+    return renderTable(table, *format);
 }
 
 CommandRun defineOptics(CLI::App& app) {
+    app.footer(std::string(ATTENUATION_HELP) + "\n\n" + app.get_footer());
     auto options = std::make_shared<OpticsOptions>();
-    addCommonOptions(app, options->common);
+    addCrystalOptions(app, options->crystal);
+    addMaterialOptions(app, options->material);
+    addRadiationOptions(app, options->radiation);
+    addFormatOption(app, options->format);
     addContentOptions(app, options->content);
-    return runWithCommonInputs(options, runOptics);
+    return [options](const CommandContext& context) { return runOptics(*options, context); };
 }
 
 } // namespace
 
 Subcommand opticsCommand() {
     return {"optics",
-            "F0, chi0, delta, beta, critical angle, densities, mu and attenuation length of a "
-            "cell's atoms",
-            "xtalyx optics --cell 5.65325 --formula Ga4As4 --energy 5keV:30keV:5keV --format csv",
-            defineOptics};
+            "F0, chi0, delta, beta, critical angle, density, photoabsorption and total "
+            "attenuation of a crystal or a material",
+            "xtalyx optics --material H2O --energy 5keV:30keV:5keV --format csv", defineOptics};
 }
 
 } // namespace xtalyx

@@ -6,6 +6,7 @@
 
 #include "analysis/analysis.h"
 #include "commands/command.h"
+#include "commands/medium.h"
 #include "commands/options.h"
 #include "units/units.h"
 
@@ -43,7 +44,8 @@ void addColumns(ResultTable& table, bool hexagonal) {
         {"peak_pi", "peak p", "", 4},
         {"extinction_sigma_um", "ext. s", "um", 5},
         {"shift_urad", "shift", "urad", 5},
-        {"mu_per_cm", "mu", "1/cm", 5},
+        {"mu_photo_per_cm", "mu photo", "1/cm", 5},
+        {"mu_total_per_cm", "mu total", "1/cm", 5},
         {"note", "note", "", 0, true},
     };
     table.columns.insert(table.columns.end(), std::begin(columns), std::end(columns));
@@ -51,7 +53,7 @@ void addColumns(ResultTable& table, bool hexagonal) {
 
 // The row of one reflection; quantities that do not exist stay empty.
 std::vector<Value> rowOf(const ReflectionReport& r, double energy, bool hexagonal,
-                         const ScatteringCrystal& crystal) {
+                         const ScatteringCrystal& crystal, const Value& muTotal) {
     std::vector<Value> row;
     addIndexValues(row, r.hkl, hexagonal);
     row.push_back(energy);
@@ -86,8 +88,9 @@ std::vector<Value> rowOf(const ReflectionReport& r, double energy, bool hexagona
         row.push_back(b.sigma.extinctionLength / ANGSTROM_PER_MICROMETRE);
         row.push_back(b.refractionShift * MICRORADIAN_PER_RADIAN);
         row.push_back(b.absorptionCoefficient * ANGSTROM_PER_CM);
+        row.push_back(muTotal);
     } else {
-        row.resize(row.size() + 14);
+        row.resize(row.size() + 15);
     }
     row.push_back(dataNote(crystal.outsideGrid, crystal.nearEdges, note));
     return row;
@@ -127,21 +130,32 @@ CommandResult runReflect(const ReflectOptions& o, const CommonInputs& inputs,
     if (!prepared) {
         return CommandResult::failure(calculationError(prepared.error()));
     }
+    const Outcome<AttenuationTable, Failure> attenuationTable = loadAttenuationTable(context);
+    if (!attenuationTable) {
+        return CommandResult::failure(attenuationTable.error());
+    }
     for (const Radiation& r : radiation) {
         const ScatteringCrystal scattering = atWavelength(*prepared, r.wavelength);
+        const Outcome<std::optional<Attenuation>, Failure> total = totalAttenuation(
+            *attenuationTable, crystal.content, density(*crystal.structure), r.energy);
+        if (!total) {
+            return CommandResult::failure(total.error());
+        }
+        const Value muTotal = *total ? Value((*total)->totalCoefficient) : Value();
         for (const Miller& m : planes) {
             const Outcome<ReflectionReport> report =
                 analyseReflection(scattering, m, asymmetry * DEG_TO_RAD);
             if (!report) {
                 return CommandResult::failure(usageError(report.error()));
             }
-            table.rows.push_back(rowOf(*report, r.energy, hexagonal, scattering));
+            table.rows.push_back(rowOf(*report, r.energy, hexagonal, scattering, muTotal));
         }
     }
     return renderTable(table, format);
 }
 
 CommandRun defineReflect(CLI::App& app) {
+    app.footer(std::string(ATTENUATION_HELP) + "\n\n" + app.get_footer());
     auto options = std::make_shared<ReflectOptions>();
     addCommonOptions(app, options->common);
     app.add_option("--asymmetry", options->asymmetry,

@@ -71,6 +71,8 @@ const char* keyPlace(PlotKey key) {
         return "bottom right";
     case PlotKey::BottomLeft:
         return "bottom left";
+    case PlotKey::CentreRight:
+        return "right center";
     case PlotKey::TopRight:
         break;
     }

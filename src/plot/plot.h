@@ -28,7 +28,7 @@ struct PlotMarker {
 };
 
 // Where the legend stands inside the plot: a corner the curves leave free.
-enum class PlotKey { TopRight, TopLeft, BottomRight, BottomLeft };
+enum class PlotKey { TopRight, TopLeft, BottomRight, BottomLeft, CentreRight };
 
 // The picture's size in pixels (a PDF takes it at 100 pixels an inch) and its font, a
 // gnuplot font name with its size in points; the default is large enough for a slide.

@@ -51,8 +51,21 @@ constexpr double massDensity(double mass, double volume) {
     return mass * GRAMS_PER_CUBIC_CENTIMETRE_FACTOR * ATOMIC_MASS_UNIT_KG / volume;
 }
 
+// Volume in cubic Angstrom of `mass` atomic mass units at `density` g/cm^3: the
+// reverse of massDensity, the volume of one formula unit of a material.
+constexpr double volumeOfMass(double mass, double density) {
+    return mass * GRAMS_PER_CUBIC_CENTIMETRE_FACTOR * ATOMIC_MASS_UNIT_KG / density;
+}
+
 // Angstrom per centimetre and per micrometre.
 constexpr double ANGSTROM_PER_CM = 1e8;
 constexpr double ANGSTROM_PER_MICROMETRE = 1e4;
+// Angstrom per nanometre, millimetre and metre.
+constexpr double ANGSTROM_PER_NANOMETRE = 10;
+constexpr double ANGSTROM_PER_MILLIMETRE = 1e7;
+constexpr double ANGSTROM_PER_METRE = 1e10;
+
+// g/cm^3 per kg/m^3 (1e3 g per kg over 1e6 cm^3 per m^3).
+constexpr double GRAMS_PER_CM3_PER_KG_PER_M3 = 1e-3;
 
 } // namespace xtalyx

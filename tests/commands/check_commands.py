@@ -8,7 +8,8 @@
   CSV and JSON, an energy sweep's values;
 - angle: the cosine formula of a cubic cell, the sign variants of the -a dialogue;
 - optics: GaAs from 5 to 30 keV against the refraction dialogue (-r) at the
-  same energies, to its printed digits; mu = 4 pi beta / lambda;
+  same energies, to its printed digits; mu photo = 4 pi beta / lambda (total
+  attenuation: check_materials.py);
 - lines: the emission-line table;
 - every --help shows an example that runs, --version, a write error on
   standard output.
@@ -235,13 +236,18 @@ def optics_against_refraction_dialogue():
             check(agree, f"optics at {row['energy_eV']} eV: {key} {row[key]!r} against -r {text}")
         beta, wavelength = row["beta"], row["wavelength_A"]
         mu = 4 * math.pi * beta / wavelength * 1e8
-        check(close(row["mu_per_cm"], mu), f"optics: mu = 4 pi beta / lambda at {row['energy_eV']}")
-        check(close(row["attenuation_length_um"], 1e4 / mu), "optics: attenuation length 1/mu")
+        check(close(row["mu_photo_per_cm"], mu),
+              f"optics: mu photo = 4 pi beta / lambda at {row['energy_eV']}")
+        check(close(row["absorption_length_um"], 1e4 / mu), "optics: absorption length 1/mu photo")
+        check(close(row["mu_rho_photo_cm2_per_g"], mu / row["density_g_per_cm3"]),
+              "optics: mu/rho photo = mu photo / rho")
     same = rows("optics", "--cell", "5.65325", "--formula", "Ga 4 As 4", "--energy", "8keV")
     check(same[0]["F0_re"] == out[3]["F0_re"], "optics: 'Ga 4 As 4' is GaAs times 4")
     check(all(row["note"] is None for row in out), "optics: 5 to 30 keV inside the data")
     low = rows("optics", "--cell", "5.65325", "--formula", "GaAs", "--energy", "10eV")
     check("end values" in low[0]["note"], "optics: f', f'' beyond their range are said so")
+    check("beyond the attenuation data" in low[0]["note"] and low[0]["mu_total_per_cm"] is None,
+          "optics: no mu total beyond the attenuation data, and said so")
 
 
 def end_values_said():
@@ -268,7 +274,7 @@ def lines():
 
 
 def help_version_and_write_errors():
-    for name in ("bragg", "angle", "optics", "lines"):
+    for name in ("bragg", "angle", "optics", "lines", "materials", "filter"):
         done = run(name, "--help")
         check(done.returncode == 0 and f"Usage: xtalyx {name}" in done.stdout, f"{name} --help")
         example = re.search(r"Example:\n  xtalyx (.*)\n", done.stdout)

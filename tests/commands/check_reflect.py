@@ -31,6 +31,7 @@ def polonium(program, work):
     os.makedirs(os.path.join(work, "lib"))
     shutil.copy(os.path.join(DATA, "simple.dat"), os.path.join(work, "lib", "atomsf.dat"))
     shutil.copytree(os.path.join(DATA, "library"), os.path.join(work, "lib", "crystals"))
+    shutil.copy(os.path.join(HERE, "..", "..", "data", "attenuation.dat"), os.path.join(work, "lib"))
     done = subprocess.run(["lib/xtalyx", "reflect", "--crystal", "po", "--line", "Cu-Kalfa1",
                            "100", "111", "--format", "json"], executable=program, cwd=work,
                           capture_output=True, timeout=30)

@@ -12,6 +12,8 @@ A case file holds header lines, then sections:
     atomsf-dir: yes          make atomsf.dat a directory, so it cannot be read
     crystals: real | NAME    put data/crystals or data/NAME (beside this script) as the crystal
                              library "crystals" beside the atomic data file
+    attenuation: real | NAME put data/attenuation.dat or data/NAME beside it too
+    materials: real | NAME   put data/materials.txt or data/NAME beside it too
     copy: NAME               put data/NAME into the working directory
     results-dir: yes         make xtalyx.dat a directory, so it cannot be written
     results-link: PATH       make xtalyx.dat a link to PATH (/dev/full: writes fail)
@@ -29,7 +31,8 @@ banner ("@NAME" for common/NAME.txt, else one line of text). A table of
 one-shot command errors (run_dialogue.py PROGRAM --errors-table FILE) holds
 one case a line: arguments | exit status | the line on standard error;
 standard output must stay empty. Its rows may name the atomic data fixture
-first, as "atomsf=NAME args..."; argument zero is ./xtalyx.
+first, as "atomsf=NAME args..." (also crystals=, attenuation=, materials=);
+argument zero is ./xtalyx.
 
 Section texts are taken literally up to the next section line. A line
 "<no newline>" drops the line end before it. A line "@include NAME" is replaced
@@ -161,6 +164,13 @@ def run_case(program, header, sections, out=sys.stdout):
                             if header["crystals"] == "real"
                             else os.path.join(HERE, "data", header["crystals"]),
                             os.path.join(work, os.path.dirname(argv0), "crystals"))
+        for key, name in (("attenuation", "attenuation.dat"), ("materials", "materials.txt")):
+            if key in header:
+                source = (os.path.join(HERE, "..", "..", "data", name) if header[key] == "real"
+                          else os.path.join(HERE, "data", header[key]))
+                target_dir = os.path.join(work, os.path.dirname(argv0))
+                os.makedirs(target_dir, exist_ok=True)
+                shutil.copy(source, os.path.join(target_dir, name))
         if "copy" in header:
             shutil.copy(os.path.join(HERE, "data", header["copy"]), work)
         if header.get("atomsf-dir") == "yes":

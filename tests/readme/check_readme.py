@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Runs every session shown in the README against the built program.
 
-A session is a ```text block right after a line <!-- session: ARGS -->. In it,
+A session is a ```text block right after a line <!-- session: ARGS --> (ARGS split as
+a shell splits them, so a quoted argument may hold blanks). In it,
 what the user types is marked «like this» at the end of a line: the marked
 answers, each with a line end, are the standard input; the program's output
 is the block without the marks and the line ends typed after them.
@@ -11,6 +12,7 @@ is the block without the marks and the line ends typed after them.
 import difflib
 import os
 import re
+import shlex
 import subprocess
 import sys
 import tempfile
@@ -30,7 +32,7 @@ def main():
         stdin = "".join(answer + "\n" for answer in ANSWER.findall(block))
         expected = ANSWER.sub("", block)
         with tempfile.TemporaryDirectory() as work:
-            done = subprocess.run([program] + args.split(), cwd=work, input=stdin.encode(),
+            done = subprocess.run([program] + shlex.split(args), cwd=work, input=stdin.encode(),
                                   capture_output=True, timeout=60)
         actual = done.stdout.decode()
         if actual != expected or done.returncode != 0 or done.stderr:

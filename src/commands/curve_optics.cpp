@@ -1,0 +1,125 @@
+// xtalyx curve optics: delta, beta, the critical angle and the absorption and
+// attenuation lengths of a crystal or a material against the photon energy.
+#include <cmath>
+#include <memory>
+
+#include "commands/curve.h"
+#include "commands/medium.h"
+#include "units/units.h"
+
+namespace xtalyx {
+
+namespace {
+
+struct OpticsCurveOptions {
+    CrystalOptions crystal;
+    ContentOptions content;
+    MaterialOptions material;
+    RadiationOptions radiation;
+    std::string draw = "delta-beta";
+    OutputOptions output;
+};
+
+CommandResult runOpticsCurve(const OpticsCurveOptions& o, const CommandContext& context) {
+    const Outcome<OutputFormat, Failure> format = resolveOutput(o.output);
+    if (!format) {
+        return CommandResult::failure(format.error());
+    }
+    const bool lengths = o.draw == "lengths";
+    if (!lengths && o.draw != "delta-beta") {
+        return CommandResult::failure(
+            usageError(quoted("--draw", o.draw) + ": expected delta-beta or lengths"));
+    }
+    const Outcome<Medium, Failure> medium =
+        resolveMedium(o.crystal, o.content, o.material, context);
+    if (!medium) {
+        return CommandResult::failure(medium.error());
+    }
+    const Outcome<std::vector<Radiation>, Failure> radiation = resolveRadiation(o.radiation);
+    if (!radiation) {
+        return CommandResult::failure(radiation.error());
+    }
+    const Outcome<AttenuationTable, Failure> data = loadAttenuationTable(context);
+    if (!data) {
+        return CommandResult::failure(data.error());
+    }
+    ResultTable table;
+    table.columns = {{"wavelength_A", "lambda", "A", 7},
+                     {"energy_eV", "energy", "eV", 7},
+                     {"delta", "delta", "", 7},
+                     {"beta", "beta", "", 7},
+                     {"critical_angle_mrad", "critical", "mrad", 6},
+                     {"absorption_length_um", "1/mu photo", "um", 6},
+                     {"attenuation_length_um", "1/mu total", "um", 6},
+                     {"note", "note", "", 0, true}};
+    PlotSeries delta{"delta", {}, {}}, beta{"beta", {}, {}};
+    PlotSeries photo{"absorption length 1/mu photo (from f'')", {}, {}};
+    PlotSeries total{"attenuation length 1/mu total (with scattering)", {}, {}};
+    for (const Radiation& r : *radiation) {
+        const MediumAt at = mediumAt(*medium, r);
+        const ForwardOptics& f = at.optics;
+        const Outcome<std::optional<Attenuation>, Failure> a =
+            totalAttenuation(*data, medium->formula, f.massDensity, r.energy);
+        if (!a) {
+            return CommandResult::failure(a.error());
+        }
+        const double absorptionUm = f.absorptionLength / ANGSTROM_PER_MICROMETRE;
+        std::string note = at.note;
+        Value attenuationUm;
+        if (*a) {
+            attenuationUm = (*a)->attenuationLength * ANGSTROM_PER_CM / ANGSTROM_PER_MICROMETRE;
+            total.x.push_back(r.energy);
+            total.y.push_back(std::get<double>(attenuationUm));
+        } else {
+            note += (note.empty() ? "" : "; ") + std::string(BEYOND_ATTENUATION_NOTE);
+        }
+        table.rows.push_back({r.wavelength, r.energy, f.decrement.real(), f.decrement.imag(),
+                              f.criticalAngle * MILLIRADIAN_PER_RADIAN, absorptionUm, attenuationUm,
+                              note.empty() ? Value() : Value(note)});
+        delta.x.push_back(r.energy);
+        delta.y.push_back(f.decrement.real());
+        beta.x.push_back(r.energy);
+        beta.y.push_back(f.decrement.imag());
+        photo.x.push_back(r.energy);
+        photo.y.push_back(absorptionUm);
+    }
+    PlotFigure figure;
+    figure.xLabel = "photon energy (eV)";
+    figure.logY = true;
+    if (lengths) {
+        figure.title = medium->name + ": absorption and attenuation lengths";
+        figure.yLabel = "length (um)";
+        figure.key = PlotKey::BottomRight; // the lengths grow with energy
+        figure.series = {std::move(photo), std::move(total)};
+    } else {
+        figure.title = medium->name + ": 1 - n = delta + i beta";
+        figure.yLabel = "delta, beta";
+        figure.series = {std::move(delta), std::move(beta)};
+    }
+    return withPlot(renderTable(table, *format), o.output, std::move(figure), context);
+}
+
+} // namespace
+
+CurveDefinition defineOpticsCurve(CLI::App& curve) {
+    auto options = std::make_shared<OpticsCurveOptions>();
+    CLI::App* c = curve.add_subcommand(
+        "optics", "delta, beta, critical angle, absorption length (1/mu photo) and attenuation "
+                  "length (1/mu total) of a crystal or a material against the photon energy");
+    c->footer(std::string(ATTENUATION_HELP) +
+              "\n\nExample:\n  xtalyx curve optics --material Be --energy 1keV:30keV:0.1keV --draw "
+              "lengths --plot be.svg");
+    addCrystalOptions(*c, options->crystal);
+    addMaterialOptions(*c, options->material);
+    addContentOptions(*c, options->content);
+    addRadiationOptions(*c, options->radiation);
+    c->add_option("--draw", options->draw,
+                  "What --plot draws: delta-beta (default, delta and beta) or lengths (1/mu "
+                  "photo and 1/mu total), each on a logarithmic axis")
+        ->type_name("WHAT");
+    addOutputOptions(*c, options->output);
+    return {c,
+            [options](const CommandContext& context) { return runOpticsCurve(*options, context); }};
+}
+
+} // namespace xtalyx

@@ -1,0 +1,256 @@
+#include "commands/medium.h"
+
+#include "commands/quantity.h"
+#include "structure/structure.h"
+#include "text/text.h"
+#include "units/units.h"
+
+namespace xtalyx {
+
+namespace {
+
+std::string withExpected(const std::string& message, const std::string& expected) {
+    return message.find(": expected") == std::string::npos ? message + ": expected " + expected
+                                                           : message;
+}
+
+// A formula of element symbols as the periodic table writes them; empty when the
+// word is none.
+std::vector<FormulaPart> elementFormula(const std::string& word) {
+    const Outcome<std::vector<FormulaPart>> formula = parseFormula(word);
+    if (!formula || formula->empty()) {
+        return {};
+    }
+    for (const FormulaPart& part : *formula) {
+        if (elementSymbol(part.symbol) != part.symbol) {
+            return {};
+        }
+    }
+    return *formula;
+}
+
+bool sameFormula(const std::vector<FormulaPart>& a, const std::vector<FormulaPart>& b) {
+    if (a.size() != b.size()) {
+        return false;
+    }
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        if (a[i].symbol != b[i].symbol || a[i].count != b[i].count) {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool namedExactly(const Material& m, const std::string& word) {
+    if (m.name == word) {
+        return true;
+    }
+    for (const std::string& alias : m.aliases) {
+        if (alias == word) {
+            return true;
+        }
+    }
+    return false;
+}
+
+} // namespace
+
+bool isElementFormula(const std::string& word) {
+    return !elementFormula(word).empty();
+}
+
+Outcome<MaterialLibrary, Failure> loadMaterialLibrary(const CommandContext& context) {
+    Outcome<MaterialLibrary, MaterialError> library = readMaterialLibrary(context.materialsPath);
+    if (library) {
+        return std::move(*library);
+    }
+    const MaterialError& e = library.error();
+    const std::string expected = e.fault == MaterialFault::CannotOpen
+                                     ? "the materials library beside the program"
+                                     : "the materials library as installed with the program";
+    return Outcome<MaterialLibrary, Failure>::failure(
+        calculationError(withExpected(e.message, expected)));
+}
+
+Outcome<AttenuationTable, Failure> loadAttenuationTable(const CommandContext& context) {
+    Outcome<AttenuationTable, AttenuationError> table =
+        readAttenuationTable(context.attenuationPath);
+    if (table) {
+        return std::move(*table);
+    }
+    const AttenuationError& e = table.error();
+    const std::string expected = e.fault == AttenuationFault::CannotOpen
+                                     ? "the attenuation data file beside the program"
+                                     : "the attenuation data file as installed with the program";
+    return Outcome<AttenuationTable, Failure>::failure(
+        calculationError(withExpected(e.message, expected)));
+}
+
+Outcome<MaterialSpec, std::string> materialOfWord(const MaterialLibrary* library,
+                                                  const std::string& word,
+                                                  std::optional<double> density,
+                                                  const std::string& densityHint) {
+    using Result = Outcome<MaterialSpec, std::string>;
+    const std::vector<FormulaPart> formula = elementFormula(word);
+    if (library != nullptr) {
+        const Outcome<Material, MaterialError> found = findMaterial(*library, word);
+        // The library is looked up regardless of case, but a formula typed in its
+        // own case stays that formula: CO is carbon monoxide, not Co.
+        if (found && (formula.empty() || namedExactly(*found, word) ||
+                      sameFormula(formula, found->formula))) {
+            return MaterialSpec{found->name, found->formula, density.value_or(found->density)};
+        }
+    }
+    if (formula.empty()) {
+        return Result::failure(
+            "not a material of the library (xtalyx materials) nor a formula of element "
+            "symbols: expected a library name, or a formula " +
+            densityHint);
+    }
+    if (!density) {
+        return Result::failure(
+            "not a material of the library (xtalyx materials): expected a library name, or "
+            "the formula " +
+            densityHint);
+    }
+    return MaterialSpec{word, formula, *density};
+}
+
+void addMaterialOptions(CLI::App& app, MaterialOptions& options) {
+    app.add_option("--material", options.material,
+                   "A material without a cell: a name of the materials library (xtalyx "
+                   "materials) with its density, or a formula with --density")
+        ->type_name("NAME");
+    app.add_option("--density", options.density,
+                   "The material's density with its unit, g/cm3 or kg/m3 (a bare number is "
+                   "refused): with --material FORMULA or --formula, or instead of the library's")
+        ->type_name("RHO");
+}
+
+Outcome<Medium, Failure> mediumOfMaterial(const MaterialSpec& material, const std::string& named,
+                                          const CommandContext& context) {
+    const Outcome<std::vector<ElementCount>, Failure> atoms =
+        lookUpContent(material.formula, named, context.atomDataPath);
+    if (!atoms) {
+        return Outcome<Medium, Failure>::failure(atoms.error());
+    }
+    double mass = 0;
+    for (const ElementCount& a : *atoms) {
+        mass += a.count * a.element.mass;
+    }
+    return Medium{
+        material.name, material.formula, *atoms, volumeOfMass(mass, material.density), {}};
+}
+
+Outcome<Medium, Failure> resolveMedium(const CrystalOptions& crystal, const ContentOptions& content,
+                                       const MaterialOptions& material,
+                                       const CommandContext& context) {
+    using Result = Outcome<Medium, Failure>;
+    const bool crystalGiven =
+        !crystal.crystal.empty() || !crystal.cif.empty() || !crystal.cell.empty();
+    const bool materialGiven = !material.material.empty() || !material.density.empty();
+    if (materialGiven) {
+        if (crystalGiven) {
+            return Result::failure(
+                usageError("--material and --density give a material without a cell, --crystal, "
+                           "--cif and --cell a crystal: expected one of them"));
+        }
+        if (!material.material.empty() && !content.formula.empty()) {
+            return Result::failure(usageError(
+                "--material and --formula each give the material: expected one of them"));
+        }
+        double units = 0;
+        if (!readNumber(content.units, units) || units != 1) {
+            return Result::failure(usageError(
+                quoted("--z", content.units) +
+                ": a material by formula and density has no cell: expected --z with --cell"));
+        }
+        std::optional<double> density;
+        if (!material.density.empty()) {
+            const Outcome<double, QuantityProblem> rho = readDensity(material.density);
+            if (!rho) {
+                return Result::failure(usageError(
+                    quantityMessage("--density", material.density, rho.error(), EXPECTED_DENSITY)));
+            }
+            density = *rho;
+        }
+        if (!content.formula.empty()) {
+            const Outcome<std::vector<FormulaPart>> formula = parseFormula(content.formula);
+            if (!formula) {
+                return Result::failure(
+                    usageError(quoted("--formula", content.formula) + ": " + formula.error()));
+            }
+            const std::string named = quoted("--formula", content.formula);
+            return mediumOfMaterial({content.formula, *formula, *density}, named, context);
+        }
+        if (material.material.empty()) {
+            return Result::failure(
+                usageError(quoted("--density", material.density) +
+                           " without a material: expected --material or --formula with it"));
+        }
+        const Outcome<MaterialLibrary, Failure> library = loadMaterialLibrary(context);
+        if (!library) {
+            return Result::failure(library.error());
+        }
+        const std::string named = quoted("--material", material.material);
+        const Outcome<MaterialSpec, std::string> spec =
+            materialOfWord(&*library, trimmed(material.material), density,
+                           "with --density, as in --material C3H6O --density 0.79g/cm3");
+        if (!spec) {
+            return Result::failure(usageError(named + ": " + spec.error()));
+        }
+        return mediumOfMaterial(*spec, named, context);
+    }
+    if (!crystalGiven) {
+        if (!content.formula.empty()) {
+            return Result::failure(usageError(
+                quoted("--formula", content.formula) +
+                " without a cell or a density: expected --cell with it for the atoms of one "
+                "cell, or --density for a material, as in --density 1g/cm3"));
+        }
+        return Result::failure(
+            usageError("no material given: expected --material NAME (xtalyx materials), "
+                       "--formula with --density, or a crystal by --crystal, --cif or --cell"));
+    }
+    const Outcome<Crystal, Failure> c = resolveCrystal(crystal, context);
+    if (!c) {
+        return Result::failure(c.error());
+    }
+    const Outcome<std::vector<ElementCount>, Failure> atoms =
+        resolveContent(content, *c, context.atomDataPath);
+    if (!atoms) {
+        return Result::failure(atoms.error());
+    }
+    Medium medium;
+    medium.name = content.formula.empty() ? c->name : content.formula;
+    medium.atoms = *atoms;
+    for (const ElementCount& a : *atoms) {
+        medium.formula.push_back({elementSymbol(a.element.symbol), a.count});
+    }
+    medium.volume = c->cell.volume;
+    medium.cellNote = c->cellNote;
+    return medium;
+}
+
+MediumAt mediumAt(const Medium& medium, const Radiation& radiation) {
+    const ContentAt at = contentAt(medium.atoms, radiation);
+    return {at.sums, forwardOptics(at.sums, medium.volume, radiation.wavelength),
+            dataNote(at.outsideGrid, at.nearEdges, medium.cellNote)};
+}
+
+Outcome<std::optional<Attenuation>, Failure>
+totalAttenuation(const AttenuationTable& table, const std::vector<FormulaPart>& formula,
+                 double density, double energy) {
+    using Result = Outcome<std::optional<Attenuation>, Failure>;
+    const Outcome<Attenuation, AttenuationError> a = attenuation(table, formula, density, energy);
+    if (a) {
+        return std::optional<Attenuation>(*a);
+    }
+    if (a.error().fault == AttenuationFault::OutsideGrid) {
+        return std::optional<Attenuation>();
+    }
+    return Result::failure(
+        calculationError(withExpected(a.error().message, "the attenuation data of every element")));
+}
+
+} // namespace xtalyx

@@ -94,7 +94,11 @@ std::vector<std::string> closestNames(const std::string& word,
     std::vector<std::string> best;
     std::size_t bestDistance = allowed + 1;
     for (const std::string& candidate : candidates) {
-        if (candidate == word) {
+        // The distance is at least the difference in length: a long word (a
+        // pasted line) is measured against nothing, in time linear in its length.
+        const std::size_t gap = word.size() > candidate.size() ? word.size() - candidate.size()
+                                                               : candidate.size() - word.size();
+        if (candidate == word || gap > allowed) {
             continue;
         }
         const std::size_t d = editDistance(word, candidate);

@@ -51,8 +51,13 @@ constexpr double massDensity(double mass, double volume) {
     return mass * GRAMS_PER_CUBIC_CENTIMETRE_FACTOR * ATOMIC_MASS_UNIT_KG / volume;
 }
 
-// Angstrom per centimetre and per micrometre.
+// Angstrom per centimetre, millimetre, micrometre and nanometre.
 constexpr double ANGSTROM_PER_CM = 1e8;
+constexpr double ANGSTROM_PER_MILLIMETRE = 1e7;
 constexpr double ANGSTROM_PER_MICROMETRE = 1e4;
+constexpr double ANGSTROM_PER_NANOMETRE = 10;
+
+// Milli-electronvolts per electronvolt.
+constexpr double MILLIELECTRONVOLT_PER_ELECTRONVOLT = 1e3;
 
 } // namespace xtalyx

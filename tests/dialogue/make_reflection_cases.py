@@ -10,6 +10,9 @@ that F_h = 84 n for every allowed reflection and
     Darwin width w = 2 C |chi_h| / sin 2theta   (C = 1 or |cos 2theta|),
     FWHM of the Darwin curve without absorption = 3 / (2 sqrt 2) w
       (R = (|eta| - sqrt(eta^2 - 1))^2 = 1/2 at |eta| = 3 / (2 sqrt 2)),
+    integrated reflectivity (8/3) C |chi_h| / sin 2theta = 4/3 w (Darwin 1914; over
+      eta the curve integrates to 8/3), each of the incident beam's width,
+    widths in energy dE = E dtheta / tan theta (Bragg's law differentiated),
     peak reflectivity 1, extinction length lambda sin theta / (pi C |chi_h|),
     refraction shift -Re chi_0 / sin 2theta
 (A. Authier, Dynamical Theory of X-ray Diffraction (2001) ch. 4-5;
@@ -100,15 +103,28 @@ def report(hkl, wavelength, atoms, forbidden=False, asymmetry=0.0):
     def row(name, values):
         return f"  {name:<32}{values[0]:<32}{values[1]}\n"
 
+    energy = HC / wavelength
+    tan = math.tan(theta)
+
+    def in_energy(width):
+        de = energy * width / tan
+        return f"{de * 1e3:.4f} meV, dE/E {de / energy:.4g}"
+
+    fwhms = [3 / (2 * math.sqrt(2)) * w for w in incidence]
+
     text += f"{'':34}{'sigma':<32}pi\n"
     text += row("polarisation factor C", [f"{c:.6f}" for c in factors])
     text += row("Darwin width (total reflection)", [angle(w) for w in widths])
     if asymmetry:
         text += row("  seen by the incident beam", [angle(w) for w in incidence])
         text += row("  seen by the reflected beam", [angle(w) for w in exit_widths])
-    text += row("FWHM of the reflectivity curve",
-                [angle(3 / (2 * math.sqrt(2)) * w) for w in incidence])
+    text += row("  in energy (incident beam)", [in_energy(w) for w in incidence])
+    text += row("FWHM of the reflectivity curve", [angle(w) for w in fwhms])
+    text += row("  in energy", [in_energy(w) for w in fwhms])
     text += row("peak reflectivity", ["1.0000", "1.0000"])
+    text += row("integrated reflectivity",
+                [f"{4 / 3 * w * 1e6:.4f} urad, {energy * 4 / 3 * w / tan * 1e3:.4f} meV"
+                 for w in incidence])
     text += row("extinction length", [f"{x:.4f} um" for x in lengths])
     text += "  refraction shift of the peak      " + angle(shift) + "\n"
     text += "  absorption: mu = 0 1/cm, absorption length = infinite\n"

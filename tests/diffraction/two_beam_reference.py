@@ -112,7 +112,7 @@ def total_range(inside, start, width):
             last = start + direction * step
             step *= 2
         outside = start + direction * step
-        for _ in range(80):
+        for _ in range(48):
             mid = (last + outside) / 2
             if inside(mid):
                 last = mid
@@ -223,3 +223,62 @@ def measure(x, y):
     x_lo = np.interp(half, [y[lo - 1], y[lo]], [x[lo - 1], x[lo]])
     x_hi = np.interp(half, [y[hi + 1], y[hi]], [x[hi + 1], x[hi]])
     return y[i], x_hi - x_lo, (x_hi + x_lo) / 2
+
+
+# --- Crystals from the program's data file, read here -------------------------------------
+
+HC = 12398.518264025246  # eV Angstrom, the program's constant
+R_E = 2.817938e-5  # Angstrom, the program's value
+
+
+def read_atomsf(path):
+    """Symbol -> (nine coefficients, ten reference numbers, grid [(E, f', f'')])."""
+    words = []
+    with open(path, encoding="utf-8") as f:
+        for line in f:
+            if not line.startswith("#"):
+                words.extend(line.split())
+    table, i = {}, 0
+    while i < len(words):
+        numbers = [float(w) for w in words[i + 2:i + 21]]
+        count = int(words[i + 21])
+        grid = [tuple(float(w) for w in words[i + 22 + 3 * k:i + 25 + 3 * k])
+                for k in range(count)]
+        table[words[i]] = (numbers[:9], numbers[9:], grid)
+        i += 22 + 3 * count
+    return table
+
+
+def dispersion_at(grid, energy):
+    """The data file's interpolation: f' linear in ln E, ln f'' linear in ln E."""
+    energies = [p[0] for p in grid]
+    j = int(np.searchsorted(energies, energy, side="right"))
+    a, b = grid[j - 1], grid[j]
+    t = np.log(energy / a[0]) / np.log(b[0] / a[0])
+    f2 = a[2] * (b[2] / a[2]) ** t if a[2] > 0 and b[2] > 0 else a[2] + t * (b[2] - a[2])
+    return a[1] + t * (b[1] - a[1]), f2
+
+
+def diamond_chi(atoms, symbol, a, b_iso, energy, hkl):
+    """chi_0, chi_h, chi_-h, theta_B and lambda of a diamond-structure crystal (origin
+    choice 1) at a photon energy: f0 from the nine coefficients, f' f'' from the grid."""
+    coefficients, _, grid = atoms[symbol.upper()]
+    fp, fpp = dispersion_at(grid, energy)
+    wavelength = HC / energy
+    fcc = [(0, 0, 0), (0, .5, .5), (.5, 0, .5), (.5, .5, 0)]
+    sites = [np.add(t, base) for t in fcc for base in ((0, 0, 0), (.25, .25, .25))]
+    s = np.sqrt(sum(i * i for i in hkl)) / (2 * a)
+
+    def f0(s):
+        c = coefficients
+        return sum(c[2 * i] * np.exp(-c[2 * i + 1] * s * s) for i in range(4)) + c[8]
+
+    def total(h, s, debye):
+        f = (f0(s) + fp + 1j * fpp) * debye
+        return sum(f * np.exp(2j * np.pi * np.dot(h, x)) for x in sites)
+
+    scale = -R_E * wavelength ** 2 / (np.pi * a ** 3)
+    debye = np.exp(-b_iso * s * s)
+    return (scale * total((0, 0, 0), 0.0, 1.0), scale * total(hkl, s, debye),
+            scale * total(tuple(-i for i in hkl), s, debye), np.arcsin(wavelength * s),
+            wavelength)

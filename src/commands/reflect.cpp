@@ -98,8 +98,9 @@ void addColumns(ResultTable& table, bool hexagonal) {
 // The columns from the geometry to the absorption coefficient.
 constexpr int TWO_BEAM_COLUMNS = 46;
 
+// +0: a negative zero would say only which way the rounding went.
 Value valueOf(const std::optional<double>& x, double scale) {
-    return x && std::isfinite(*x) ? Value(*x * scale) : Value();
+    return x && std::isfinite(*x) ? Value(*x * scale + 0.0) : Value();
 }
 
 void addTwoBeamValues(std::vector<Value>& row, const BraggReflection& b) {
@@ -333,14 +334,16 @@ CommandRun defineReflect(CLI::App& app) {
                    "cell")
         ->type_name("HKL");
     app.footer(
-        "Columns: theta_B and sin(theta)/lambda; the Darwin widths (full width of total "
-        "reflection) of the symmetric case (Darwin sym) and as the incident (in) and the "
-        "reflected beam (out) see them, also in energy (meV, dE/E = dtheta / tan theta_B); "
-        "FWHM, peak and integrated reflectivity (int. R, over the angle in urad and over the "
-        "energy in meV) of the computed curve for sigma, pi and the beam of polarisation P; "
-        "extinction length Lambda_0/pi and Pendelloesung distance Lambda_0; in the Laue case "
-        "the absorption of the weakly and strongly absorbed wave fields; the refraction shift "
-        "of the centre and mu. Definitions: man xtalyx, DEFINITIONS.");
+        std::string(
+            "Columns: theta_B and sin(theta)/lambda; the Darwin widths (full width of total "
+            "reflection) of the symmetric case (Darwin sym) and as the incident (in) and the "
+            "reflected beam (out) see them, also in energy (meV, dE/E = dtheta / tan theta_B); "
+            "FWHM, peak and integrated reflectivity (int. R, over the angle in urad and over the "
+            "energy in meV) of the computed curve for sigma, pi and the beam of polarisation P; "
+            "extinction length Lambda_0/pi and Pendelloesung distance Lambda_0; in the Laue case "
+            "the absorption of the weakly and strongly absorbed wave fields; the refraction shift "
+            "of the centre and mu. Definitions: man xtalyx, DEFINITIONS.\n\n") +
+        app.get_footer() + "\n  xtalyx reflect --crystal Si --energy 9.7keV --all --theta-max 80");
     return runWithCommonInputs(options, runReflect);
 }
 

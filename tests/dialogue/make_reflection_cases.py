@@ -76,6 +76,11 @@ def report(hkl, wavelength, atoms, forbidden=False, asymmetry=0.0):
         return text
     if theta is None:
         return text
+    if asymmetry and abs(asymmetry) > math.degrees(theta):
+        # No Bragg case: the beams would pass through opposite faces.
+        return text + (f"  no Bragg case: theta_B = {math.degrees(theta):.5g} deg is below the "
+                       f"asymmetry {abs(asymmetry):.5g} deg, the beams would pass through "
+                       "opposite faces (a Laue case)\n")
     chi0 = -R_E * wavelength ** 2 * f0 / (math.pi * volume)
     chih = -R_E * wavelength ** 2 * fh / (math.pi * volume)
     text += "  chi_0  = " + cplx(chi0, 0) + "\n"
@@ -319,11 +324,49 @@ H K L = ERROR: expecting three integer numbers. Try again: """ + symmetric + \
         "Results saved in file xtalyx.dat\n" + COMMAND + "\n<no newline>\n"
 
 
+def beyond_case():
+    cu = 1.540562
+    first = report((1, 0, 0), cu, 1)
+    beyond, steep = report((1, 0, 0), cu, 1, asymmetry=20), report((2, 1, 0), cu, 1, asymmetry=20)
+    return f"""# Planes 20 deg from the surface: (1 0 0), theta_B 13.3 deg, has no Bragg case
+# and the report says so with its theta_B; (2 1 0), theta_B 30.9 deg, is computed.
+args: -x
+argv0: lib/xtalyx
+atomsf: simple.dat
+crystals: library
+--- stdin
+l
+po
+Cu-Kalfa1
+1 0 0
+A
+20
+1 0 0
+
+2 1 0
+x
+--- stdout
+@include banner
+{MENU}Crystals in the library:
+  Po
+Crystal: {LATTICE}""" + \
+        structure_report("Po", "221 P m -3 m (Hall symbol -P 4 2 3)", PO_SITE, 1, "Po",
+                         density(1)) + """@include wavelengths
+@include choose
+<no newline>
+
+H K L = """ + first + "Results saved in file xtalyx.dat\n" + COMMAND + \
+        "Asymmetry angle between surface and planes (deg, 0 for the symmetric case) = " \
+        "\nH K L = " + beyond + "Results saved in file xtalyx.dat\n" + COMMAND + "\nH K L = " + \
+        steep + "Results saved in file xtalyx.dat\n" + COMMAND + "\n<no newline>\n"
+
+
 def main():
     folder = sys.argv[1]
     for name, text in (("reflection_library", library_case()), ("reflection_cif", cif_case()),
                        ("reflection_typed", typed_case()),
-                       ("reflection_asymmetric_and_bad_answers", asymmetric_case())):
+                       ("reflection_asymmetric_and_bad_answers", asymmetric_case()),
+                       ("reflection_asymmetry_beyond_bragg_angle", beyond_case())):
         with open(os.path.join(folder, name + ".case"), "w", encoding="utf-8") as f:
             f.write(text)
 

@@ -200,7 +200,7 @@ CommandResult runRocking(const RockingOptions& o, const CommandContext& context)
     }
     PlotSeries sigma{"sigma", {}, curve.sigma}, pi{"pi", {}, curve.pi};
     PlotSeries beam{fmt::format("R P={:g}", cut->polarisationDegree), {}, curve.beam};
-    PlotSeries sigmaT{"T sigma", {}, curve.sigmaT}, piT{"T pi", {}, curve.piT};
+    PlotSeries sigmaT{"T sigma", {}, curve.sigmaT};
     for (std::size_t i = 0; i < curve.offset.size(); ++i) {
         const double x = energy ? curve.offset[i] * MILLIELECTRONVOLT_PER_ELECTRONVOLT
                                 : curve.offset[i] * MICRORADIAN_PER_RADIAN;
@@ -224,7 +224,7 @@ CommandResult runRocking(const RockingOptions& o, const CommandContext& context)
             row.push_back(note);
         }
         table.rows.push_back(std::move(row));
-        for (PlotSeries* s : {&sigma, &pi, &beam, &sigmaT, &piT}) {
+        for (PlotSeries* s : {&sigma, &pi, &beam, &sigmaT}) {
             s->x.push_back(x);
         }
     }
@@ -233,7 +233,8 @@ CommandResult runRocking(const RockingOptions& o, const CommandContext& context)
     beam.title += fwhmText(b.beam, energy);
     PlotFigure figure;
     figure.title = reflection + " at " + radiationText(*radiation) + ", " +
-                   cutText(*cut, b.input.asymmetry * RAD_TO_DEG);
+                   cutText(*cut, b.input.asymmetry * RAD_TO_DEG) +
+                   (energy ? ", against the energy at a fixed angle" : "");
     figure.xLabel = energy ? "E - E_0 (meV)" : "theta - theta_B (urad)";
     figure.yLabel = plate ? "reflectivity, transmission" : "reflectivity";
     figure.series = {std::move(sigma), std::move(pi)};
@@ -241,8 +242,7 @@ CommandResult runRocking(const RockingOptions& o, const CommandContext& context)
         figure.series.push_back(std::move(beam));
     }
     if (plate) {
-        figure.series.push_back(std::move(sigmaT));
-        figure.series.push_back(std::move(piT));
+        figure.series.push_back(std::move(sigmaT)); // pi's transmission in the numbers only
     }
     return withPlot(renderTable(table, *format), o.output, std::move(figure), context);
 }

@@ -404,8 +404,7 @@ struct Curve {
     double fixed; // the other variable: relative energy (angle scans), offset (energy scans)
     bool energy;
     double operator()(double x) const {
-        return energy ? twoBeamAt(*setup, fixed, x).reflected
-                      : twoBeamAt(*setup, x, fixed).reflected;
+        return energy ? reflectivityAt(*setup, fixed, x) : reflectivityAt(*setup, x, fixed);
     }
 };
 struct AveragedCurve {
@@ -690,7 +689,7 @@ Outcome<BraggReflection> braggReflection(const BraggInput& in) {
 }
 
 double reflectivity(const BraggReflection& r, Polarisation p, double offset) {
-    return twoBeamAt(setupOf(r, p), offset).reflected;
+    return reflectivityAt(setupOf(r, p), offset);
 }
 
 RockingCurve rockingCurve(const BraggReflection& r, double window, int points,

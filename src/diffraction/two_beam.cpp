@@ -75,7 +75,7 @@ TwoBeamIntensities uncoupled(const TwoBeamSetup& s, const Point& p) {
     return out;
 }
 
-TwoBeamIntensities usualAt(const TwoBeamSetup& s, const Point& p) {
+TwoBeamIntensities usualAt(const TwoBeamSetup& s, const Point& p, bool transmission) {
     TwoBeamIntensities out;
     const complex eta = usualEta(s, p);
     const double flux = 1 / std::abs(s.asymmetryFactor); // |gamma_h| / gamma_0
@@ -111,7 +111,10 @@ TwoBeamIntensities usualAt(const TwoBeamSetup& s, const Point& p) {
         const complex q = phase(p.waveNumber, f.epsilon[0] - f.epsilon[1], t);
         const complex denominator = c2 - c1 * q;
         out.reflected = std::norm(c1 * c2 * (1.0 - q) / denominator) * flux;
-        out.transmitted = std::norm((c2 - c1) * phase(p.waveNumber, f.epsilon[0], t) / denominator);
+        if (transmission) {
+            out.transmitted =
+                std::norm((c2 - c1) * phase(p.waveNumber, f.epsilon[0], t) / denominator);
+        }
     } else {
         // D_0 = 1 and D_h = 0 at the entrance (Zachariasen 1945 eq. 3.137).
         const complex p1 = phase(p.waveNumber, f.epsilon[0], t);
@@ -385,10 +388,10 @@ TwoBeamIntensities exactAt(const TwoBeamSetup& s, const Point& p) {
     std::array<complex, 4> front{}, back{};
     for (int j = 0; j < 4; ++j) {
         const complex e = f.epsilon[j];
-        const complex grown = phase(p.waveNumber, e, t);
-        const bool atBack = std::abs(grown) > 1;
-        front[j] = atBack ? 1.0 / grown : 1.0;
-        back[j] = atBack ? 1.0 : grown;
+        // Im eps > 0: the field grows with depth.
+        const bool atBack = e.imag() > 0;
+        front[j] = atBack ? phase(p.waveNumber, e, -t) : 1.0;
+        back[j] = atBack ? 1.0 : phase(p.waveNumber, e, t);
         m[0][j] = (2 * g.gamma0 + e) * front[j];
         m[1][j] = f.ratio[j] * (f.sumFront + e) * front[j];
         m[2][j] = e * back[j];
@@ -452,7 +455,16 @@ TwoBeamIntensities twoBeamAt(const TwoBeamSetup& s, double offset, double relati
     if (!s.coupled) {
         return uncoupled(s, p);
     }
-    return s.input.solution == Solution::Usual ? usualAt(s, p) : exactAt(s, p);
+    return s.input.solution == Solution::Usual ? usualAt(s, p, true) : exactAt(s, p);
+}
+
+double reflectivityAt(const TwoBeamSetup& s, double offset, double relativeEnergy) {
+    const Point p = pointAt(s, offset, relativeEnergy);
+    if (!s.coupled) {
+        return 0;
+    }
+    return s.input.solution == Solution::Usual ? usualAt(s, p, false).reflected
+                                               : exactAt(s, p).reflected;
 }
 
 bool totallyReflected(const TwoBeamSetup& s, double offset, double relativeEnergy) {

@@ -81,6 +81,9 @@ struct TwoBeamIntensities {
 // energy E = E_0 (1 + relativeEnergy). chi scales as lambda^2 (f', f'' stay
 // those of E_0).
 TwoBeamIntensities twoBeamAt(const TwoBeamSetup& s, double offset, double relativeEnergy = 0);
+// The reflected intensity alone (a plate's transmission left out), for scans
+// that measure a curve.
+double reflectivityAt(const TwoBeamSetup& s, double offset, double relativeEnergy = 0);
 
 // Without absorption (chi_0 real, C^2 chi_h chi_-h replaced by its modulus),
 // whether a half-space reflects totally at the point: no wave field

@@ -267,6 +267,45 @@ double adaptiveSimpson(const F& f, double a, double b, int panels, double tolera
     return sum;
 }
 
+// Gauss-Kronrod 7-15 on [a, b], halved where the two rules differ by more than
+// the tolerance (nodes and weights: Piessens et al., QUADPACK (1983)).
+template <typename F> double kronrod(const F& f, double a, double b, double tolerance, int depth) {
+    static const double x[8] = {
+        0.991455371120812639, 0.949107912342758525, 0.864864423359769073, 0.741531185599394440,
+        0.586087235467691130, 0.405845151377397167, 0.207784955007898468, 0.0};
+    static const double k[8] = {0.022935322010529225, 0.063092092629978553, 0.104790010322250184,
+                                0.140653259715525919, 0.169004726639267903, 0.190350578064785410,
+                                0.204432940075298892, 0.209482141084727828};
+    static const double g[4] = {0.129484966168869693, 0.279705391489276668, 0.381830050505118945,
+                                0.417959183673469388};
+    const double mid = (a + b) / 2, half = (b - a) / 2;
+    double kronrodSum = k[7] * f(mid), gaussSum = g[3] * f(mid);
+    for (int i = 0; i < 7; ++i) {
+        const double both = f(mid - half * x[i]) + f(mid + half * x[i]);
+        kronrodSum += k[i] * both;
+        if (i % 2 == 1) {
+            gaussSum += g[i / 2] * both;
+        }
+    }
+    kronrodSum *= half;
+    gaussSum *= half;
+    if (depth <= 0 || std::abs(kronrodSum - gaussSum) <= tolerance) {
+        return kronrodSum;
+    }
+    return kronrod(f, a, mid, tolerance / 2, depth - 1) +
+           kronrod(f, mid, b, tolerance / 2, depth - 1);
+}
+
+template <typename F>
+double adaptiveKronrod(const F& f, double a, double b, int panels, double tolerance) {
+    double sum = 0;
+    const double width = (b - a) / panels;
+    for (int i = 0; i < panels; ++i) {
+        sum += kronrod(f, a + i * width, a + (i + 1) * width, tolerance / panels, 30);
+    }
+    return sum;
+}
+
 // The integral beyond the last of two shells [X/4, X/2] and [X/2, X] (parts
 // a and b) of a tail A / x^2 + B / x^4: (9 b - a) / 7; b for A / x^2 alone.
 double tailBeyond(double a, double b) {
@@ -278,15 +317,15 @@ double tailBeyond(double a, double b) {
 // centre, then over shells of doubling width up to a thousand widths, and
 // beyond them from the last two shells.
 template <typename F> double integrateSmooth(const F& f, double centre, double width) {
-    const double tolerance = 1e-10 * width;
+    const double tolerance = 1e-11 * width;
     double inner = 16 * width;
-    double sum = adaptiveSimpson(f, centre - inner, centre + inner, 64, tolerance);
+    double sum = adaptiveKronrod(f, centre - inner, centre + inner, 16, tolerance);
     for (double side : {-1.0, 1.0}) {
         double previous = 0, last = 0;
         for (double x = inner; x < 1024 * width; x *= 2) {
             previous = last;
-            last = side > 0 ? adaptiveSimpson(f, centre + x, centre + 2 * x, 8, tolerance)
-                            : adaptiveSimpson(f, centre - 2 * x, centre - x, 8, tolerance);
+            last = side > 0 ? adaptiveKronrod(f, centre + x, centre + 2 * x, 1, tolerance)
+                            : adaptiveKronrod(f, centre - 2 * x, centre - x, 1, tolerance);
             sum += last;
         }
         sum += tailBeyond(previous, last);

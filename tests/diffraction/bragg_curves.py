@@ -14,7 +14,8 @@ Two sets a case and polarisation, both from two_beam_reference.py:
   xrayutilities' 4x4 model (simpack.DynamicalModel) with our chi.
 
 Peak and full width at half maximum from the sampled curve by linear interpolation of the
-crossings.
+crossings; and, for the usual form to the last digits, of numpy's Darwin-Prins formula by
+scipy's bounded minimisation (the peak) and Brent's method (the half-maximum points).
 
     /usr/bin/python3 tests/diffraction/bragg_curves.py > tests/diffraction/bragg_curves.txt
 """
@@ -22,6 +23,7 @@ import sys
 
 import numpy as np
 import xrayutilities as xu
+from scipy import optimize
 
 import structure_factors as sfm
 import two_beam_reference as ref
@@ -54,6 +56,24 @@ def xu_simple(material, hkl, inplane, normal, geometry, chis):
     return model, theta, asym
 
 
+def precise_lines(out, theta, phi, chis, width, centre):
+    """FWHM and peak of the usual form's Darwin-Prins curve, found to the last digits."""
+    for pol, factor in (("sigma", 1.0), ("pi", abs(np.cos(2 * theta)))):
+        w = width * factor
+
+        def r(x):
+            return float(ref.usual(np.array([x]), theta, phi, *chis, factor)[0][0])
+
+        best = optimize.minimize_scalar(lambda x: -r(x), bounds=(centre - 2 * w, centre + 2 * w),
+                                        method="bounded", options={"xatol": 1e-14 * w})
+        peak = r(best.x)
+        lo = optimize.brentq(lambda x: r(x) - peak / 2, centre - 8 * w, best.x, xtol=1e-16 * w,
+                             rtol=8.9e-16)
+        hi = optimize.brentq(lambda x: r(x) - peak / 2, best.x, centre + 8 * w, xtol=1e-16 * w,
+                             rtol=8.9e-16)
+        out.write(f"usual-{pol} {hi - lo!r} {peak!r}\n")
+
+
 def exact_lines(out, theta, phi, chis, width, centre):
     """The exact form's widths and the 4x4 model's curve, sigma and pi."""
     chi0, chih, chihbar = chis
@@ -76,6 +96,7 @@ def main():
     out.write("# Bragg reflections computed by tests/diffraction/bragg_curves.py; do not edit.\n")
     out.write("# case NAME volume wavelength thetaB phi Re(F0) Im(F0) Re(Fh) Im(Fh) Re(F-h) Im(F-h)\n")
     out.write("# POLARISATION darwin-width incidence-width fwhm peak (radians): the usual form\n")
+    out.write("# usual-POLARISATION fwhm peak: the usual form's curve to the last digits\n")
     out.write("# exact-POLARISATION incidence-width exit-width fwhm peak (radians): the exact form\n")
     si, ge, c, gaas = xu.materials.Si, xu.materials.Ge, xu.materials.C, xu.materials.GaAs
     cases = [
@@ -116,6 +137,7 @@ def main():
             curve = model.simulate(alphai, geometry=geometry, idxref=0)
             peak, fwhm, _ = ref.measure(offset, curve)
             out.write(f"{pol} {factor * darwin!r} {width!r} {fwhm!r} {peak!r}\n")
+        precise_lines(out, theta, phi, chis, darwin / np.sqrt(abs(b)), centre)
         exact_lines(out, theta, phi, chis, darwin / np.sqrt(abs(b)), centre)
 
     # GaAs: the Darwin-Prins formula evaluated here, symmetric case.
@@ -137,6 +159,7 @@ def main():
             curve, _ = ref.usual(offset, theta, 0.0, *chis, factor)
             peak, fwhm, _ = ref.measure(offset, curve)
             out.write(f"{pol} {factor * darwin!r} {factor * darwin!r} {fwhm!r} {peak!r}\n")
+        precise_lines(out, theta, 0.0, chis, darwin, -chis[0].real / sin2)
         exact_lines(out, theta, 0.0, chis, darwin, -chis[0].real / sin2)
 
 

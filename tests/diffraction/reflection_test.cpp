@@ -23,10 +23,15 @@ struct Expected {
 struct ExpectedExact {
     double incidence, exit, fwhm, peak;
 };
+// The usual form's curve measured to the last digits (scipy's Brent).
+struct ExpectedPrecise {
+    double fwhm = 0, peak = 0;
+};
 struct Case {
     std::string name;
     BraggInput input;
     Expected sigma, pi;
+    ExpectedPrecise preciseSigma, precisePi;
     ExpectedExact exactSigma, exactPi;
 };
 
@@ -52,6 +57,10 @@ std::vector<Case> readCases() {
         } else if ((kind == "sigma" || kind == "pi") && !cases.empty()) {
             Expected& x = kind == "sigma" ? cases.back().sigma : cases.back().pi;
             w >> x.darwin >> x.incidence >> x.fwhm >> x.peak;
+        } else if ((kind == "usual-sigma" || kind == "usual-pi") && !cases.empty()) {
+            ExpectedPrecise& x =
+                kind == "usual-sigma" ? cases.back().preciseSigma : cases.back().precisePi;
+            w >> x.fwhm >> x.peak;
         } else if ((kind == "exact-sigma" || kind == "exact-pi") && !cases.empty()) {
             ExpectedExact& x =
                 kind == "exact-sigma" ? cases.back().exactSigma : cases.back().exactPi;
@@ -147,6 +156,28 @@ TEST(BraggReflection, SiliconOneOneOneAsPublished) {
                 1e-15);
     EXPECT_NEAR(r->absorptionCoefficient * 1e8, 146.0, 0.03 * 146.0);
     EXPECT_NEAR(r->absorptionLength * r->absorptionCoefficient, 1, 1e-12);
+}
+
+// Where the usual form holds, FWHM and peak are those of the Darwin-Prins
+// curve to 1e-9 (scipy's Brent method on numpy's formula): the bisection on
+// the curve loses nothing against the fine scan it replaces.
+TEST(BraggReflection, UsualFormCurveMeasuredToTheLastDigits) {
+    int usual = 0;
+    for (const Case& c : readCases()) {
+        auto r = braggReflection(c.input);
+        ASSERT_TRUE(r) << c.name;
+        if (r->conditions.solution != Solution::Usual) {
+            continue;
+        }
+        ++usual;
+        for (Polarisation p : {Polarisation::Sigma, Polarisation::Pi}) {
+            const ExpectedPrecise& x = p == Polarisation::Sigma ? c.preciseSigma : c.precisePi;
+            const CurveMeasures& m = r->widths(p).curve;
+            EXPECT_LT(relative(m.fwhm, x.fwhm), 1e-9) << c.name;
+            EXPECT_LT(relative(m.peakReflectivity, x.peak), 1e-9) << c.name;
+        }
+    }
+    EXPECT_EQ(usual, 9);
 }
 
 // The half-maximum points are where the curve is at half its peak, and

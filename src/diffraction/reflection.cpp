@@ -312,23 +312,36 @@ double tailBeyond(double a, double b) {
     return (9 * b - a) / 7;
 }
 
-// The integral over the whole line of a curve whose tails fall as 1 /
+// Where a curve is taken: the range of its variable the geometry allows.
+struct Domain {
+    double lo = -INFINITE, hi = INFINITE;
+};
+
+// The integral over the domain of a curve whose tails fall as 1 /
 // (x - centre)^2 (a reflection's, fringes averaged): within 16 widths of the
 // centre, then over shells of doubling width up to a thousand widths, and
-// beyond them from the last two shells.
-template <typename F> double integrateSmooth(const F& f, double centre, double width) {
+// beyond them from the last two shells, where the domain goes on.
+template <typename F>
+double integrateSmooth(const F& f, double centre, double width, const Domain& d = {}) {
     const double tolerance = 1e-11 * width;
-    double inner = 16 * width;
-    double sum = adaptiveKronrod(f, centre - inner, centre + inner, 16, tolerance);
+    const double inner = 16 * width;
+    double sum = adaptiveKronrod(f, std::max(d.lo, centre - inner), std::min(d.hi, centre + inner),
+                                 16, tolerance);
     for (double side : {-1.0, 1.0}) {
+        const double end = side > 0 ? d.hi - centre : centre - d.lo;
         double previous = 0, last = 0;
-        for (double x = inner; x < 1024 * width; x *= 2) {
+        bool open = true;
+        for (double x = inner; x < 1024 * width && x < end; x *= 2) {
+            const double far = std::min(2 * x, end);
             previous = last;
-            last = side > 0 ? adaptiveKronrod(f, centre + x, centre + 2 * x, 1, tolerance)
-                            : adaptiveKronrod(f, centre - 2 * x, centre - x, 1, tolerance);
+            last = side > 0 ? adaptiveKronrod(f, centre + x, centre + far, 1, tolerance)
+                            : adaptiveKronrod(f, centre - far, centre - x, 1, tolerance);
             sum += last;
+            open = far == 2 * x;
         }
-        sum += tailBeyond(previous, last);
+        if (open && end > inner) {
+            sum += tailBeyond(previous, last);
+        }
     }
     return sum;
 }
@@ -339,22 +352,32 @@ template <typename F> double integrateSmooth(const F& f, double centre, double w
 // fringes are finer than the samples allowed, the fringe average (the usual
 // form only).
 template <typename F, typename A>
-double integrateCurve(const F& f, const A& averaged, const Scale& s, bool exact) {
+double integrateCurve(const F& f, const A& averaged, const Scale& s, bool exact,
+                      const Domain& d = {}) {
     if (s.fringe <= 0) {
-        return integrateSmooth(f, s.centre, s.width);
+        return integrateSmooth(f, s.centre, s.width, d);
     }
     const double x = 64 * std::max(s.width, s.fringe);
     const double c = s.centre;
     const double wanted = x / (s.fringe / 2);
     if (wanted * 8 > MOST_SAMPLES && !exact) {
-        return integrateSmooth(averaged, c, s.width);
+        return integrateSmooth(averaged, c, s.width, d);
     }
     const int panels = static_cast<int>(std::min<double>(MOST_SAMPLES / 16, std::ceil(wanted / 2)));
     const double tolerance = 1e-10 * s.width;
-    const double middle = adaptiveSimpson(f, c - x / 2, c + x / 2, 2 * panels, tolerance);
-    const double outer = adaptiveSimpson(f, c - x, c - x / 2, panels, tolerance) +
-                         adaptiveSimpson(f, c + x / 2, c + x, panels, tolerance);
-    return middle + 2 * outer;
+    const auto part = [&](double a, double b, int n) {
+        a = std::max(a, d.lo);
+        b = std::min(b, d.hi);
+        return b > a ? adaptiveSimpson(f, a, b, n, tolerance) : 0.0;
+    };
+    double sum = part(c - x / 2, c + x / 2, 2 * panels);
+    for (double side : {-1.0, 1.0}) {
+        const double outer =
+            side > 0 ? part(c + x / 2, c + x, panels) : part(c - x, c - x / 2, panels);
+        const bool open = side > 0 ? c + x <= d.hi : c - x >= d.lo;
+        sum += open ? 2 * outer : outer;
+    }
+    return sum;
 }
 
 // --- Total reflection -------------------------------------------------------------
@@ -466,6 +489,25 @@ template <typename F> CurveMeasures measure(const F& f, const Scale& s) {
     return s.fringe > 0 ? measureFringes(f, s) : measureSmooth(f, s);
 }
 
+// The incidence angles of a curve: the beams keep to their sides of the
+// surface, and near backscattering a reflection below 90 deg ends there (past
+// 90 deg the beam meets the planes from the other side, its mirror image).
+Domain angleDomain(const BraggReflection& r) {
+    const double theta = r.input.braggAngle, phi = r.input.asymmetry;
+    Domain d;
+    for (double zero : {phi - theta, -phi - theta}) {
+        // The zeros of sin(theta_B + x -+ phi) nearest x = 0 on either side.
+        const double below = zero - PI * std::ceil(zero / PI);
+        d.lo = std::max(d.lo, below);
+        d.hi = std::min(d.hi, below + PI);
+    }
+    const double width = std::max(r.sigma.incidenceWidth.value_or(0), 0.0);
+    if (r.conditions.backscattering && theta + r.curveCentre + width < PI / 2) {
+        d.hi = std::min(d.hi, PI / 2 - theta);
+    }
+    return d;
+}
+
 void polarised(BraggReflection& r, Polarisation p, const AngleEstimate& estimate) {
     PolarisedWidths& w = p == Polarisation::Sigma ? r.sigma : r.pi;
     const BraggInput& in = r.input;
@@ -553,8 +595,8 @@ void polarised(BraggReflection& r, Polarisation p, const AngleEstimate& estimate
     const Scale angle = angleScale(r, s);
     const Curve curve{&s, 0, false};
     w.curve = measure(curve, angle);
-    w.curve.integrated =
-        integrateCurve(curve, AveragedCurve{&s, 0, false}, angle, k.solution == Solution::Exact);
+    w.curve.integrated = integrateCurve(curve, AveragedCurve{&s, 0, false}, angle,
+                                        k.solution == Solution::Exact, angleDomain(r));
     if (k.solution == Solution::Usual) {
         // dE / E = dtheta / tan theta_B.
         w.curve.fwhmEnergy = w.curve.fwhm / tanB * r.energy;

@@ -88,7 +88,10 @@ std::string polarisedRows(const BraggReflection& b) {
     const bool asymmetric = b.input.asymmetry != 0;
     std::string text = fmt::format("{:34}{:<32}{}\n", "", "sigma", "pi");
     const auto row = [&text, &b](const char* name, auto value) {
-        text += fmt::format("  {:<32}{:<32}{}\n", name, value(b.sigma), value(b.pi));
+        // A sigma value as wide as its column keeps a blank before pi's.
+        const std::string sigma = value(b.sigma);
+        text += fmt::format("  {:<32}{:<32}{}\n", name, sigma.size() < 32 ? sigma : sigma + " ",
+                            value(b.pi));
     };
     const auto curve = [](const PolarisedWidths& w, double x) {
         return w.curve.measured ? std::optional<double>(x) : std::nullopt;

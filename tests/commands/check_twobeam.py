@@ -211,19 +211,32 @@ def backscattering():
         relative = np.linspace(-2e-5, 3e-5, 2001)
         along, _ = ref.exact_half_space(fixed, theta, 0.0, chi0, chih, chihb, relative=relative)
         _, fwhm_e, centre_e = ref.measure(relative, along)
+        # The integral over the energy: 200 widths about the centre, and beyond as much
+        # again as over the outer half (the tails fall as 1 / dE^2).
+        wide = centre_e + np.linspace(-100 * fwhm_e, 100 * fwhm_e, 40001)
+        tails, _ = ref.exact_half_space(fixed, theta, 0.0, chi0, chih, chihb, relative=wide)
+        outer = abs(wide - centre_e) > 50 * fwhm_e
+        integral_e = (np.trapz(tails, wide) + np.trapz(tails[outer & (wide > centre_e)],
+                                                       wide[outer & (wide > centre_e)])
+                      + np.trapz(tails[outer & (wide < centre_e)], wide[outer & (wide < centre_e)]))
         modulus = math.sqrt(abs(chih * chihb))
         lo, hi = ref.total_range(
             lambda x: ref.totally_reflected(theta, 0.0, chi0, modulus, 1.0, fixed, x),
             centre_e, fwhm_e)
         differences = (rel(row["fwhm_sigma_urad"], fwhm * 1e6), rel(row["peak_sigma"], peak),
                        rel(row["fwhm_sigma_meV"], fwhm_e * energy * 1e3),
-                       rel(row["darwin_incidence_sigma_meV"], (hi - lo) * energy * 1e3))
+                       rel(row["darwin_incidence_sigma_meV"], (hi - lo) * energy * 1e3),
+                       rel(row["integrated_sigma_urad"], np.trapz(curve, offsets) * 1e6),
+                       rel(row["integrated_sigma_meV"], integral_e * energy * 1e3))
+        print("    differences: " + ", ".join(f"{d:.1e}" for d in differences))
         check(abs(math.degrees(theta) - theta_deg) < 1e-3 and "no angle reaches it" in row["note"]
               and row["darwin_incidence_sigma_urad"] is None and max(differences) < 0.01
               and abs(math.degrees(theta + middle) - 90) < 1e-3,
               f"Si(444) at theta_B = {theta_deg} deg: FWHM {row['fwhm_sigma_urad']:.5g} urad, "
               f"peak {row['peak_sigma']:.4f} at 90 deg, in energy {row['fwhm_sigma_meV']:.4g} meV, "
-              f"Darwin {row['darwin_incidence_sigma_meV']:.4g} meV; worst difference "
+              f"Darwin {row['darwin_incidence_sigma_meV']:.4g} meV, integrated "
+              f"{row['integrated_sigma_urad']:.4g} urad and {row['integrated_sigma_meV']:.4g} meV; "
+              "worst difference "
               f"{max(differences):.1e}; the note")
 
 
@@ -298,9 +311,18 @@ def thin_bragg():
 def integrated_limits():
     """At 30 keV: thick, the integral of the Darwin-Prins curve with absorption evaluated
     here, below the Darwin limit (8/3) |chi_h| / sin 2 theta_B that it approaches as
-    absorption vanishes (kappa = Im chi_0 / |chi_h| ~ 1e-2); thin, a 10 nm plate against
-    the kinematical Q t / gamma_0 with the plate's absorption, Q (1 - exp(-2 mu t /
-    gamma_0)) / (2 mu) (Zachariasen 1945 sec. 3.7; doc/physics.md)."""
+    absorption vanishes (kappa = Im chi_0 / |chi_h| ~ 1e-2); thin, a 30 nm plate against
+    the usual form's plate evaluated here and the kinematical Q t / gamma_0 with the
+    plate's absorption, Q (1 - exp(-2 mu t / gamma_0)) / (2 mu) (Zachariasen 1945 sec. 3.7;
+    doc/physics.md), which it meets to the dynamical correction (pi t / Lambda_0)^2 / 3."""
+
+    def whole_line(x, curve, centre, half):
+        """trapz over the samples and beyond them as much again as over the outer half."""
+        total = np.trapz(curve, x)
+        for side in (x > centre + half, x < centre - half):
+            total += np.trapz(curve[side], x[side])
+        return total
+
     for material, hkl in ((SI, (1, 1, 1)), (SI, (3, 3, 3)), (GE, (1, 1, 1))):
         chi0, chih, chihb, theta, wavelength = crystal(material, 30000, hkl)
         name = f"{material[0]}({''.join(map(str, hkl))})"
@@ -308,24 +330,29 @@ def integrated_limits():
                           plane(hkl))[0]
         darwin = 8 / 3 * abs(chih) / math.sin(2 * theta)
         w = darwin * 3 / 4
-        x = -chi0.real / math.sin(2 * theta) + np.linspace(-2000 * w, 2000 * w, 4000001)
+        centre = -chi0.real / math.sin(2 * theta)
+        x = centre + np.linspace(-2000 * w, 2000 * w, 4000001)
         curve, _ = ref.usual(x, theta, 0.0, chi0, chih, chihb)
-        left, right = x < x.mean() - 1000 * w, x > x.mean() + 1000 * w
-        dense = (np.trapz(curve, x) + np.trapz(curve[left], x[left])
-                 + np.trapz(curve[right], x[right]))
+        dense = whole_line(x, curve, centre, 1000 * w)
+        t = 300  # Angstrom
         thin = json_rows("reflect", "--crystal", material[0], "--energy", "30keV", plane(hkl),
-                         "--thickness", "10nm")[0]
+                         "--thickness", "30nm")[0]
+        fringe = wavelength / (t * 2 * math.cos(theta))
+        x = centre + np.linspace(-64 * fringe, 64 * fringe, 2000001)
+        plate, _ = ref.usual(x, theta, 0.0, chi0, chih, chihb, 1.0, t, wavelength)
+        thin_dense = whole_line(x, plate, centre, 32 * fringe)
         q = math.pi ** 2 * abs(chih) ** 2 / (wavelength * math.sin(2 * theta))
         mu = -2 * math.pi * chi0.imag / wavelength
-        t = 100
         kinematical = q * (1 - math.exp(-2 * mu * t / math.sin(theta))) / (2 * mu)
         d_thick = rel(thick["integrated_sigma_urad"], dense * 1e6)
-        d_thin = rel(thin["integrated_sigma_urad"], kinematical * 1e6)
-        check(d_thick < 1e-4 and thick["integrated_sigma_urad"] < darwin * 1e6 and d_thin < 1e-4,
+        d_thin = rel(thin["integrated_sigma_urad"], thin_dense * 1e6)
+        d_kin = rel(thin["integrated_sigma_urad"], kinematical * 1e6)
+        check(d_thick < 1e-4 and thick["integrated_sigma_urad"] < darwin * 1e6 and d_thin < 1e-4
+              and d_kin < 1e-3,
               f"{name} at 30 keV: integrated {thick['integrated_sigma_urad']:.6g} urad, the curve "
-              f"here {dense * 1e6:.6g} ({d_thick:.1e}), Darwin limit {darwin * 1e6:.5g}; 10 nm "
-              f"{thin['integrated_sigma_urad']:.6g} urad, kinematical {kinematical * 1e6:.6g} "
-              f"({d_thin:.1e})")
+              f"here {dense * 1e6:.6g} ({d_thick:.1e}), Darwin limit {darwin * 1e6:.5g}; 30 nm "
+              f"{thin['integrated_sigma_urad']:.6g} urad, the plate here {thin_dense * 1e6:.6g} "
+              f"({d_thin:.1e}), kinematical {kinematical * 1e6:.6g} ({d_kin:.1e})")
 
 
 def energy_widths():

@@ -306,10 +306,14 @@ double adaptiveKronrod(const F& f, double a, double b, int panels, double tolera
     return sum;
 }
 
-// The integral beyond the last of two shells [X/4, X/2] and [X/2, X] (parts
-// a and b) of a tail A / x^2 + B / x^4: (9 b - a) / 7; b for A / x^2 alone.
-double tailBeyond(double a, double b) {
-    return (9 * b - a) / 7;
+// The integral from X to `limit` of a tail A / x^2 + B / x^4 fitted to two
+// shells [X/4, X/2] and [X/2, X] (parts a and b): with u = A / X and
+// v = B / (3 X^3), a = 2u + 56v and b = u + 7v, and the integral is
+// u (1 - X/L) + v (1 - (X/L)^3); (9 b - a) / 7 to infinity.
+double tailTo(double a, double b, double x, double limit) {
+    const double v = (a - 2 * b) / 42, u = b - 7 * v;
+    const double r = std::isinf(limit) ? 0 : x / limit;
+    return u * (1 - r) + v * (1 - r * r * r);
 }
 
 // Where a curve is taken: the range of its variable the geometry allows.
@@ -320,7 +324,7 @@ struct Domain {
 // The integral over the domain of a curve whose tails fall as 1 /
 // (x - centre)^2 (a reflection's, fringes averaged): within 16 widths of the
 // centre, then over shells of doubling width up to a thousand widths, and
-// beyond them from the last two shells, where the domain goes on.
+// from there to the domain's end from the last two shells.
 template <typename F>
 double integrateSmooth(const F& f, double centre, double width, const Domain& d = {}) {
     const double tolerance = 1e-11 * width;
@@ -329,18 +333,16 @@ double integrateSmooth(const F& f, double centre, double width, const Domain& d 
                                  16, tolerance);
     for (double side : {-1.0, 1.0}) {
         const double end = side > 0 ? d.hi - centre : centre - d.lo;
-        double previous = 0, last = 0;
-        bool open = true;
-        for (double x = inner; x < 1024 * width && x < end; x *= 2) {
+        double previous = 0, last = 0, x = inner;
+        for (; x < 1024 * width && x < end; x *= 2) {
             const double far = std::min(2 * x, end);
             previous = last;
             last = side > 0 ? adaptiveKronrod(f, centre + x, centre + far, 1, tolerance)
                             : adaptiveKronrod(f, centre - far, centre - x, 1, tolerance);
             sum += last;
-            open = far == 2 * x;
         }
-        if (open && end > inner) {
-            sum += tailBeyond(previous, last);
+        if (x < end && x > 2 * inner) {
+            sum += tailTo(previous, last, x, end);
         }
     }
     return sum;
@@ -374,8 +376,9 @@ double integrateCurve(const F& f, const A& averaged, const Scale& s, bool exact,
     for (double side : {-1.0, 1.0}) {
         const double outer =
             side > 0 ? part(c + x / 2, c + x, panels) : part(c - x, c - x / 2, panels);
-        const bool open = side > 0 ? c + x <= d.hi : c - x >= d.lo;
-        sum += open ? 2 * outer : outer;
+        // Beyond X to the domain's end L, A (1/X - 1/L) of an A / x^2 tail.
+        const double end = side > 0 ? d.hi - c : c - d.lo;
+        sum += outer + (x < end ? outer * (1 - (std::isinf(end) ? 0 : x / end)) : 0);
     }
     return sum;
 }
@@ -595,8 +598,12 @@ void polarised(BraggReflection& r, Polarisation p, const AngleEstimate& estimate
     const Scale angle = angleScale(r, s);
     const Curve curve{&s, 0, false};
     w.curve = measure(curve, angle);
-    w.curve.integrated = integrateCurve(curve, AveragedCurve{&s, 0, false}, angle,
-                                        k.solution == Solution::Exact, angleDomain(r));
+    // The usual form's curve is one of theta - theta_B over the whole line, and
+    // meets the Darwin and kinematical limits there; the exact form's holds
+    // for the angles the geometry allows.
+    const bool exact = k.solution == Solution::Exact;
+    w.curve.integrated = integrateCurve(curve, AveragedCurve{&s, 0, false}, angle, exact,
+                                        exact ? angleDomain(r) : Domain{});
     if (k.solution == Solution::Usual) {
         // dE / E = dtheta / tan theta_B.
         w.curve.fwhmEnergy = w.curve.fwhm / tanB * r.energy;

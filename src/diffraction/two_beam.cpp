@@ -45,24 +45,31 @@ struct UsualFields {
 
 UsualFields usualFields(const TwoBeamSetup& s, const Point& p, complex eta) {
     const bool laue = s.input.geometry == Geometry::Laue;
-    const complex root = std::sqrt(eta * eta + (laue ? 1.0 : -1.0));
+    complex root = std::sqrt(eta * eta + (laue ? 1.0 : -1.0));
+    // eps_1 - eps_2 = coupling s root / gamma_0: the sign that makes the
+    // first field decay faster.
+    if ((s.coupling * root).imag() > 0) {
+        root = -root;
+    }
     const complex w[2] = {-eta + root, -eta - root};
+    const complex scale = s.coupling * (p.chiScale / (2 * s.gamma0));
+    const complex refraction = s.input.chi0 * (p.chiScale / (2 * s.gamma0));
     UsualFields f;
     for (int j = 0; j < 2; ++j) {
         // u = 2 gamma_0 eps - chi_0 = coupling s w (Authier 2001 eq. 4.26 in our symbols)
-        const complex u = s.coupling * p.chiScale * w[j];
         f.ratio[j] = s.ratio * w[j];
-        f.epsilon[j] = (u + s.input.chi0 * p.chiScale) / (2 * s.gamma0);
-    }
-    if (f.epsilon[0].imag() > f.epsilon[1].imag()) {
-        std::swap(f.ratio[0], f.ratio[1]);
-        std::swap(f.epsilon[0], f.epsilon[1]);
+        f.epsilon[j] = scale * w[j] + refraction;
     }
     return f;
 }
 
+// exp(-i k eps t), and its squared modulus exp(2 k t Im eps).
 complex phase(double waveNumber, complex epsilon, double thickness) {
-    return std::exp(complex(0, -1) * waveNumber * epsilon * thickness);
+    const double kt = waveNumber * thickness;
+    return std::polar(std::exp(kt * epsilon.imag()), -kt * epsilon.real());
+}
+double phaseNorm(double waveNumber, complex epsilon, double thickness) {
+    return std::exp(2 * waveNumber * thickness * epsilon.imag());
 }
 
 // Only refraction and absorption: no reflection.
@@ -108,19 +115,21 @@ TwoBeamIntensities usualAt(const TwoBeamSetup& s, const Point& p, bool transmiss
     if (s.input.geometry == Geometry::Bragg) {
         // D_0 = 1 at the entrance, D_h = 0 at the back (Zachariasen 1945 eq. 3.130):
         // D_h(0) = c1 c2 (1 - q) / (c2 - c1 q), q = P1 / P2, |q| <= 1.
+        // |a / b|^2 as |a|^2 / |b|^2, and |P1|^2 without the phase.
         const complex q = phase(p.waveNumber, f.epsilon[0] - f.epsilon[1], t);
-        const complex denominator = c2 - c1 * q;
-        out.reflected = std::norm(c1 * c2 * (1.0 - q) / denominator) * flux;
+        const double denominator = std::norm(c2 - c1 * q);
+        out.reflected = std::norm(c1 * c2 * (1.0 - q)) / denominator * flux;
         if (transmission) {
             out.transmitted =
-                std::norm((c2 - c1) * phase(p.waveNumber, f.epsilon[0], t) / denominator);
+                std::norm(c2 - c1) * phaseNorm(p.waveNumber, f.epsilon[0], t) / denominator;
         }
     } else {
         // D_0 = 1 and D_h = 0 at the entrance (Zachariasen 1945 eq. 3.137).
         const complex p1 = phase(p.waveNumber, f.epsilon[0], t);
         const complex p2 = phase(p.waveNumber, f.epsilon[1], t);
-        out.reflected = std::norm(c1 * c2 * (p1 - p2) / (c2 - c1)) * flux;
-        out.transmitted = std::norm((c2 * p1 - c1 * p2) / (c2 - c1));
+        const double denominator = std::norm(c2 - c1);
+        out.reflected = std::norm(c1 * c2 * (p1 - p2)) / denominator * flux;
+        out.transmitted = std::norm(c2 * p1 - c1 * p2) / denominator;
     }
     return out;
 }

@@ -22,6 +22,11 @@ SKIPPED = 77
 PICTURES = [
     ("rocking-si-111.svg",
      ["curve", "rocking", "--crystal", "Si", "--line", "Cu-Kalfa1", "111"]),
+    ("laue-si-220.svg",
+     ["curve", "rocking", "--crystal", "Si", "--energy", "20keV", "220", "--geometry", "laue",
+      "--thickness", "200um", "--window", "10", "--points", "1201"]),
+    ("energy-si-111.svg",
+     ["curve", "rocking", "--crystal", "Si", "--energy", "9.7keV", "111", "--scan", "energy"]),
     ("mirror-au.svg",
      ["curve", "mirror", "--crystal", "Au", "--energy", "8keV", "--roughness", "5"]),
     ("dispersion-au.svg",

@@ -81,7 +81,7 @@ ScatteringCrystal atWavelength(const ScatteringCrystal& crystal, double waveleng
 }
 
 Outcome<ReflectionReport> analyseReflection(const ScatteringCrystal& crystal, const Miller& hkl,
-                                            double asymmetry) {
+                                            const CrystalCut& cut) {
     using Result = Outcome<ReflectionReport>;
     if (hkl.h == 0 && hkl.k == 0 && hkl.l == 0) {
         return Result::failure("(0 0 0) is the forward direction, no reflection");
@@ -100,8 +100,9 @@ Outcome<ReflectionReport> analyseReflection(const ScatteringCrystal& crystal, co
     r.f.fhbar = r.forbidden ? 0 : withoutResidue(r.f.fhbar, scale);
     r.weak = !r.forbidden && std::abs(r.f.fh) < WEAK_REFLECTION_FRACTION * std::abs(r.f0.fh);
     if (r.braggAngle) {
-        if (std::fabs(asymmetry) >= *r.braggAngle) {
-            return Result::failure("the asymmetry angle must be smaller than the Bragg angle");
+        r.geometryProblem = geometryProblem(*r.braggAngle, cut.asymmetry, cut.geometry);
+        if (r.geometryProblem) {
+            return r;
         }
         BraggInput input;
         input.volume = crystal.cell.volume;
@@ -110,7 +111,10 @@ Outcome<ReflectionReport> analyseReflection(const ScatteringCrystal& crystal, co
         input.f0 = r.f0.fh;
         input.fh = r.f.fh;
         input.fhbar = r.f.fhbar;
-        input.asymmetry = asymmetry;
+        input.asymmetry = cut.asymmetry;
+        input.geometry = cut.geometry;
+        input.thickness = cut.thickness;
+        input.polarisationDegree = cut.polarisationDegree;
         Outcome<BraggReflection> bragg = braggReflection(input);
         if (bragg) {
             r.bragg = *bragg;

@@ -51,14 +51,25 @@ struct ReflectionReport {
     // reflection, without the residue of a cancelling sum (withoutResidue).
     StructureFactor f;
     StructureFactor f0; // F_0
+    // The geometry asked for has no two-beam case of this reflection (its
+    // Bragg angle against the asymmetry): then there is no `bragg`.
+    std::optional<GeometryProblem> geometryProblem;
     // The two-beam quantities, when the reflection is reachable.
     std::optional<BraggReflection> bragg;
 };
 
-// asymmetry: the angle between surface and planes, radians (0: symmetric).
-// Fails for (0 0 0) and when |asymmetry| reaches the Bragg angle.
+// How the crystal meets the beam.
+struct CrystalCut {
+    double asymmetry = 0; // angle between surface and planes, radians (0: symmetric Bragg)
+    Geometry geometry = Geometry::Bragg;
+    double thickness = 0;          // Angstrom; 0: a thick crystal
+    double polarisationDegree = 0; // P of the beam quantities
+};
+
+// Fails for (0 0 0) only; a cut whose geometry the reflection cannot have
+// is reported in geometryProblem.
 Outcome<ReflectionReport> analyseReflection(const ScatteringCrystal& crystal, const Miller& hkl,
-                                            double asymmetry = 0);
+                                            const CrystalCut& cut = {});
 
 // The point group's rotations acting on Miller indices, from the space group.
 std::vector<IndexRotation> indexRotations(const SpaceGroup& group);

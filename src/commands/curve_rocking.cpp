@@ -5,7 +5,10 @@
 #include <fmt/format.h>
 
 #include "analysis/analysis.h"
+#include "analysis/notes.h"
+#include "commands/crystal_cut.h"
 #include "commands/curve.h"
+#include "text/text.h"
 #include "units/units.h"
 
 namespace xtalyx {
@@ -33,24 +36,54 @@ struct RockingOptions {
     CrystalOptions crystal;
     RadiationOptions radiation;
     std::vector<std::string> planes;
-    std::string asymmetry = "0"; // degrees
-    std::string window = "6";    // Darwin widths
+    CutOptions cut;
+    std::string scan = "angle";
+    std::string window = "6"; // Darwin widths
     std::string points = "401";
     OutputOptions output;
 };
+
+std::string fwhmText(const CurveMeasures& m, bool energy) {
+    return energy
+               ? fmt::format(" (FWHM {:.4g} meV, peak {:.4f})",
+                             m.fwhmEnergy * MILLIELECTRONVOLT_PER_ELECTRONVOLT, m.peakReflectivity)
+               : fmt::format(" (FWHM {:.4g} urad, peak {:.4f})", m.fwhm * MICRORADIAN_PER_RADIAN,
+                             m.peakReflectivity);
+}
+
+std::string cutText(const CrystalCut& cut, double asymmetryDegrees) {
+    std::string text;
+    if (cut.geometry == Geometry::Laue) {
+        text = asymmetryDegrees == 90 || asymmetryDegrees == -90
+                   ? std::string("symmetric Laue case")
+                   : fmt::format("Laue case, asymmetry {:.6g} deg", asymmetryDegrees);
+    } else {
+        text = asymmetryDegrees != 0 ? fmt::format("asymmetry {:.6g} deg", asymmetryDegrees)
+                                     : std::string("symmetric Bragg case");
+    }
+    if (cut.thickness > 0) {
+        text += fmt::format(", {:.6g} um plate", cut.thickness / ANGSTROM_PER_MICROMETRE);
+    }
+    return text;
+}
 
 CommandResult runRocking(const RockingOptions& o, const CommandContext& context) {
     const Outcome<OutputFormat, Failure> format = resolveOutput(o.output);
     if (!format) {
         return CommandResult::failure(format.error());
     }
-    double asymmetry = 0, widths = 0;
-    int points = 0;
-    if (!readNumber(o.asymmetry, asymmetry) || !(std::fabs(asymmetry) < 90)) {
-        return CommandResult::failure(
-            usageError(quoted("--asymmetry", o.asymmetry) +
-                       ": expected the angle between surface and planes in degrees, below 90"));
+    const Outcome<CrystalCut, Failure> cut = resolveCut(o.cut);
+    if (!cut) {
+        return CommandResult::failure(cut.error());
     }
+    const std::string scan = lowerCase(trimmed(o.scan));
+    if (scan != "angle" && scan != "energy") {
+        return CommandResult::failure(
+            usageError(quoted("--scan", o.scan) + ": expected angle or energy"));
+    }
+    const bool energy = scan == "energy";
+    double widths = 0;
+    int points = 0;
     if (!readNumber(o.window, widths) || !(widths > 0) || widths > 1000) {
         return CommandResult::failure(usageError(
             quoted("--window", o.window) +
@@ -59,6 +92,11 @@ CommandResult runRocking(const RockingOptions& o, const CommandContext& context)
     if (!readPoints(o.points, points)) {
         return CommandResult::failure(usageError(quoted("--points", o.points) +
                                                  ": expected a whole number from 2 to 100000"));
+    }
+    if (cut->geometry == Geometry::Laue && !(cut->thickness > 0)) {
+        return CommandResult::failure(
+            usageError("--geometry laue needs the thickness of the plate: expected --thickness, "
+                       "as in 100um"));
     }
     const Outcome<Crystal, Failure> crystal = resolveCrystal(o.crystal, context);
     if (!crystal) {
@@ -89,18 +127,24 @@ CommandResult runRocking(const RockingOptions& o, const CommandContext& context)
             calculationError(scattering.error() + ": expected the atomic data of every element"));
     }
     const std::string reflection = crystal->name + " " + planeText(*hkl);
-    const Outcome<ReflectionReport> report =
-        analyseReflection(*scattering, *hkl, asymmetry * DEG_TO_RAD);
+    const Outcome<ReflectionReport> report = analyseReflection(*scattering, *hkl, *cut);
     if (!report) {
-        return CommandResult::failure(usageError(quoted("--asymmetry", o.asymmetry) + ": " +
-                                                 report.error() + " of " + reflection +
-                                                 ": expected a smaller angle"));
+        return CommandResult::failure(usageError(report.error()));
     }
     if (!report->braggAngle) {
         return CommandResult::failure(calculationError(fmt::format(
             "{} cannot reflect {:.7g} A: the wavelength exceeds 2d = {:.7g} A: expected a "
             "shorter wavelength or a plane of larger spacing",
             reflection, radiation->wavelength, 2 * report->d)));
+    }
+    if (report->geometryProblem) {
+        return CommandResult::failure(calculationError(
+            reflection + ": " +
+            geometryProblemText(*report->geometryProblem, *report->braggAngle, cut->asymmetry,
+                                cut->geometry) +
+            ": expected " +
+            (cut->geometry == Geometry::Laue ? "--asymmetry above theta_B, or --geometry bragg"
+                                             : "--asymmetry below theta_B, or --geometry laue")));
     }
     if (report->forbidden) {
         return CommandResult::failure(calculationError(
@@ -113,40 +157,90 @@ CommandResult runRocking(const RockingOptions& o, const CommandContext& context)
                          "cancel"));
     }
     const BraggReflection& b = *report->bragg;
-    const RockingCurve curve = rockingCurve(b, rockingWindow(b, widths), points);
+    const ScanVariable variable = energy ? ScanVariable::Energy : ScanVariable::Angle;
+    const RockingCurve curve =
+        rockingCurve(b, rockingWindow(b, widths, variable), points, variable);
+    const bool plate = cut->thickness > 0;
+    const bool polarised = !o.cut.polarisation.empty();
+    std::string note;
+    for (const std::string& part : twoBeamNotes(b)) {
+        note += (note.empty() ? "" : "; ") + part;
+    }
+    note = dataNote(scattering->outsideGrid, scattering->nearEdges, note);
 
     ResultTable table;
-    table.columns = {{"offset_urad", "theta-theta_B", "urad", 7},
-                     {"offset_arcsec", "theta-theta_B", "arcsec", 7},
-                     {"R_sigma", "R sigma", "", 6},
-                     {"R_pi", "R pi", "", 6},
-                     {"R_unpolarised", "R unpolarised", "", 6}};
-    const std::string note = dataNote(scattering->outsideGrid, scattering->nearEdges);
+    if (energy) {
+        table.columns = {{"energy_eV", "energy", "eV", 10},
+                         {"energy_offset_meV", "E-E_0", "meV", 7}};
+    } else {
+        table.columns = {{"offset_urad", "theta-theta_B", "urad", 7},
+                         {"offset_arcsec", "theta-theta_B", "arcsec", 7}};
+    }
+    table.columns.push_back({"R_sigma", "R sigma", "", 6});
+    table.columns.push_back({"R_pi", "R pi", "", 6});
+    table.columns.push_back({"R_unpolarised", "R unpolarised", "", 6});
+    if (polarised) {
+        table.columns.push_back(
+            {"R_beam", fmt::format("R P={:g}", cut->polarisationDegree), "", 6});
+    }
+    if (plate) {
+        table.columns.push_back({"T_sigma", "T sigma", "", 6});
+        table.columns.push_back({"T_pi", "T pi", "", 6});
+        table.columns.push_back({"T_unpolarised", "T unpolarised", "", 6});
+        if (polarised) {
+            table.columns.push_back(
+                {"T_beam", fmt::format("T P={:g}", cut->polarisationDegree), "", 6});
+        }
+    }
     if (!note.empty()) {
         table.columns.push_back({"note", "note", "", 0, true});
     }
     PlotSeries sigma{"sigma", {}, curve.sigma}, pi{"pi", {}, curve.pi};
+    PlotSeries beam{fmt::format("R P={:g}", cut->polarisationDegree), {}, curve.beam};
+    PlotSeries sigmaT{"T sigma", {}, curve.sigmaT};
     for (std::size_t i = 0; i < curve.offset.size(); ++i) {
-        const double urad = curve.offset[i] * MICRORADIAN_PER_RADIAN;
-        table.rows.push_back({urad, curve.offset[i] * ARCSEC_PER_RADIAN, curve.sigma[i],
-                              curve.pi[i], curve.unpolarised[i]});
-        if (!note.empty()) {
-            table.rows.back().push_back(note);
+        const double x = energy ? curve.offset[i] * MILLIELECTRONVOLT_PER_ELECTRONVOLT
+                                : curve.offset[i] * MICRORADIAN_PER_RADIAN;
+        std::vector<Value> row;
+        if (energy) {
+            row = {b.energy + curve.offset[i], x};
+        } else {
+            row = {x, curve.offset[i] * ARCSEC_PER_RADIAN};
         }
-        sigma.x.push_back(urad);
-        pi.x.push_back(urad);
+        row.insert(row.end(), {curve.sigma[i], curve.pi[i], curve.unpolarised[i]});
+        if (polarised) {
+            row.push_back(curve.beam[i]);
+        }
+        if (plate) {
+            row.insert(row.end(), {curve.sigmaT[i], curve.piT[i], curve.unpolarisedT[i]});
+            if (polarised) {
+                row.push_back(curve.beamT[i]);
+            }
+        }
+        if (!note.empty()) {
+            row.push_back(note);
+        }
+        table.rows.push_back(std::move(row));
+        for (PlotSeries* s : {&sigma, &pi, &beam, &sigmaT}) {
+            s->x.push_back(x);
+        }
     }
-    sigma.title += fmt::format(" (FWHM {:.4g} urad, peak {:.4f})",
-                               b.sigma.fwhm * MICRORADIAN_PER_RADIAN, b.sigma.peakReflectivity);
-    pi.title += fmt::format(" (FWHM {:.4g} urad, peak {:.4f})", b.pi.fwhm * MICRORADIAN_PER_RADIAN,
-                            b.pi.peakReflectivity);
+    sigma.title += fwhmText(b.sigma.curve, energy);
+    pi.title += fwhmText(b.pi.curve, energy);
+    beam.title += fwhmText(b.beam, energy);
     PlotFigure figure;
     figure.title = reflection + " at " + radiationText(*radiation) + ", " +
-                   (asymmetry != 0 ? fmt::format("asymmetry {:.6g} deg", asymmetry)
-                                   : std::string("symmetric Bragg case"));
-    figure.xLabel = "theta - theta_B (urad)";
-    figure.yLabel = "reflectivity";
+                   cutText(*cut, b.input.asymmetry * RAD_TO_DEG) +
+                   (energy ? ", against the energy at a fixed angle" : "");
+    figure.xLabel = energy ? "E - E_0 (meV)" : "theta - theta_B (urad)";
+    figure.yLabel = plate ? "reflectivity, transmission" : "reflectivity";
     figure.series = {std::move(sigma), std::move(pi)};
+    if (polarised) {
+        figure.series.push_back(std::move(beam));
+    }
+    if (plate) {
+        figure.series.push_back(std::move(sigmaT)); // pi's transmission in the numbers only
+    }
     return withPlot(renderTable(table, *format), o.output, std::move(figure), context);
 }
 
@@ -155,18 +249,24 @@ CommandResult runRocking(const RockingOptions& o, const CommandContext& context)
 CurveDefinition defineRockingCurve(CLI::App& curve) {
     auto options = std::make_shared<RockingOptions>();
     CLI::App* r = curve.add_subcommand(
-        "rocking", "Reflectivity of a thick perfect crystal against theta - theta_B: sigma, pi "
-                   "and unpolarised (two-beam dynamical theory with absorption)");
+        "rocking", "Reflectivity of a perfect crystal, thick or a plate, Bragg or Laue case, "
+                   "against theta - theta_B or the photon energy: sigma, pi, unpolarised and a "
+                   "beam of polarisation P; behind a plate also the transmission (two-beam "
+                   "dynamical theory with absorption)");
     r->footer(
-        "Example:\n  xtalyx curve rocking --crystal Si --line Cu-Kalfa1 111 --plot si111.svg");
+        "Examples:\n  xtalyx curve rocking --crystal Si --line Cu-Kalfa1 111 --plot si111.svg\n"
+        "  xtalyx curve rocking --crystal Si --energy 20keV --geometry laue --thickness 200um "
+        "220\n  xtalyx curve rocking --crystal Si --energy 9.7keV --scan energy 111");
     addCrystalOptions(*r, options->crystal);
     addRadiationOptions(*r, options->radiation);
-    r->add_option("--asymmetry", options->asymmetry,
-                  "Angle between surface and planes in degrees (default 0, symmetric); positive "
-                  "for grazing incidence")
-        ->type_name("DEG");
+    addCutOptions(*r, options->cut);
+    r->add_option("--scan", options->scan,
+                  "angle (default: R against theta - theta_B at the given energy) or energy (R "
+                  "against E at the fixed angle theta_B + shift)")
+        ->type_name("VARIABLE");
     r->add_option("--window", options->window,
-                  "Width of the scan in Darwin widths, about the centre of the curve (default 6)")
+                  "Width of the scan in Darwin widths (of a plate's kinematical curve where that "
+                  "is wider), about the centre of the curve (default 6)")
         ->type_name("N");
     r->add_option("--points", options->points, "Number of angles in the scan (default 401)")
         ->type_name("N");

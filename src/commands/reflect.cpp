@@ -1,13 +1,20 @@
 // xtalyx reflect: structure factors, susceptibilities and the two-beam
-// quantities of reflections of a crystal structure, as the -x mode reports them.
+// quantities of reflections of a crystal structure, as the -x mode reports
+// them; with --all every reachable reflection, a monochromator's table.
+#include <algorithm>
 #include <cmath>
 #include <complex>
 #include <memory>
 
+#include <fmt/format.h>
+
 #include "analysis/analysis.h"
+#include "analysis/notes.h"
 #include "commands/command.h"
+#include "commands/crystal_cut.h"
 #include "commands/medium.h"
 #include "commands/options.h"
+#include "diffraction/reflections.h"
 #include "units/units.h"
 
 namespace xtalyx {
@@ -16,7 +23,9 @@ namespace {
 
 struct ReflectOptions {
     CommonOptions common;
-    std::string asymmetry = "0";
+    CutOptions cut;
+    bool all = false;
+    std::string thetaMax; // degrees, with --all
     std::vector<std::string> planes;
 };
 
@@ -25,7 +34,9 @@ void addColumns(ResultTable& table, bool hexagonal) {
     const Column columns[] = {
         {"energy_eV", "energy", "eV", 7},
         {"d_A", "d", "A", 7},
+        {"theta_deg", "theta_B", "deg", 7},
         {"two_theta_deg", "2theta", "deg", 7},
+        {"stol_per_A", "sin(theta)/lambda", "1/A", 7},
         {"F_abs", "|F_h|", "", 6},
         {"F_re", "F_h re", "", 6},
         {"F_im", "F_h im", "", 6},
@@ -34,15 +45,50 @@ void addColumns(ResultTable& table, bool hexagonal) {
         {"chi0_re", "chi_0 re", "", 5},
         {"chi0_im", "chi_0 im", "", 5},
         {"chih_abs", "|chi_h|", "", 5},
-        {"darwin_sigma_urad", "Darwin s", "urad", 5},
-        {"darwin_pi_urad", "Darwin p", "urad", 5},
-        {"darwin_sigma_arcsec", "Darwin s", "arcsec", 5},
+        {"geometry", "case", "", 0, true},
+        {"asymmetry_deg", "asymmetry", "deg", 5},
+        {"thickness_um", "thickness", "um", 5},
+        {"b_factor", "b", "", 5},
+        {"incidence_angle_deg", "in at", "deg", 5},
+        {"exit_angle_deg", "out at", "deg", 5},
+        {"darwin_sigma_urad", "Darwin sym s", "urad", 5},
+        {"darwin_pi_urad", "Darwin sym p", "urad", 5},
+        {"darwin_sigma_arcsec", "Darwin sym s", "arcsec", 5},
+        {"darwin_incidence_sigma_urad", "Darwin in s", "urad", 5},
+        {"darwin_incidence_pi_urad", "Darwin in p", "urad", 5},
+        {"darwin_exit_sigma_urad", "Darwin out s", "urad", 5},
+        {"darwin_exit_pi_urad", "Darwin out p", "urad", 5},
+        {"darwin_incidence_sigma_meV", "Darwin in s", "meV", 5},
+        {"darwin_incidence_pi_meV", "Darwin in p", "meV", 5},
+        {"darwin_incidence_sigma_dE_over_E", "Darwin in s", "dE/E", 4},
+        {"darwin_incidence_pi_dE_over_E", "Darwin in p", "dE/E", 4},
         {"fwhm_sigma_urad", "FWHM s", "urad", 5},
         {"fwhm_pi_urad", "FWHM p", "urad", 5},
         {"fwhm_sigma_arcsec", "FWHM s", "arcsec", 5},
+        {"fwhm_sigma_meV", "FWHM s", "meV", 5},
+        {"fwhm_pi_meV", "FWHM p", "meV", 5},
+        {"fwhm_sigma_dE_over_E", "FWHM s", "dE/E", 4},
+        {"fwhm_pi_dE_over_E", "FWHM p", "dE/E", 4},
         {"peak_sigma", "peak s", "", 4},
         {"peak_pi", "peak p", "", 4},
+        {"integrated_sigma_urad", "int. R s", "urad", 5},
+        {"integrated_pi_urad", "int. R p", "urad", 5},
+        {"integrated_sigma_meV", "int. R s", "meV", 5},
+        {"integrated_pi_meV", "int. R p", "meV", 5},
+        {"polarisation_P", "P", "", 3},
+        {"fwhm_beam_urad", "FWHM P", "urad", 5},
+        {"fwhm_beam_meV", "FWHM P", "meV", 5},
+        {"peak_beam", "peak P", "", 4},
+        {"integrated_beam_urad", "int. R P", "urad", 5},
+        {"integrated_beam_meV", "int. R P", "meV", 5},
         {"extinction_sigma_um", "ext. s", "um", 5},
+        {"extinction_pi_um", "ext. p", "um", 5},
+        {"pendelloesung_sigma_um", "Pendel. s", "um", 5},
+        {"pendelloesung_pi_um", "Pendel. p", "um", 5},
+        {"mu_weak_field_sigma_per_cm", "mu weak s", "1/cm", 5},
+        {"mu_strong_field_sigma_per_cm", "mu strong s", "1/cm", 5},
+        {"mu_weak_field_pi_per_cm", "mu weak p", "1/cm", 5},
+        {"mu_strong_field_pi_per_cm", "mu strong p", "1/cm", 5},
         {"shift_urad", "shift", "urad", 5},
         {"mu_photo_per_cm", "mu photo", "1/cm", 5},
         {"mu_total_per_cm", "mu total", "1/cm", 5},
@@ -51,49 +97,144 @@ void addColumns(ResultTable& table, bool hexagonal) {
     table.columns.insert(table.columns.end(), std::begin(columns), std::end(columns));
 }
 
+// The columns from the geometry to the photoabsorption coefficient, and the
+// total attenuation coefficient after them.
+constexpr int TWO_BEAM_COLUMNS = 46;
+constexpr int ATTENUATION_COLUMNS = 1;
+
+// +0: a negative zero would say only which way the rounding went.
+Value valueOf(const std::optional<double>& x, double scale) {
+    return x && std::isfinite(*x) ? Value(*x * scale + 0.0) : Value();
+}
+
+void addTwoBeamValues(std::vector<Value>& row, const BraggReflection& b) {
+    const BraggInput& in = b.input;
+    const double toMeV = MILLIELECTRONVOLT_PER_ELECTRONVOLT;
+    const PolarisedWidths& s = b.sigma;
+    const PolarisedWidths& p = b.pi;
+    const auto curve = [](const CurveMeasures& m, double x) {
+        return m.measured ? Value(x) : Value();
+    };
+    row.push_back(std::string(in.geometry == Geometry::Laue ? "Laue" : "Bragg"));
+    row.push_back(in.asymmetry * RAD_TO_DEG);
+    row.push_back(in.thickness > 0 ? Value(in.thickness / ANGSTROM_PER_MICROMETRE) : Value());
+    row.push_back(b.asymmetryFactor);
+    row.push_back(b.conditions.incidenceAngle * RAD_TO_DEG);
+    row.push_back(b.conditions.exitAngle * RAD_TO_DEG);
+    row.push_back(valueOf(s.darwinWidth, MICRORADIAN_PER_RADIAN));
+    row.push_back(valueOf(p.darwinWidth, MICRORADIAN_PER_RADIAN));
+    row.push_back(valueOf(s.darwinWidth, ARCSEC_PER_RADIAN));
+    row.push_back(valueOf(s.incidenceWidth, MICRORADIAN_PER_RADIAN));
+    row.push_back(valueOf(p.incidenceWidth, MICRORADIAN_PER_RADIAN));
+    row.push_back(valueOf(s.exitWidth, MICRORADIAN_PER_RADIAN));
+    row.push_back(valueOf(p.exitWidth, MICRORADIAN_PER_RADIAN));
+    row.push_back(valueOf(s.darwinEnergyWidth, toMeV));
+    row.push_back(valueOf(p.darwinEnergyWidth, toMeV));
+    row.push_back(valueOf(s.darwinEnergyWidth, 1 / b.energy));
+    row.push_back(valueOf(p.darwinEnergyWidth, 1 / b.energy));
+    row.push_back(curve(s.curve, s.curve.fwhm * MICRORADIAN_PER_RADIAN));
+    row.push_back(curve(p.curve, p.curve.fwhm * MICRORADIAN_PER_RADIAN));
+    row.push_back(curve(s.curve, s.curve.fwhm * ARCSEC_PER_RADIAN));
+    row.push_back(curve(s.curve, s.curve.fwhmEnergy * toMeV));
+    row.push_back(curve(p.curve, p.curve.fwhmEnergy * toMeV));
+    row.push_back(curve(s.curve, s.curve.fwhmEnergy / b.energy));
+    row.push_back(curve(p.curve, p.curve.fwhmEnergy / b.energy));
+    row.push_back(curve(s.curve, s.curve.peakReflectivity));
+    row.push_back(curve(p.curve, p.curve.peakReflectivity));
+    row.push_back(curve(s.curve, s.curve.integrated * MICRORADIAN_PER_RADIAN));
+    row.push_back(curve(p.curve, p.curve.integrated * MICRORADIAN_PER_RADIAN));
+    row.push_back(curve(s.curve, s.curve.integratedEnergy * toMeV));
+    row.push_back(curve(p.curve, p.curve.integratedEnergy * toMeV));
+    row.push_back(in.polarisationDegree);
+    row.push_back(curve(b.beam, b.beam.fwhm * MICRORADIAN_PER_RADIAN));
+    row.push_back(curve(b.beam, b.beam.fwhmEnergy * toMeV));
+    row.push_back(curve(b.beam, b.beam.peakReflectivity));
+    row.push_back(curve(b.beam, b.beam.integrated * MICRORADIAN_PER_RADIAN));
+    row.push_back(curve(b.beam, b.beam.integratedEnergy * toMeV));
+    row.push_back(valueOf(s.extinctionLength, 1 / ANGSTROM_PER_MICROMETRE));
+    row.push_back(valueOf(p.extinctionLength, 1 / ANGSTROM_PER_MICROMETRE));
+    row.push_back(valueOf(s.pendelloesungDistance, 1 / ANGSTROM_PER_MICROMETRE));
+    row.push_back(valueOf(p.pendelloesungDistance, 1 / ANGSTROM_PER_MICROMETRE));
+    row.push_back(valueOf(s.weakFieldAbsorption, ANGSTROM_PER_CM));
+    row.push_back(valueOf(s.strongFieldAbsorption, ANGSTROM_PER_CM));
+    row.push_back(valueOf(p.weakFieldAbsorption, ANGSTROM_PER_CM));
+    row.push_back(valueOf(p.strongFieldAbsorption, ANGSTROM_PER_CM));
+    row.push_back(valueOf(b.refractionShift, MICRORADIAN_PER_RADIAN));
+    row.push_back(b.absorptionCoefficient * ANGSTROM_PER_CM);
+}
+
+std::string joined(const std::vector<std::string>& parts) {
+    std::string text;
+    for (const std::string& part : parts) {
+        text += (text.empty() ? "" : "; ") + part;
+    }
+    return text;
+}
+
 // The row of one reflection; quantities that do not exist stay empty.
-std::vector<Value> rowOf(const ReflectionReport& r, double energy, bool hexagonal,
-                         const ScatteringCrystal& crystal, const Value& muTotal) {
+std::vector<Value> rowOf(const ReflectionReport& r, const CrystalCut& cut, double energy,
+                         bool hexagonal, const ScatteringCrystal& crystal, const Value& muTotal) {
     std::vector<Value> row;
     addIndexValues(row, r.hkl, hexagonal);
     row.push_back(energy);
     row.push_back(r.d);
+    row.push_back(r.braggAngle ? Value(*r.braggAngle * RAD_TO_DEG) : Value());
     row.push_back(r.braggAngle ? Value(2 * *r.braggAngle * RAD_TO_DEG) : Value());
+    row.push_back(r.s);
     row.push_back(std::abs(r.f.fh));
     row.push_back(r.f.fh.real());
     row.push_back(r.f.fh.imag());
     row.push_back(r.f.fhbar.real());
     row.push_back(r.f.fhbar.imag());
-    std::string note;
+    std::vector<std::string> notes;
     if (r.forbidden) {
-        note = "forbidden by symmetry";
+        notes.push_back("forbidden by symmetry");
     } else if (r.weak) {
-        note = "weak: |F_h| < 0.001 F_0";
+        notes.push_back("weak: |F_h| < 0.001 F_0");
     } else if (!r.braggAngle) {
-        note = "no reflection: lambda > 2d";
+        notes.push_back("no reflection: lambda > 2d");
+    } else if (r.geometryProblem) {
+        notes.push_back(
+            geometryProblemText(*r.geometryProblem, *r.braggAngle, cut.asymmetry, cut.geometry));
     }
-    if (r.bragg && note.empty()) {
+    if (r.bragg && notes.empty()) {
         const BraggReflection& b = *r.bragg;
         row.push_back(b.chi.chi0.real());
         row.push_back(b.chi.chi0.imag());
         row.push_back(std::abs(b.chi.chih));
-        row.push_back(b.sigma.darwinWidth * MICRORADIAN_PER_RADIAN);
-        row.push_back(b.pi.darwinWidth * MICRORADIAN_PER_RADIAN);
-        row.push_back(b.sigma.darwinWidth * ARCSEC_PER_RADIAN);
-        row.push_back(b.sigma.fwhm * MICRORADIAN_PER_RADIAN);
-        row.push_back(b.pi.fwhm * MICRORADIAN_PER_RADIAN);
-        row.push_back(b.sigma.fwhm * ARCSEC_PER_RADIAN);
-        row.push_back(b.sigma.peakReflectivity);
-        row.push_back(b.pi.peakReflectivity);
-        row.push_back(b.sigma.extinctionLength / ANGSTROM_PER_MICROMETRE);
-        row.push_back(b.refractionShift * MICRORADIAN_PER_RADIAN);
-        row.push_back(b.absorptionCoefficient * ANGSTROM_PER_CM);
+        addTwoBeamValues(row, b);
         row.push_back(muTotal);
+        const std::vector<std::string> more = twoBeamNotes(b);
+        notes.insert(notes.end(), more.begin(), more.end());
     } else {
-        row.resize(row.size() + 15);
+        row.resize(row.size() + 3 + TWO_BEAM_COLUMNS + ATTENUATION_COLUMNS);
     }
-    row.push_back(dataNote(crystal.outsideGrid, crystal.nearEdges, note));
+    row.push_back(dataNote(crystal.outsideGrid, crystal.nearEdges, joined(notes)));
     return row;
+}
+
+std::string planeText(const Miller& m) {
+    return fmt::format("({} {} {})", m.h, m.k, m.l);
+}
+
+// The allowed reflections the wavelength reaches with theta_B up to
+// `thetaMax`, one a family, by decreasing spacing.
+std::vector<Miller> reachable(const ScatteringCrystal& crystal, double thetaMax) {
+    const double dMin = crystal.wavelength / (2 * std::sin(thetaMax));
+    std::vector<ReflectionFamily> families = reflectionFamilies(
+        crystal.cell, sinThetaOverLambda(dMin), indexRotations(crystal.structure.spaceGroup));
+    std::stable_sort(
+        families.begin(), families.end(),
+        [](const ReflectionFamily& a, const ReflectionFamily& b) { return a.d > b.d; });
+    std::vector<Miller> planes;
+    for (const ReflectionFamily& family : families) {
+        const Miller& m = family.representative;
+        if (!systematicallyAbsent(crystal.structure.spaceGroup, m.h, m.k, m.l) &&
+            braggAngleAt(crystal.wavelength, family.d)) {
+            planes.push_back(m);
+        }
+    }
+    return planes;
 }
 
 CommandResult runReflect(const ReflectOptions& o, const CommonInputs& inputs,
@@ -105,13 +246,27 @@ CommandResult runReflect(const ReflectOptions& o, const CommonInputs& inputs,
         return CommandResult::failure(usageError(
             "a bare cell has no structure factors: expected --crystal NAME or --cif FILE"));
     }
-    double asymmetry = 0;
-    if (!readNumber(o.asymmetry, asymmetry) || !(std::fabs(asymmetry) < 90)) {
-        return CommandResult::failure(
-            usageError(quoted("--asymmetry", o.asymmetry) +
-                       ": expected an angle in degrees between -90 and 90"));
+    const Outcome<CrystalCut, Failure> cut = resolveCut(o.cut);
+    if (!cut) {
+        return CommandResult::failure(cut.error());
     }
-    if (o.planes.empty()) {
+    double thetaMax = 90;
+    if (!o.thetaMax.empty()) {
+        if (!o.all) {
+            return CommandResult::failure(
+                usageError("--theta-max limits the reflections of --all: expected --all with it"));
+        }
+        if (!readNumber(o.thetaMax, thetaMax) || !(thetaMax > 0 && thetaMax <= 90)) {
+            return CommandResult::failure(
+                usageError(quoted("--theta-max", o.thetaMax) +
+                           ": expected a Bragg angle in degrees up to 90"));
+        }
+    }
+    if (o.all && !o.planes.empty()) {
+        return CommandResult::failure(usageError(
+            "--all takes every reachable reflection: expected either --all or reflections"));
+    }
+    if (o.planes.empty() && !o.all) {
         return CommandResult::failure(
             usageError("no reflection given: expected indices such as 111 or 1,1,0"));
     }
@@ -121,9 +276,6 @@ CommandResult runReflect(const ReflectOptions& o, const CommonInputs& inputs,
     if (!parsed) {
         return CommandResult::failure(parsed.error());
     }
-    const std::vector<Miller>& planes = *parsed;
-    ResultTable table;
-    addColumns(table, hexagonal);
     // The data file is read once; each wavelength takes its f', f'' from the records.
     const Outcome<ScatteringCrystal> prepared =
         prepareCrystal(*crystal.structure, context.atomDataPath, radiation.front().wavelength);
@@ -134,6 +286,13 @@ CommandResult runReflect(const ReflectOptions& o, const CommonInputs& inputs,
     if (!attenuationTable) {
         return CommandResult::failure(attenuationTable.error());
     }
+    ResultTable table;
+    addColumns(table, hexagonal);
+    // Reflections whose Bragg angle cannot have the cut asked for: a note
+    // each; the run fails only when every reflection is one.
+    int computed = 0;
+    std::string firstProblem;
+    int problems = 0;
     for (const Radiation& r : radiation) {
         const ScatteringCrystal scattering = atWavelength(*prepared, r.wavelength);
         const Outcome<std::optional<Attenuation>, Failure> total = totalAttenuation(
@@ -142,30 +301,64 @@ CommandResult runReflect(const ReflectOptions& o, const CommonInputs& inputs,
             return CommandResult::failure(total.error());
         }
         const Value muTotal = *total ? Value((*total)->totalCoefficient) : Value();
+        const std::vector<Miller> planes =
+            o.all ? reachable(scattering, thetaMax * DEG_TO_RAD) : *parsed;
         for (const Miller& m : planes) {
-            const Outcome<ReflectionReport> report =
-                analyseReflection(scattering, m, asymmetry * DEG_TO_RAD);
+            const Outcome<ReflectionReport> report = analyseReflection(scattering, m, *cut);
             if (!report) {
                 return CommandResult::failure(usageError(report.error()));
             }
-            table.rows.push_back(rowOf(*report, r.energy, hexagonal, scattering, muTotal));
+            if (report->geometryProblem) {
+                if (problems++ == 0) {
+                    firstProblem = fmt::format(
+                        "{} {} at {:.7g} eV: {}", crystal.name, planeText(m), r.energy,
+                        geometryProblemText(*report->geometryProblem, *report->braggAngle,
+                                            cut->asymmetry, cut->geometry));
+                }
+            } else {
+                ++computed;
+            }
+            table.rows.push_back(rowOf(*report, *cut, r.energy, hexagonal, scattering, muTotal));
         }
+    }
+    if (computed == 0 && problems > 0) {
+        const std::string more =
+            problems > 1 ? fmt::format(" (and {} more)", problems - 1) : std::string();
+        return CommandResult::failure(calculationError(
+            firstProblem + more + ": expected " +
+            (cut->geometry == Geometry::Laue ? "an asymmetry above theta_B, or --geometry bragg"
+                                             : "an asymmetry below theta_B, or --geometry laue")));
     }
     return renderTable(table, format);
 }
 
 CommandRun defineReflect(CLI::App& app) {
-    app.footer(std::string(ATTENUATION_HELP) + "\n\n" + app.get_footer());
     auto options = std::make_shared<ReflectOptions>();
+    app.footer(std::string(ATTENUATION_HELP) + "\n\n" + app.get_footer());
     addCommonOptions(app, options->common);
-    app.add_option("--asymmetry", options->asymmetry,
-                   "Angle between surface and planes in degrees (default 0, the symmetric "
-                   "Bragg case); the widths are then those seen by the incident beam")
+    addCutOptions(app, options->cut);
+    app.add_flag("--all", options->all,
+                 "Every reflection the wavelength reaches, one of each family of equivalent ones, "
+                 "those forbidden by the space group left out, by decreasing d: a table for "
+                 "choosing a monochromator");
+    app.add_option("--theta-max", options->thetaMax,
+                   "With --all, the largest Bragg angle in degrees (default 90)")
         ->type_name("DEG");
     app.add_option("planes", options->planes,
                    "Reflections: h,k,l or hkl for one-digit indices; h,k,i,l for a hexagonal "
                    "cell")
         ->type_name("HKL");
+    app.footer(
+        std::string(
+            "Columns: theta_B and sin(theta)/lambda; the Darwin widths (full width of total "
+            "reflection) of the symmetric case (Darwin sym) and as the incident (in) and the "
+            "reflected beam (out) see them, also in energy (meV, dE/E = dtheta / tan theta_B); "
+            "FWHM, peak and integrated reflectivity (int. R, over the angle in urad and over the "
+            "energy in meV) of the computed curve for sigma, pi and the beam of polarisation P; "
+            "extinction length Lambda_0/pi and Pendelloesung distance Lambda_0; in the Laue case "
+            "the absorption of the weakly and strongly absorbed wave fields; the refraction shift "
+            "of the centre, mu photo and mu total. Definitions: man xtalyx, DEFINITIONS.\n\n") +
+        app.get_footer() + "\n  xtalyx reflect --crystal Si --energy 9.7keV --all --theta-max 80");
     return runWithCommonInputs(options, runReflect);
 }
 

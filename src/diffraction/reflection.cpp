@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <utility>
 
 #include "optics/optics.h"
 #include "units/units.h"
@@ -12,95 +13,661 @@ namespace xtalyx {
 namespace {
 
 using complex = std::complex<double>;
+constexpr double INFINITE = std::numeric_limits<double>::infinity();
 
-// The coupling |C| sqrt|b| sqrt(chi_h chi_-h) that scales the deviation
-// parameter, and whether it vanishes.
-complex coupling(const BraggReflection& r, Polarisation p) {
-    return r.widths(p).factor * std::sqrt(std::abs(r.asymmetryFactor)) *
-           std::sqrt(r.chi.chih * r.chi.chihbar);
+// Where a curve lies along its variable (theta - theta_B in radians, or
+// E / E_0 - 1): its centre, the width of its reflection domain and, for a
+// plate, the period of its thickness fringes (0 for a half-space).
+struct Scale {
+    double centre = 0;
+    double width = 0;
+    double fringe = 0;
+};
+
+// alpha at the centre of the reflection (eta = 0) and the half-range of
+// alpha over |eta| <= 1: the usual form's eta with the exact alpha.
+void alphaRange(const TwoBeamSetup& s, double& centre, double& half) {
+    const double b = s.asymmetryFactor;
+    centre = s.input.chi0.real() * (b - 1) / b;
+    half = 2 * std::sqrt(std::abs(s.couplingSquared)) / std::sqrt(std::abs(b));
 }
 
-// Finds the largest R near `guess` by golden-section search over
-// [guess - step, guess + step], where the sampled maximum lies.
-double refinePeak(const BraggReflection& r, Polarisation p, double guess, double step) {
+// The reflection domain against the incidence angle, from
+// sin theta = sin theta_B - alpha / (4 sin theta_B): without the expansion in
+// theta - theta_B, so that near 90 deg it neither diverges nor leaves the
+// angles there are.
+struct AngleEstimate {
+    Scale scale;
+    bool unreached = false; // the centre needs sin theta > 1
+};
+
+AngleEstimate angleEstimate(const TwoBeamSetup& s) {
+    AngleEstimate e;
+    const double theta = s.input.braggAngle;
+    const double sinB = std::sin(theta);
+    double centre = 0, half = 0;
+    alphaRange(s, centre, half);
+    const double low = sinB - (centre + half) / (4 * sinB);
+    const double high = sinB - (centre - half) / (4 * sinB);
+    const double middle = sinB - centre / (4 * sinB);
+    e.unreached = middle > 1;
+    if (low >= 1) {
+        // No angle reaches the domain: the curve peaks at 90 deg over about the
+        // angle a domain of that size would take there.
+        e.scale.centre = PI / 2 - theta;
+        e.scale.width = 2 * std::sqrt(2 * (high - low));
+    } else if (high > 1) {
+        e.scale.centre = PI / 2 - theta;
+        e.scale.width = PI - 2 * std::asin(low);
+    } else {
+        e.scale.centre = std::asin(middle) - theta;
+        e.scale.width = std::asin(high) - std::asin(low);
+    }
+    return e;
+}
+
+// The relative energy at a fixed incidence angle where alpha takes a value:
+// 4 s (s - sin theta) = alpha with s = sin theta_B / (1 + dE/E).
+double relativeEnergyAt(double sinB, double sinTheta, double alpha) {
+    const double s = (sinTheta + std::sqrt(std::max(0.0, sinTheta * sinTheta + alpha))) / 2;
+    return sinB / s - 1;
+}
+
+Scale energyEstimate(const TwoBeamSetup& s, double offset) {
+    const double sinB = std::sin(s.input.braggAngle);
+    const double sinTheta = std::sin(s.input.braggAngle + offset);
+    double centre = 0, half = 0;
+    alphaRange(s, centre, half);
+    Scale scale;
+    scale.centre = relativeEnergyAt(sinB, sinTheta, centre);
+    scale.width = std::abs(relativeEnergyAt(sinB, sinTheta, centre - half) -
+                           relativeEnergyAt(sinB, sinTheta, centre + half));
+    return scale;
+}
+
+// The period of the thickness fringes of a plate against the incidence
+// angle, lambda |gamma_h| / (t sin 2 theta_B), and against dE/E, that over
+// tan theta_B.
+double fringeAngle(const TwoBeamSetup& s) {
+    const double t = s.input.thickness;
+    return t > 0 ? s.input.wavelength * std::abs(s.gammaH) / (t * std::abs(s.sin2)) : 0;
+}
+double fringeEnergy(const TwoBeamSetup& s) {
+    const double t = s.input.thickness;
+    const double sinB = std::sin(s.input.braggAngle);
+    return t > 0 ? s.input.wavelength * std::abs(s.gammaH) / (2 * t * sinB * sinB) : 0;
+}
+
+// --- Finding things on a curve ---------------------------------------------------
+
+// The largest value of f over [lo, hi] by golden-section search, where one lies.
+template <typename F> double goldenMaximum(const F& f, double lo, double hi) {
     const double g = 0.6180339887498949;
-    double lo = guess - step, hi = guess + step;
+    const double span = hi - lo;
     double x1 = hi - g * (hi - lo), x2 = lo + g * (hi - lo);
-    double r1 = reflectivity(r, p, x1), r2 = reflectivity(r, p, x2);
-    for (int i = 0; i < 80 && hi - lo > 1e-9 * step; ++i) {
+    double r1 = f(x1), r2 = f(x2);
+    for (int i = 0; i < 100 && hi - lo > 1e-12 * span; ++i) {
         if (r1 < r2) {
             lo = x1;
             x1 = x2;
             r1 = r2;
             x2 = lo + g * (hi - lo);
-            r2 = reflectivity(r, p, x2);
+            r2 = f(x2);
         } else {
             hi = x2;
             x2 = x1;
             r2 = r1;
             x1 = hi - g * (hi - lo);
-            r1 = reflectivity(r, p, x1);
+            r1 = f(x1);
         }
     }
     return (lo + hi) / 2;
 }
 
-// The offset between `inside` (R above `level`) and `outside` (below) where R
-// crosses it, by bisection.
-double crossing(const BraggReflection& r, Polarisation p, double level, double inside,
-                double outside) {
-    for (int i = 0; i < 100; ++i) {
+// The point between `inside` (f at or above `level`) and `outside` (below)
+// where f crosses it, by bisection to the last digit.
+template <typename F> double crossing(const F& f, double level, double inside, double outside) {
+    for (int i = 0; i < 200; ++i) {
         const double mid = (inside + outside) / 2;
         if (mid == inside || mid == outside) {
             break;
         }
-        (reflectivity(r, p, mid) >= level ? inside : outside) = mid;
+        (f(mid) >= level ? inside : outside) = mid;
     }
     return (inside + outside) / 2;
 }
 
-// Peak and full width at half maximum: the curve on a fine grid over a
-// window of a few incidence widths, its maximum refined, then each
-// half-maximum crossing searched outward from the peak and bisected.
-void measureCurve(const BraggReflection& r, Polarisation p, PolarisedWidths& w) {
-    if (w.incidenceWidth <= 0) {
-        return;
+// The curve of a half-space: one peak (or two that meet near 90 deg); the
+// half-maximum points found by stepping outward from the peak and bisecting.
+template <typename F> CurveMeasures measureSmooth(const F& f, const Scale& s) {
+    CurveMeasures m;
+    m.measured = true;
+    const int n = 48;
+    const double span = 2 * s.width;
+    const double step = 2 * span / n;
+    double best = s.centre, bestR = -1;
+    for (int i = 0; i <= n; ++i) {
+        const double x = s.centre - span + i * step;
+        const double v = f(x);
+        if (v > bestR) {
+            bestR = v;
+            best = x;
+        }
     }
-    const int n = 4001;
-    double half = 3 * w.incidenceWidth;
-    for (int attempt = 0; attempt < 8; ++attempt, half *= 2) {
-        const double step = 2 * half / (n - 1);
-        auto at = [&](int i) { return r.refractionShift - half + i * step; };
+    const double peak = goldenMaximum(f, best - step, best + step);
+    const double peakR = std::max(bestR, f(peak));
+    m.peakOffset = peak;
+    m.fwhmCentre = peak;
+    if (!(peakR > 0)) {
+        return m;
+    }
+    const double level = peakR / 2;
+    const auto outward = [&](double direction) {
+        double inside = peak, d = s.width / 8;
+        for (int k = 0; k < 64; ++k, d *= 2) {
+            const double x = peak + direction * d;
+            if (f(x) < level) {
+                return crossing(f, level, inside, x);
+            }
+            inside = x;
+        }
+        return inside;
+    };
+    const double lo = outward(-1), hi = outward(1);
+    m.peakReflectivity = peakR;
+    m.fwhm = hi - lo;
+    m.fwhmCentre = (hi + lo) / 2;
+    return m;
+}
+
+// The most samples a fringed curve is measured or integrated with.
+constexpr int MOST_SAMPLES = 400000;
+
+// The curve of a plate, with its thickness fringes (of a period that is
+// also the width of a thin plate's curve): sampled finer than a fringe over a
+// window it leaves below half its peak; the outermost half-maximum points
+// bisected.
+template <typename F> CurveMeasures measureFringes(const F& f, const Scale& s) {
+    CurveMeasures m;
+    m.measured = true;
+    m.peakOffset = s.centre;
+    m.fwhmCentre = s.centre;
+    const double fine = s.fringe / 8;
+    double half = 3 * std::max(s.width, s.fringe);
+    std::vector<double> values;
+    for (int attempt = 0; attempt < 6; ++attempt, half *= 2) {
+        const int n = static_cast<int>(std::min<double>(MOST_SAMPLES, std::ceil(2 * half / fine)));
+        const double step = 2 * half / n;
+        const auto at = [&](int i) { return s.centre - half + i * step; };
+        values.assign(static_cast<std::size_t>(n) + 1, 0);
         int best = 0;
-        double bestR = -1;
-        for (int i = 0; i < n; ++i) {
-            const double v = reflectivity(r, p, at(i));
-            if (v > bestR) {
-                bestR = v;
+        for (int i = 0; i <= n; ++i) {
+            values[static_cast<std::size_t>(i)] = f(at(i));
+            if (values[static_cast<std::size_t>(i)] > values[static_cast<std::size_t>(best)]) {
                 best = i;
             }
         }
-        const double peak = refinePeak(r, p, at(best), step);
-        const double peakR = std::max(bestR, reflectivity(r, p, peak));
+        const double peak = goldenMaximum(f, at(best) - step, at(best) + step);
+        const double peakR = std::max(values[static_cast<std::size_t>(best)], f(peak));
+        m.peakOffset = peak;
+        if (!(peakR > 0)) {
+            return m;
+        }
         const double level = peakR / 2;
-        int left = best, right = best;
-        while (left > 0 && reflectivity(r, p, at(left)) >= level) {
-            --left;
-        }
-        while (right < n - 1 && reflectivity(r, p, at(right)) >= level) {
-            ++right;
-        }
-        if (reflectivity(r, p, at(left)) >= level || reflectivity(r, p, at(right)) >= level) {
+        if (values.front() >= level || values.back() >= level) {
             continue; // a crossing lies beyond the window: widen it
         }
-        const double lo = crossing(r, p, level, at(left + 1), at(left));
-        const double hi = crossing(r, p, level, at(right - 1), at(right));
-        w.peakReflectivity = peakR;
-        w.peakOffset = peak;
-        w.fwhm = hi - lo;
-        w.fwhmCentre = (hi + lo) / 2;
+        int left = 0, right = n;
+        while (values[static_cast<std::size_t>(left)] < level) {
+            ++left;
+        }
+        while (values[static_cast<std::size_t>(right)] < level) {
+            --right;
+        }
+        const double lo = crossing(f, level, at(left), at(left - 1));
+        const double hi = crossing(f, level, at(right), at(right + 1));
+        m.peakReflectivity = peakR;
+        m.fwhm = hi - lo;
+        m.fwhmCentre = (hi + lo) / 2;
+        return m;
+    }
+    return m;
+}
+
+// --- Integrals ------------------------------------------------------------------
+
+template <typename F>
+double simpsonPart(const F& f, double a, double b, double fa, double fm, double fb, double whole,
+                   double tolerance, int depth) {
+    const double m = (a + b) / 2, lm = (a + m) / 2, rm = (m + b) / 2;
+    const double flm = f(lm), frm = f(rm);
+    const double left = (m - a) / 6 * (fa + 4 * flm + fm);
+    const double right = (b - m) / 6 * (fm + 4 * frm + fb);
+    const double both = left + right;
+    if (depth <= 0 || std::abs(both - whole) <= 15 * tolerance) {
+        return both + (both - whole) / 15;
+    }
+    return simpsonPart(f, a, m, fa, flm, fm, left, tolerance / 2, depth - 1) +
+           simpsonPart(f, m, b, fm, frm, fb, right, tolerance / 2, depth - 1);
+}
+
+// Adaptive Simpson over `panels` equal parts of [a, b].
+template <typename F>
+double adaptiveSimpson(const F& f, double a, double b, int panels, double tolerance) {
+    double sum = 0;
+    const double width = (b - a) / panels;
+    double fa = f(a);
+    for (int i = 0; i < panels; ++i) {
+        const double lo = a + i * width, hi = lo + width, mid = (lo + hi) / 2;
+        const double fm = f(mid), fb = f(hi);
+        const double whole = width / 6 * (fa + 4 * fm + fb);
+        sum += simpsonPart(f, lo, hi, fa, fm, fb, whole, tolerance / panels, 24);
+        fa = fb;
+    }
+    return sum;
+}
+
+// Gauss-Kronrod 7-15 on [a, b], halved where the two rules differ by more than
+// the tolerance (nodes and weights: Piessens et al., QUADPACK (1983)).
+template <typename F> double kronrod(const F& f, double a, double b, double tolerance, int depth) {
+    static const double x[8] = {
+        0.991455371120812639, 0.949107912342758525, 0.864864423359769073, 0.741531185599394440,
+        0.586087235467691130, 0.405845151377397167, 0.207784955007898468, 0.0};
+    static const double k[8] = {0.022935322010529225, 0.063092092629978553, 0.104790010322250184,
+                                0.140653259715525919, 0.169004726639267903, 0.190350578064785410,
+                                0.204432940075298892, 0.209482141084727828};
+    static const double g[4] = {0.129484966168869693, 0.279705391489276668, 0.381830050505118945,
+                                0.417959183673469388};
+    const double mid = (a + b) / 2, half = (b - a) / 2;
+    double kronrodSum = k[7] * f(mid), gaussSum = g[3] * f(mid);
+    for (int i = 0; i < 7; ++i) {
+        const double both = f(mid - half * x[i]) + f(mid + half * x[i]);
+        kronrodSum += k[i] * both;
+        if (i % 2 == 1) {
+            gaussSum += g[i / 2] * both;
+        }
+    }
+    kronrodSum *= half;
+    gaussSum *= half;
+    if (depth <= 0 || std::abs(kronrodSum - gaussSum) <= tolerance) {
+        return kronrodSum;
+    }
+    return kronrod(f, a, mid, tolerance / 2, depth - 1) +
+           kronrod(f, mid, b, tolerance / 2, depth - 1);
+}
+
+template <typename F>
+double adaptiveKronrod(const F& f, double a, double b, int panels, double tolerance) {
+    double sum = 0;
+    const double width = (b - a) / panels;
+    for (int i = 0; i < panels; ++i) {
+        sum += kronrod(f, a + i * width, a + (i + 1) * width, tolerance / panels, 30);
+    }
+    return sum;
+}
+
+// The integral from X to `limit` of a tail A / x^2 + B / x^4 fitted to two
+// shells [X/4, X/2] and [X/2, X] (parts a and b): with u = A / X and
+// v = B / (3 X^3), a = 2u + 56v and b = u + 7v, and the integral is
+// u (1 - X/L) + v (1 - (X/L)^3); (9 b - a) / 7 to infinity.
+double tailTo(double a, double b, double x, double limit) {
+    const double v = (a - 2 * b) / 42, u = b - 7 * v;
+    const double r = std::isinf(limit) ? 0 : x / limit;
+    return u * (1 - r) + v * (1 - r * r * r);
+}
+
+// Where a curve is taken: the range of its variable the geometry allows.
+struct Domain {
+    double lo = -INFINITE, hi = INFINITE;
+};
+
+// The integral over the domain of a curve whose tails fall as 1 /
+// (x - centre)^2 (a reflection's, fringes averaged): within 16 widths of the
+// centre, then over shells of doubling width up to a thousand widths, and
+// from there to the domain's end from the last two shells.
+template <typename F>
+double integrateSmooth(const F& f, double centre, double width, const Domain& d = {}) {
+    const double tolerance = 1e-11 * width;
+    const double inner = 16 * width;
+    double sum = adaptiveKronrod(f, std::max(d.lo, centre - inner), std::min(d.hi, centre + inner),
+                                 16, tolerance);
+    for (double side : {-1.0, 1.0}) {
+        const double end = side > 0 ? d.hi - centre : centre - d.lo;
+        double previous = 0, last = 0, x = inner;
+        for (; x < 1024 * width && x < end; x *= 2) {
+            const double far = std::min(2 * x, end);
+            previous = last;
+            last = side > 0 ? adaptiveKronrod(f, centre + x, centre + far, 1, tolerance)
+                            : adaptiveKronrod(f, centre - far, centre - x, 1, tolerance);
+            sum += last;
+        }
+        if (x < end && x > 2 * inner) {
+            sum += tailTo(previous, last, x, end);
+        }
+    }
+    return sum;
+}
+
+// The same for a plate: adaptive Simpson from panels of half a fringe over
+// 64 widths about the centre (near the edges of total reflection the fringes
+// crowd), and beyond as much again as over the outer half; or, where the
+// fringes are finer than the samples allowed, the fringe average (the usual
+// form only).
+template <typename F, typename A>
+double integrateCurve(const F& f, const A& averaged, const Scale& s, bool exact,
+                      const Domain& d = {}) {
+    if (s.fringe <= 0) {
+        return integrateSmooth(f, s.centre, s.width, d);
+    }
+    const double x = 64 * std::max(s.width, s.fringe);
+    const double c = s.centre;
+    const double wanted = x / (s.fringe / 2);
+    if (wanted * 8 > MOST_SAMPLES && !exact) {
+        return integrateSmooth(averaged, c, s.width, d);
+    }
+    const int panels = static_cast<int>(std::min<double>(MOST_SAMPLES / 16, std::ceil(wanted / 2)));
+    const double tolerance = 1e-10 * s.width;
+    const auto part = [&](double a, double b, int n) {
+        a = std::max(a, d.lo);
+        b = std::min(b, d.hi);
+        return b > a ? adaptiveSimpson(f, a, b, n, tolerance) : 0.0;
+    };
+    double sum = part(c - x / 2, c + x / 2, 2 * panels);
+    for (double side : {-1.0, 1.0}) {
+        const double outer =
+            side > 0 ? part(c + x / 2, c + x, panels) : part(c - x, c - x / 2, panels);
+        // Beyond X to the domain's end L, A (1/X - 1/L) of an A / x^2 tail.
+        const double end = side > 0 ? d.hi - c : c - d.lo;
+        sum += outer + (x < end ? outer * (1 - (std::isinf(end) ? 0 : x / end)) : 0);
+    }
+    return sum;
+}
+
+// --- Total reflection -------------------------------------------------------------
+
+// The range about `start` where the non-absorbing half-space reflects
+// totally along one variable, its edges bisected; none when `start` lies
+// outside or the range does not end within a thousand widths.
+template <typename F>
+std::optional<std::pair<double, double>> totalRange(const F& inside, double start, double width) {
+    if (!(width > 0) || !inside(start)) {
+        return std::nullopt;
+    }
+    const auto edge = [&](double direction) -> std::optional<double> {
+        double in = start, d = width / 16;
+        for (int k = 0; k < 16; ++k, d *= 2) {
+            const double x = start + direction * d;
+            if (!inside(x)) {
+                double out = x;
+                for (int i = 0; i < 200; ++i) {
+                    const double mid = (in + out) / 2;
+                    if (mid == in || mid == out) {
+                        break;
+                    }
+                    (inside(mid) ? in : out) = mid;
+                }
+                return (in + out) / 2;
+            }
+            in = x;
+        }
+        return std::nullopt;
+    };
+    const std::optional<double> lo = edge(-1), hi = edge(1);
+    if (!lo || !hi) {
+        return std::nullopt;
+    }
+    return std::make_pair(*lo, *hi);
+}
+
+// --- The reflection --------------------------------------------------------------
+
+TwoBeamCase caseOf(const BraggInput& in, const Susceptibilities& chi, double factor,
+                   Solution solution) {
+    TwoBeamCase c;
+    c.wavelength = in.wavelength;
+    c.braggAngle = in.braggAngle;
+    c.asymmetry = in.asymmetry;
+    c.geometry = in.geometry;
+    c.thickness = in.thickness;
+    c.factor = factor;
+    c.chi0 = chi.chi0;
+    c.chih = chi.chih;
+    c.chihbar = chi.chihbar;
+    c.solution = solution;
+    return c;
+}
+
+double factorOf(Polarisation p, double braggAngle) {
+    return p == Polarisation::Sigma ? 1 : std::abs(std::cos(2 * braggAngle));
+}
+
+// The scales of one polarisation's curves.
+Scale angleScale(const BraggReflection& r, const TwoBeamSetup& s) {
+    Scale scale;
+    scale.centre = r.curveCentre;
+    if (r.conditions.solution == Solution::Usual) {
+        scale.width = 2 * std::sqrt(std::abs(s.couplingSquared)) /
+                      (std::abs(s.sin2) * std::sqrt(std::abs(s.asymmetryFactor)));
+    } else {
+        scale.width = angleEstimate(s).scale.width;
+    }
+    scale.fringe = fringeAngle(s);
+    return scale;
+}
+
+Scale energyScale(const BraggReflection& r, const TwoBeamSetup& s, double offset) {
+    Scale scale = energyEstimate(s, offset);
+    if (offset == r.curveCentre) {
+        scale.centre = r.energyCentre / r.energy;
+    }
+    scale.fringe = fringeEnergy(s);
+    return scale;
+}
+
+struct Curve {
+    const TwoBeamSetup* setup;
+    double fixed; // the other variable: relative energy (angle scans), offset (energy scans)
+    bool energy;
+    double operator()(double x) const {
+        return energy ? reflectivityAt(*setup, fixed, x) : reflectivityAt(*setup, x, fixed);
+    }
+};
+struct AveragedCurve {
+    const TwoBeamSetup* setup;
+    double fixed;
+    bool energy;
+    double operator()(double x) const {
+        return energy ? fringeAveragedReflectivity(*setup, fixed, x)
+                      : fringeAveragedReflectivity(*setup, x, fixed);
+    }
+};
+// (1 + P)/2 sigma + (1 - P)/2 pi.
+template <typename F> struct Mixed {
+    F sigma, pi;
+    double p;
+    double operator()(double x) const { return (1 + p) / 2 * sigma(x) + (1 - p) / 2 * pi(x); }
+};
+
+template <typename F> CurveMeasures measure(const F& f, const Scale& s) {
+    return s.fringe > 0 ? measureFringes(f, s) : measureSmooth(f, s);
+}
+
+// The incidence angles of a curve: the beams keep to their sides of the
+// surface, and near backscattering a reflection below 90 deg ends there (past
+// 90 deg the beam meets the planes from the other side, its mirror image).
+Domain angleDomain(const BraggReflection& r) {
+    const double theta = r.input.braggAngle, phi = r.input.asymmetry;
+    Domain d;
+    for (double zero : {phi - theta, -phi - theta}) {
+        // The zeros of sin(theta_B + x -+ phi) nearest x = 0 on either side.
+        const double below = zero - PI * std::ceil(zero / PI);
+        d.lo = std::max(d.lo, below);
+        d.hi = std::min(d.hi, below + PI);
+    }
+    const double width = std::max(r.sigma.incidenceWidth.value_or(0), 0.0);
+    if (r.conditions.backscattering && theta + r.curveCentre + width < PI / 2) {
+        d.hi = std::min(d.hi, PI / 2 - theta);
+    }
+    return d;
+}
+
+void polarised(BraggReflection& r, Polarisation p, const AngleEstimate& estimate) {
+    PolarisedWidths& w = p == Polarisation::Sigma ? r.sigma : r.pi;
+    const BraggInput& in = r.input;
+    const TwoBeamConditions& k = r.conditions;
+    w.factor = factorOf(p, in.braggAngle);
+    const TwoBeamSetup s = setupOf(r, p);
+    const double product = std::sqrt(std::abs(r.chi.chih * r.chi.chihbar));
+    const double sin2 = std::sin(2 * in.braggAngle);
+    const double tanB = std::tan(in.braggAngle);
+    const double rootB = std::sqrt(std::abs(r.asymmetryFactor));
+    const double coupled = w.factor * product;
+    w.curve.peakOffset = r.curveCentre;
+    w.curve.fwhmCentre = r.curveCentre;
+    if (!k.belowCritical) {
+        // lambda sqrt(gamma_0 |gamma_h|) / (|C| sqrt|chi_h chi_-h|); symmetric Bragg case
+        // pi times lambda sin theta_B / (pi |C| sqrt|chi_h chi_-h|).
+        w.pendelloesungDistance =
+            coupled > 0 ? in.wavelength * std::sqrt(r.gamma0 * std::abs(r.gammaH)) / coupled
+                        : INFINITE;
+        w.extinctionLength = *w.pendelloesungDistance / PI;
+    }
+    if (!s.coupled) {
+        w.darwinWidth = 0;
+        w.incidenceWidth = 0;
+        w.exitWidth = 0;
+        w.darwinEnergyWidth = 0;
         return;
     }
+    const double symmetric = 2 * w.factor * product / sin2;
+    if (in.geometry == Geometry::Laue) {
+        // The anomalous transmission: each wave field's intensity goes as exp(2 k Im eps z).
+        const WaveFieldPair fields = centreWaveFields(s);
+        const double a = -2 * s.k * fields.first.imag(), b = -2 * s.k * fields.second.imag();
+        w.weakFieldAbsorption = std::min(a, b);
+        w.strongFieldAbsorption = std::max(a, b);
+    }
+    if (k.solution == Solution::Usual || in.geometry == Geometry::Laue) {
+        w.darwinWidth = symmetric;
+        w.incidenceWidth = symmetric / rootB;
+        w.exitWidth = symmetric * rootB;
+        w.darwinEnergyWidth = *w.incidenceWidth / tanB * r.energy;
+    } else if (!k.belowCritical) {
+        // Total reflection of the non-absorbing crystal in the exact form:
+        // against the angle where some angle reaches it, against the energy at
+        // the curve's centre (at 90 deg where no angle reaches it).
+        if (!estimate.unreached) {
+            const auto inAngle = [&s](double x) { return totallyReflected(s, x, 0); };
+            const double width = angleEstimate(s).scale.width;
+            if (const auto range = totalRange(inAngle, r.curveCentre, width)) {
+                w.incidenceWidth = range->second - range->first;
+                const bool acrossNormal = in.braggAngle + range->second > PI / 2;
+                w.exitWidth =
+                    acrossNormal
+                        ? *w.incidenceWidth * std::abs(r.asymmetryFactor)
+                        : std::abs(exitAngleAt(s, range->second) - exitAngleAt(s, range->first));
+            }
+        }
+        const Scale e = energyScale(r, s, r.curveCentre);
+        const auto inEnergy = [&s, &r](double x) { return totallyReflected(s, r.curveCentre, x); };
+        if (const auto range = totalRange(inEnergy, e.centre, e.width)) {
+            w.darwinEnergyWidth = (range->second - range->first) * r.energy;
+        }
+        if (!k.backscattering) {
+            w.darwinWidth = symmetric;
+        } else if (in.asymmetry == 0) {
+            w.darwinWidth = w.incidenceWidth;
+        } else {
+            BraggInput flat = in;
+            flat.asymmetry = 0;
+            flat.thickness = 0;
+            flat.geometry = Geometry::Bragg;
+            const TwoBeamSetup f = twoBeamSetup(caseOf(flat, r.chi, w.factor, Solution::Exact));
+            const AngleEstimate fe = angleEstimate(f);
+            const auto inFlat = [&f](double x) { return totallyReflected(f, x, 0); };
+            if (!fe.unreached) {
+                if (const auto range = totalRange(inFlat, fe.scale.centre, fe.scale.width)) {
+                    w.darwinWidth = range->second - range->first;
+                }
+            }
+        }
+    }
+    if (k.needsThickness) {
+        return;
+    }
+    const Scale angle = angleScale(r, s);
+    const Curve curve{&s, 0, false};
+    w.curve = measure(curve, angle);
+    // The usual form's curve is one of theta - theta_B over the whole line, and
+    // meets the Darwin and kinematical limits there; the exact form's holds
+    // for the angles the geometry allows.
+    const bool exact = k.solution == Solution::Exact;
+    w.curve.integrated = integrateCurve(curve, AveragedCurve{&s, 0, false}, angle, exact,
+                                        exact ? angleDomain(r) : Domain{});
+    if (k.solution == Solution::Usual) {
+        // dE / E = dtheta / tan theta_B.
+        w.curve.fwhmEnergy = w.curve.fwhm / tanB * r.energy;
+        w.curve.integratedEnergy = w.curve.integrated / tanB * r.energy;
+    } else {
+        const double fixed = w.curve.peakOffset;
+        const Scale e = energyScale(r, s, fixed);
+        const Curve along{&s, fixed, true};
+        w.curve.fwhmEnergy = measure(along, e).fwhm * r.energy;
+        w.curve.integratedEnergy =
+            integrateCurve(along, AveragedCurve{&s, fixed, true}, e, true) * r.energy;
+    }
+}
+
+// The beam of degree P of linear polarisation.
+void beamMeasures(BraggReflection& r) {
+    const double p = r.input.polarisationDegree;
+    CurveMeasures& m = r.beam;
+    m.peakOffset = r.curveCentre;
+    m.fwhmCentre = r.curveCentre;
+    if (!r.sigma.curve.measured) {
+        return;
+    }
+    const TwoBeamSetup s = setupOf(r, Polarisation::Sigma);
+    const TwoBeamSetup q = setupOf(r, Polarisation::Pi);
+    const Scale angle = angleScale(r, s);
+    const Mixed<Curve> curve{{&s, 0, false}, {&q, 0, false}, p};
+    m = measure(curve, angle);
+    const auto mix = [p](double a, double b) { return (1 + p) / 2 * a + (1 - p) / 2 * b; };
+    m.integrated = mix(r.sigma.curve.integrated, r.pi.curve.integrated);
+    m.integratedEnergy = mix(r.sigma.curve.integratedEnergy, r.pi.curve.integratedEnergy);
+    if (r.conditions.solution == Solution::Usual) {
+        m.fwhmEnergy = m.fwhm / std::tan(r.input.braggAngle) * r.energy;
+    } else {
+        const double fixed = m.peakOffset;
+        const Mixed<Curve> along{{&s, fixed, true}, {&q, fixed, true}, p};
+        m.fwhmEnergy = measure(along, energyScale(r, s, fixed)).fwhm * r.energy;
+    }
+}
+
+TwoBeamConditions conditionsOf(const BraggReflection& r) {
+    TwoBeamConditions k;
+    const BraggInput& in = r.input;
+    const double theta = in.braggAngle;
+    k.incidenceAngle = std::asin(std::min(1.0, r.gamma0));
+    k.exitAngle = std::asin(std::min(1.0, std::abs(r.gammaH)));
+    k.criticalAngle = r.chi.chi0.real() < 0 ? std::sqrt(-r.chi.chi0.real()) : 0;
+    // What the usual form drops: the squares of the deviation against
+    // 2 gamma eps for the more grazing beam, and near 90 deg the second order
+    // of alpha in theta - theta_B.
+    const double grazing = std::min(r.gamma0, std::abs(r.gammaH));
+    const double graze = std::abs(r.chi.chi0) / (2 * grazing * grazing);
+    const double cosB = std::cos(theta);
+    const double back =
+        (std::abs(r.chi.chi0) + 2 * std::sqrt(std::abs(r.chi.chih * r.chi.chihbar))) /
+        (4 * cosB * cosB);
+    k.neglected = std::max(graze, back);
+    k.solution = k.neglected > USUAL_FORM_LIMIT ? Solution::Exact : Solution::Usual;
+    k.grazing = graze > USUAL_FORM_LIMIT;
+    k.backscattering = back > USUAL_FORM_LIMIT;
+    k.belowCritical =
+        std::min(k.incidenceAngle, k.exitAngle) < CRITICAL_ANGLES_OF_MEANING * k.criticalAngle;
+    k.needsThickness = in.geometry == Geometry::Laue && !(in.thickness > 0);
+    return k;
 }
 
 } // namespace
@@ -111,98 +678,152 @@ Susceptibilities susceptibilities(double volume, double wavelength, complex f0, 
     return {k * f0, k * fh, k * fhbar};
 }
 
+std::optional<GeometryProblem> geometryProblem(double braggAngle, double asymmetry,
+                                               Geometry geometry) {
+    const double phi = std::abs(asymmetry);
+    if (phi > PI / 2) {
+        return GeometryProblem::OutOfRange;
+    }
+    if (phi == braggAngle) {
+        return GeometryProblem::AlongSurface;
+    }
+    if (geometry == Geometry::Bragg && phi > braggAngle) {
+        return GeometryProblem::NotBragg;
+    }
+    if (geometry == Geometry::Laue && phi < braggAngle) {
+        return GeometryProblem::NotLaue;
+    }
+    return std::nullopt;
+}
+
+TwoBeamSetup setupOf(const BraggReflection& r, Polarisation p) {
+    return twoBeamSetup(
+        caseOf(r.input, r.chi, factorOf(p, r.input.braggAngle), r.conditions.solution));
+}
+
 Outcome<BraggReflection> braggReflection(const BraggInput& in) {
+    using Result = Outcome<BraggReflection>;
     if (!(in.volume > 0) || !(in.wavelength > 0) || !std::isfinite(in.volume) ||
         !std::isfinite(in.wavelength)) {
-        return Outcome<BraggReflection>::failure(
-            "the cell volume and the wavelength must be positive");
+        return Result::failure("the cell volume and the wavelength must be positive");
     }
     if (!(in.braggAngle > 0 && in.braggAngle < PI / 2)) {
-        return Outcome<BraggReflection>::failure(
-            "the Bragg angle must lie between 0 and 90 degrees");
+        return Result::failure("the Bragg angle must lie between 0 and 90 degrees");
     }
-    if (!(std::abs(in.asymmetry) < in.braggAngle)) {
-        return Outcome<BraggReflection>::failure(
-            "the asymmetry angle must be smaller than the Bragg angle (Bragg case)");
+    if (const std::optional<GeometryProblem> problem =
+            geometryProblem(in.braggAngle, in.asymmetry, in.geometry)) {
+        switch (*problem) {
+        case GeometryProblem::AlongSurface:
+            return Result::failure("the asymmetry angle equals the Bragg angle: a beam runs along "
+                                   "the surface");
+        case GeometryProblem::NotBragg:
+            return Result::failure(
+                "the asymmetry angle must be smaller than the Bragg angle (Bragg case)");
+        case GeometryProblem::NotLaue:
+            return Result::failure("the asymmetry angle must exceed the Bragg angle (Laue case)");
+        case GeometryProblem::OutOfRange:
+            return Result::failure("the asymmetry angle must lie between -90 and 90 degrees");
+        }
+    }
+    if (!(in.thickness >= 0) || !std::isfinite(in.thickness)) {
+        return Result::failure("the thickness must be positive");
+    }
+    if (!(std::abs(in.polarisationDegree) <= 1)) {
+        return Result::failure("the degree of polarisation must lie between -1 and 1");
     }
     BraggReflection r;
     r.input = in;
     r.chi = susceptibilities(in.volume, in.wavelength, in.f0, in.fh, in.fhbar);
-    const double theta = in.braggAngle;
-    const double sin2 = std::sin(2 * theta);
-    // Direction cosines of the incident and reflected beams with the inward
-    // normal, gamma_0 = sin(theta_B - phi), gamma_h = -sin(theta_B + phi);
-    // b = gamma_0 / gamma_h (Zachariasen 1945 ch. 3; Authier 2001 ch. 4).
-    const double gamma0 = std::sin(theta - in.asymmetry);
-    const double gammaH = std::sin(theta + in.asymmetry);
-    r.asymmetryFactor = -gamma0 / gammaH;
-    // Centre of the curve where Re eta = 0: (1 - b) Re chi_0 / (2 b sin 2 theta_B),
-    // -Re chi_0 / sin 2 theta_B when symmetric (b = -1).
-    r.refractionShift =
-        (1 - r.asymmetryFactor) * r.chi.chi0.real() / (2 * r.asymmetryFactor * sin2);
-    r.absorptionCoefficient = absorptionCoefficient(-r.chi.chi0.imag() / 2, in.wavelength);
-    r.absorptionLength = r.absorptionCoefficient > 0 ? 1 / r.absorptionCoefficient
-                                                     : std::numeric_limits<double>::infinity();
-    const double product = std::sqrt(std::abs(r.chi.chih * r.chi.chihbar));
-    const double rootB = std::sqrt(std::abs(r.asymmetryFactor));
-    for (Polarisation p : {Polarisation::Sigma, Polarisation::Pi}) {
-        PolarisedWidths& w = p == Polarisation::Sigma ? r.sigma : r.pi;
-        w.factor = p == Polarisation::Sigma ? 1 : std::abs(std::cos(2 * theta));
-        w.darwinWidth = 2 * w.factor * product / sin2;
-        w.incidenceWidth = w.darwinWidth / rootB;
-        w.exitWidth = w.darwinWidth * rootB;
-        // lambda sqrt(gamma_0 |gamma_h|) / (pi |C| sqrt|chi_h chi_-h|); symmetric:
-        // lambda sin theta_B / (pi |C| sqrt|chi_h chi_-h|).
-        const double coupled = PI * w.factor * product;
-        w.extinctionLength = coupled > 0 ? in.wavelength * std::sqrt(gamma0 * gammaH) / coupled
-                                         : std::numeric_limits<double>::infinity();
-        w.peakOffset = r.refractionShift;
-        w.fwhmCentre = r.refractionShift;
+    r.energy = energyFromWavelength(in.wavelength);
+    const double sin2 = std::sin(2 * in.braggAngle);
+    {
+        const TwoBeamSetup s = twoBeamSetup(caseOf(in, r.chi, 1, Solution::Usual));
+        r.gamma0 = s.gamma0;
+        r.gammaH = s.gammaH;
+        r.asymmetryFactor = s.asymmetryFactor;
     }
-    measureCurve(r, Polarisation::Sigma, r.sigma);
-    measureCurve(r, Polarisation::Pi, r.pi);
+    r.absorptionCoefficient = absorptionCoefficient(-r.chi.chi0.imag() / 2, in.wavelength);
+    r.absorptionLength = r.absorptionCoefficient > 0 ? 1 / r.absorptionCoefficient : INFINITE;
+    r.conditions = conditionsOf(r);
+    const TwoBeamSetup sigma = setupOf(r, Polarisation::Sigma);
+    const AngleEstimate estimate = angleEstimate(sigma);
+    r.conditions.unreached = r.conditions.backscattering && estimate.unreached;
+    if (r.conditions.solution == Solution::Usual) {
+        // Centre of the curve where Re eta = 0: (1 - b) Re chi_0 / (2 b sin 2 theta_B),
+        // -Re chi_0 / sin 2 theta_B when symmetric (b = -1).
+        const double b = r.asymmetryFactor;
+        r.refractionShift = (1 - b) * r.chi.chi0.real() / (2 * b * sin2);
+        r.curveCentre = *r.refractionShift;
+    } else {
+        r.curveCentre = estimate.scale.centre;
+        if (!r.conditions.belowCritical && !r.conditions.unreached && sigma.coupled &&
+            in.geometry == Geometry::Bragg) {
+            const auto inside = [&sigma](double x) { return totallyReflected(sigma, x, 0); };
+            if (const auto range =
+                    totalRange(inside, estimate.scale.centre, estimate.scale.width)) {
+                r.refractionShift = (range->first + range->second) / 2;
+                r.curveCentre = *r.refractionShift;
+            }
+        }
+        if (in.geometry == Geometry::Laue) {
+            r.refractionShift = r.curveCentre;
+        }
+        r.energyCentre = energyEstimate(sigma, r.curveCentre).centre * r.energy;
+    }
+    polarised(r, Polarisation::Sigma, estimate);
+    polarised(r, Polarisation::Pi, estimate);
+    beamMeasures(r);
     return r;
 }
 
 double reflectivity(const BraggReflection& r, Polarisation p, double offset) {
-    const complex c = coupling(r, p);
-    if (c == complex(0, 0)) {
-        return 0;
-    }
-    // Darwin-Prins curve with absorption, asymmetric form:
-    // eta = (-b dtheta sin 2 theta_B + (1 - b) chi_0 / 2) / (|C| sqrt|b| sqrt(chi_h chi_-h)),
-    // R = |chi_h / chi_-h| min over +- of |eta +- sqrt(eta^2 - 1)|^2.
-    // With b = -1 it is doc/physics.md's (dtheta sin 2 theta_B + chi_0) / (|C| sqrt(chi_h
-    // chi_-h)).
-    const double sin2 = std::sin(2 * r.input.braggAngle);
-    const complex eta =
-        (-r.asymmetryFactor * offset * sin2 + (1 - r.asymmetryFactor) * r.chi.chi0 / 2.0) / c;
-    const complex root = std::sqrt(eta * eta - 1.0);
-    // The two roots multiply to 1: the smaller is 1 / the larger, which has
-    // no cancellation far from the reflection.
-    const complex plus = eta + root, minus = eta - root;
-    const double larger = std::max(std::norm(plus), std::norm(minus));
-    return std::abs(r.chi.chih / r.chi.chihbar) / larger;
+    return reflectivityAt(setupOf(r, p), offset);
 }
 
-RockingCurve rockingCurve(const BraggReflection& r, double window, int points) {
+RockingCurve rockingCurve(const BraggReflection& r, double window, int points,
+                          ScanVariable variable) {
     RockingCurve curve;
+    curve.variable = variable;
     points = std::max(points, 2);
+    const TwoBeamSetup s = setupOf(r, Polarisation::Sigma);
+    const TwoBeamSetup q = setupOf(r, Polarisation::Pi);
+    const double p = r.input.polarisationDegree;
+    const bool energy = variable == ScanVariable::Energy;
+    const double centre = energy ? r.energyCentre : r.curveCentre;
     for (int i = 0; i < points; ++i) {
-        const double offset = r.refractionShift - window / 2 + window * i / (points - 1);
-        const double s = reflectivity(r, Polarisation::Sigma, offset);
-        const double p = reflectivity(r, Polarisation::Pi, offset);
+        const double offset = centre - window / 2 + window * i / (points - 1);
+        const TwoBeamIntensities a =
+            energy ? twoBeamAt(s, r.curveCentre, offset / r.energy) : twoBeamAt(s, offset);
+        const TwoBeamIntensities b =
+            energy ? twoBeamAt(q, r.curveCentre, offset / r.energy) : twoBeamAt(q, offset);
         curve.offset.push_back(offset);
-        curve.sigma.push_back(s);
-        curve.pi.push_back(p);
-        curve.unpolarised.push_back((s + p) / 2);
+        curve.sigma.push_back(a.reflected);
+        curve.pi.push_back(b.reflected);
+        curve.unpolarised.push_back((a.reflected + b.reflected) / 2);
+        curve.beam.push_back((1 + p) / 2 * a.reflected + (1 - p) / 2 * b.reflected);
+        curve.sigmaT.push_back(a.transmitted);
+        curve.piT.push_back(b.transmitted);
+        curve.unpolarisedT.push_back((a.transmitted + b.transmitted) / 2);
+        curve.beamT.push_back((1 + p) / 2 * a.transmitted + (1 - p) / 2 * b.transmitted);
     }
     return curve;
 }
 
-double rockingWindow(const BraggReflection& r, double widths) {
-    const double w = std::max(r.sigma.incidenceWidth, r.pi.incidenceWidth);
-    return widths * (w > 0 ? w : 1e-5);
+double rockingWindow(const BraggReflection& r, double widths, ScanVariable variable) {
+    const TwoBeamSetup s = setupOf(r, Polarisation::Sigma);
+    const TwoBeamSetup q = setupOf(r, Polarisation::Pi);
+    double w = 0;
+    if (variable == ScanVariable::Angle) {
+        if (r.conditions.solution == Solution::Usual) {
+            w = std::max(r.sigma.incidenceWidth.value_or(0), r.pi.incidenceWidth.value_or(0));
+        } else {
+            w = std::max(angleScale(r, s).width, angleScale(r, q).width);
+        }
+        w = std::max(w, fringeAngle(s));
+        return widths * (w > 0 ? w : 1e-5);
+    }
+    w = std::max(energyScale(r, s, r.curveCentre).width, fringeEnergy(s)) * r.energy;
+    return widths * (w > 0 ? w : 1e-5 * r.energy);
 }
 
 } // namespace xtalyx

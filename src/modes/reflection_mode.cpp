@@ -4,9 +4,11 @@
 #include <cmath>
 #include <complex>
 #include <iostream>
+#include <optional>
 #include <string>
 
 #include "analysis/analysis.h"
+#include "analysis/notes.h"
 #include "console/chooser.h"
 #include "console/output.h"
 #include "console/prompt.h"
@@ -37,11 +39,28 @@ std::string angleText(double radians) {
                        radians * MICRORADIAN_PER_RADIAN);
 }
 
-std::string lengthText(double angstrom) {
-    if (std::isinf(angstrom)) {
+std::string angleText(const std::optional<double>& radians) {
+    return radians ? angleText(*radians) : std::string("-");
+}
+
+std::string lengthText(const std::optional<double>& angstrom) {
+    if (!angstrom) {
+        return "-";
+    }
+    if (std::isinf(*angstrom)) {
         return "infinite";
     }
-    return fmt::format("{:.4f} um", angstrom / ANGSTROM_PER_MICROMETRE);
+    return fmt::format("{:.4f} um", *angstrom / ANGSTROM_PER_MICROMETRE);
+}
+
+// An energy width in meV with its share dE/E of the energy.
+std::string energyText(const std::optional<double>& electronvolts, double energy) {
+    if (!electronvolts) {
+        return "-";
+    }
+    return fmt::format("{:.4f} meV, dE/E {:.4g}",
+                       *electronvolts * MILLIELECTRONVOLT_PER_ELECTRONVOLT,
+                       *electronvolts / energy);
 }
 
 std::string structureReport(const Structure& s) {
@@ -68,7 +87,13 @@ std::string polarisedRows(const BraggReflection& b) {
     const bool asymmetric = b.input.asymmetry != 0;
     std::string text = fmt::format("{:34}{:<32}{}\n", "", "sigma", "pi");
     const auto row = [&text, &b](const char* name, auto value) {
-        text += fmt::format("  {:<32}{:<32}{}\n", name, value(b.sigma), value(b.pi));
+        // A sigma value as wide as its column keeps a blank before pi's.
+        const std::string sigma = value(b.sigma);
+        text += fmt::format("  {:<32}{:<32}{}\n", name, sigma.size() < 32 ? sigma : sigma + " ",
+                            value(b.pi));
+    };
+    const auto curve = [](const PolarisedWidths& w, double x) {
+        return w.curve.measured ? std::optional<double>(x) : std::nullopt;
     };
     row("polarisation factor C",
         [](const PolarisedWidths& w) { return fmt::format("{:.6f}", w.factor); });
@@ -80,10 +105,24 @@ std::string polarisedRows(const BraggReflection& b) {
         row("  seen by the reflected beam",
             [](const PolarisedWidths& w) { return angleText(w.exitWidth); });
     }
+    row("  in energy (incident beam)",
+        [&b](const PolarisedWidths& w) { return energyText(w.darwinEnergyWidth, b.energy); });
     row("FWHM of the reflectivity curve",
-        [](const PolarisedWidths& w) { return angleText(w.fwhm); });
-    row("peak reflectivity",
-        [](const PolarisedWidths& w) { return fmt::format("{:.4f}", w.peakReflectivity); });
+        [&](const PolarisedWidths& w) { return angleText(curve(w, w.curve.fwhm)); });
+    row("  in energy", [&](const PolarisedWidths& w) {
+        return energyText(curve(w, w.curve.fwhmEnergy), b.energy);
+    });
+    row("peak reflectivity", [](const PolarisedWidths& w) {
+        return w.curve.measured ? fmt::format("{:.4f}", w.curve.peakReflectivity)
+                                : std::string("-");
+    });
+    row("integrated reflectivity", [](const PolarisedWidths& w) {
+        return w.curve.measured
+                   ? fmt::format("{:.4f} urad, {:.4f} meV",
+                                 w.curve.integrated * MICRORADIAN_PER_RADIAN,
+                                 w.curve.integratedEnergy * MILLIELECTRONVOLT_PER_ELECTRONVOLT)
+                   : std::string("-");
+    });
     row("extinction length",
         [](const PolarisedWidths& w) { return lengthText(w.extinctionLength); });
     return text;
@@ -133,6 +172,12 @@ std::string reflectionText(const ScatteringCrystal& crystal, const ReflectionRep
                 "positions)\n";
         return text;
     }
+    if (r.geometryProblem) {
+        text += "  " +
+                geometryProblemText(*r.geometryProblem, *r.braggAngle, asymmetry, Geometry::Bragg) +
+                "\n";
+        return text;
+    }
     if (!r.bragg) {
         return text;
     }
@@ -151,6 +196,9 @@ std::string reflectionText(const ScatteringCrystal& crystal, const ReflectionRep
     text += fmt::format("  absorption: mu = {:.6g} 1/cm, absorption length = {}\n",
                         unsignedZero(b.absorptionCoefficient * ANGSTROM_PER_CM),
                         lengthText(b.absorptionLength));
+    for (const std::string& note : twoBeamNotes(b)) {
+        text += "  Note: " + note + "\n";
+    }
     return text;
 }
 
@@ -202,7 +250,8 @@ void reflectionMode(const Structure& structure, double wavelength,
         std::cout << "\nH K L = ";
         int32_t h = 0, k = 0, l = 0;
         readThreeIntegers(h, k, l);
-        const Outcome<ReflectionReport> report = analyseReflection(crystal, {h, k, l}, asymmetry);
+        const Outcome<ReflectionReport> report =
+            analyseReflection(crystal, {h, k, l}, CrystalCut{asymmetry});
         if (report) {
             const std::string text = reflectionText(crystal, *report, asymmetry);
             std::cout << text;

@@ -57,15 +57,17 @@ constexpr double volumeOfMass(double mass, double density) {
     return mass * GRAMS_PER_CUBIC_CENTIMETRE_FACTOR * ATOMIC_MASS_UNIT_KG / density;
 }
 
-// Angstrom per centimetre and per micrometre.
-constexpr double ANGSTROM_PER_CM = 1e8;
-constexpr double ANGSTROM_PER_MICROMETRE = 1e4;
-// Angstrom per nanometre, millimetre and metre.
-constexpr double ANGSTROM_PER_NANOMETRE = 10;
-constexpr double ANGSTROM_PER_MILLIMETRE = 1e7;
+// Angstrom per metre, centimetre, millimetre, micrometre and nanometre.
 constexpr double ANGSTROM_PER_METRE = 1e10;
+constexpr double ANGSTROM_PER_CM = 1e8;
+constexpr double ANGSTROM_PER_MILLIMETRE = 1e7;
+constexpr double ANGSTROM_PER_MICROMETRE = 1e4;
+constexpr double ANGSTROM_PER_NANOMETRE = 10;
 
 // g/cm^3 per kg/m^3 (1e3 g per kg over 1e6 cm^3 per m^3).
 constexpr double GRAMS_PER_CM3_PER_KG_PER_M3 = 1e-3;
+
+// Milli-electronvolts per electronvolt.
+constexpr double MILLIELECTRONVOLT_PER_ELECTRONVOLT = 1e3;
 
 } // namespace xtalyx

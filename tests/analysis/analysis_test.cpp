@@ -30,8 +30,8 @@ TEST(Analysis, SiliconVerdictsAndWidths) {
     const Outcome<ReflectionReport> r111 = analyseReflection(si, {1, 1, 1});
     ASSERT_TRUE(r111->bragg.has_value());
     // Si(111), Cu Kalfa1, sigma: plateau about 7.0", FWHM about 7.4" (doc/physics.md).
-    EXPECT_NEAR(r111->bragg->sigma.darwinWidth * ARCSEC_PER_RADIAN, 7.0, 0.1);
-    EXPECT_NEAR(r111->bragg->sigma.fwhm * ARCSEC_PER_RADIAN, 7.4, 0.1);
+    EXPECT_NEAR(*r111->bragg->sigma.darwinWidth * ARCSEC_PER_RADIAN, 7.0, 0.1);
+    EXPECT_NEAR(r111->bragg->sigma.curve.fwhm * ARCSEC_PER_RADIAN, 7.4, 0.1);
     EXPECT_FALSE(analyseReflection(si, {0, 0, 0}).ok());
     // lambda > 2d: no Bragg case, but the structure factor is there.
     const ScatteringCrystal soft = libraryCrystal("Si", 7);

@@ -10,6 +10,9 @@ that F_h = 84 n for every allowed reflection and
     Darwin width w = 2 C |chi_h| / sin 2theta   (C = 1 or |cos 2theta|),
     FWHM of the Darwin curve without absorption = 3 / (2 sqrt 2) w
       (R = (|eta| - sqrt(eta^2 - 1))^2 = 1/2 at |eta| = 3 / (2 sqrt 2)),
+    integrated reflectivity (8/3) C |chi_h| / sin 2theta = 4/3 w (Darwin 1914; over
+      eta the curve integrates to 8/3), each of the incident beam's width,
+    widths in energy dE = E dtheta / tan theta (Bragg's law differentiated),
     peak reflectivity 1, extinction length lambda sin theta / (pi C |chi_h|),
     refraction shift -Re chi_0 / sin 2theta
 (A. Authier, Dynamical Theory of X-ray Diffraction (2001) ch. 4-5;
@@ -73,6 +76,11 @@ def report(hkl, wavelength, atoms, forbidden=False, asymmetry=0.0):
         return text
     if theta is None:
         return text
+    if asymmetry and abs(asymmetry) > math.degrees(theta):
+        # No Bragg case: the beams would pass through opposite faces.
+        return text + (f"  no Bragg case: theta_B = {math.degrees(theta):.5g} deg is below the "
+                       f"asymmetry {abs(asymmetry):.5g} deg, the beams would pass through "
+                       "opposite faces (a Laue case)\n")
     chi0 = -R_E * wavelength ** 2 * f0 / (math.pi * volume)
     chih = -R_E * wavelength ** 2 * fh / (math.pi * volume)
     text += "  chi_0  = " + cplx(chi0, 0) + "\n"
@@ -100,15 +108,28 @@ def report(hkl, wavelength, atoms, forbidden=False, asymmetry=0.0):
     def row(name, values):
         return f"  {name:<32}{values[0]:<32}{values[1]}\n"
 
+    energy = HC / wavelength
+    tan = math.tan(theta)
+
+    def in_energy(width):
+        de = energy * width / tan
+        return f"{de * 1e3:.4f} meV, dE/E {de / energy:.4g}"
+
+    fwhms = [3 / (2 * math.sqrt(2)) * w for w in incidence]
+
     text += f"{'':34}{'sigma':<32}pi\n"
     text += row("polarisation factor C", [f"{c:.6f}" for c in factors])
     text += row("Darwin width (total reflection)", [angle(w) for w in widths])
     if asymmetry:
         text += row("  seen by the incident beam", [angle(w) for w in incidence])
         text += row("  seen by the reflected beam", [angle(w) for w in exit_widths])
-    text += row("FWHM of the reflectivity curve",
-                [angle(3 / (2 * math.sqrt(2)) * w) for w in incidence])
+    text += row("  in energy (incident beam)", [in_energy(w) for w in incidence])
+    text += row("FWHM of the reflectivity curve", [angle(w) for w in fwhms])
+    text += row("  in energy", [in_energy(w) for w in fwhms])
     text += row("peak reflectivity", ["1.0000", "1.0000"])
+    text += row("integrated reflectivity",
+                [f"{4 / 3 * w * 1e6:.4f} urad, {energy * 4 / 3 * w / tan * 1e3:.4f} meV"
+                 for w in incidence])
     text += row("extinction length", [f"{x:.4f} um" for x in lengths])
     text += "  refraction shift of the peak      " + angle(shift) + "\n"
     text += "  absorption: mu = 0 1/cm, absorption length = infinite\n"
@@ -303,11 +324,49 @@ H K L = ERROR: expecting three integer numbers. Try again: """ + symmetric + \
         "Results saved in file xtalyx.dat\n" + COMMAND + "\n<no newline>\n"
 
 
+def beyond_case():
+    cu = 1.540562
+    first = report((1, 0, 0), cu, 1)
+    beyond, steep = report((1, 0, 0), cu, 1, asymmetry=20), report((2, 1, 0), cu, 1, asymmetry=20)
+    return f"""# Planes 20 deg from the surface: (1 0 0), theta_B 13.3 deg, has no Bragg case
+# and the report says so with its theta_B; (2 1 0), theta_B 30.9 deg, is computed.
+args: -x
+argv0: lib/xtalyx
+atomsf: simple.dat
+crystals: library
+--- stdin
+l
+po
+Cu-Kalfa1
+1 0 0
+A
+20
+1 0 0
+
+2 1 0
+x
+--- stdout
+@include banner
+{MENU}Crystals in the library:
+  Po
+Crystal: {LATTICE}""" + \
+        structure_report("Po", "221 P m -3 m (Hall symbol -P 4 2 3)", PO_SITE, 1, "Po",
+                         density(1)) + """@include wavelengths
+@include choose
+<no newline>
+
+H K L = """ + first + "Results saved in file xtalyx.dat\n" + COMMAND + \
+        "Asymmetry angle between surface and planes (deg, 0 for the symmetric case) = " \
+        "\nH K L = " + beyond + "Results saved in file xtalyx.dat\n" + COMMAND + "\nH K L = " + \
+        steep + "Results saved in file xtalyx.dat\n" + COMMAND + "\n<no newline>\n"
+
+
 def main():
     folder = sys.argv[1]
     for name, text in (("reflection_library", library_case()), ("reflection_cif", cif_case()),
                        ("reflection_typed", typed_case()),
-                       ("reflection_asymmetric_and_bad_answers", asymmetric_case())):
+                       ("reflection_asymmetric_and_bad_answers", asymmetric_case()),
+                       ("reflection_asymmetry_beyond_bragg_angle", beyond_case())):
         with open(os.path.join(folder, name + ".case"), "w", encoding="utf-8") as f:
             f.write(text)
 

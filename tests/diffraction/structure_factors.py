@@ -18,7 +18,7 @@ import xrayutilities as xu
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 ATOMSF = os.path.join(HERE, "..", "..", "data", "atomsf.dat")
-HC_EV_ANGSTROM = 12398.518264025246  # the program's constant
+HC_EV_ANGSTROM = 12398.518264025246  # any constant: the file gives the wavelength
 CU_KALFA1 = 1.540562  # Angstrom, the data file's third reference line
 CU_PAIR = 2
 

@@ -505,6 +505,8 @@ def header():
 # do not edit by hand.
 # Regenerate:  /usr/bin/python3 data/make_atomsf.py > data/atomsf.dat
 #
+# f' f'' source: Cromer-Liberman (gemmi {gemmi.__version__}) and Kissel (xraylib {xraylib.__version__})
+#
 # Sources:
 #   atomic mass       standard atomic weights as tabulated in gemmi (Element.weight)
 #   a1 b1 ... b4 c    scattering-factor coefficients of the International Tables

@@ -46,7 +46,7 @@ Outcome<Radiation, Failure> oneRadiation(const RadiationOptions& options) {
 }
 
 std::string radiationText(const Radiation& r) {
-    return fmt::format("{:.6g} eV ({:.7g} A)", r.energy, r.wavelength);
+    return fmt::format("{:.6g} eV ({:.7g} Å)", r.energy, r.wavelength);
 }
 
 namespace {

@@ -145,7 +145,7 @@ CommandResult runDispersion(const DispersionOptions& o, const CommandContext& co
                      {"f_prime", "f'", "", 6},
                      {"f_double_prime", "f''", "", 6},
                      {"note", "note", "", 0, true}};
-    PlotSeries fPrime{"f'", {}, {}}, fDoublePrime{"f''", {}, {}};
+    PlotSeries fPrime{"f′", {}, {}}, fDoublePrime{"f″", {}, {}};
     std::size_t g = 0; // grid points are looked up in order
     for (double e : *energies) {
         double f1 = 0, f2 = 0;
@@ -192,9 +192,11 @@ CommandResult runDispersion(const DispersionOptions& o, const CommandContext& co
             addNote(table.rows[i].back(), nearEdgeNote(near));
         }
     }
-    figure.title = name + ": anomalous scattering factors f' and f'' from the atomic data file";
+    const std::string source = dispersionSource(context.atomDataPath);
+    figure.title = name + ": anomalous scattering factors f′ and f″ " +
+                   (source.empty() ? "from " + context.atomDataPath : "of " + source);
     figure.xLabel = "photon energy (eV)";
-    figure.yLabel = "f', f'' (electrons)";
+    figure.yLabel = "f′, f″ (electrons)";
     figure.key = PlotKey::BottomRight; // f' dips and f'' rises at the edges
     figure.series = {std::move(fPrime), std::move(fDoublePrime)};
     return withPlot(renderTable(table, *format), o.output, std::move(figure), context);

@@ -95,7 +95,7 @@ CommandResult runMirror(const MirrorOptions& o, const CommandContext& context) {
         alpha.push_back(mrad / MILLIRADIAN_PER_RADIAN);
     }
     PlotSeries flat{"smooth surface", angles, mirrorCurve(smooth, alpha)};
-    PlotSeries roughened{roughnessText + " (Nevot-Croce)", {}, {}};
+    PlotSeries roughened{fmt::format("roughness {:.6g} Å (Névot–Croce)", roughness), {}, {}};
     if (rough) {
         roughened = {roughened.title, angles, mirrorCurve(surface, alpha)};
     }

@@ -52,9 +52,9 @@ CommandResult runOpticsCurve(const OpticsCurveOptions& o, const CommandContext& 
                      {"absorption_length_um", "1/mu photo", "um", 6},
                      {"attenuation_length_um", "1/mu total", "um", 6},
                      {"note", "note", "", 0, true}};
-    PlotSeries delta{"delta", {}, {}}, beta{"beta", {}, {}};
-    PlotSeries photo{"absorption length 1/mu photo (from f'')", {}, {}};
-    PlotSeries total{"attenuation length 1/mu total (with scattering)", {}, {}};
+    PlotSeries delta{"δ", {}, {}}, beta{"β", {}, {}};
+    PlotSeries photo{"absorption length 1/µ photo (from f″)", {}, {}};
+    PlotSeries total{"attenuation length 1/µ total (with scattering)", {}, {}};
     for (const Radiation& r : *radiation) {
         const MediumAt at = mediumAt(*medium, r);
         const ForwardOptics& f = at.optics;
@@ -88,12 +88,12 @@ CommandResult runOpticsCurve(const OpticsCurveOptions& o, const CommandContext& 
     figure.logY = true;
     if (lengths) {
         figure.title = medium->name + ": absorption and attenuation lengths";
-        figure.yLabel = "length (um)";
+        figure.yLabel = "length (µm)";
         figure.key = PlotKey::BottomRight; // the lengths grow with energy
         figure.series = {std::move(photo), std::move(total)};
     } else {
-        figure.title = medium->name + ": 1 - n = delta + i beta";
-        figure.yLabel = "delta, beta";
+        figure.title = medium->name + ": 1 − n = δ + iβ";
+        figure.yLabel = "δ, β";
         figure.series = {std::move(delta), std::move(beta)};
     }
     return withPlot(renderTable(table, *format), o.output, std::move(figure), context);

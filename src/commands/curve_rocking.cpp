@@ -47,7 +47,7 @@ std::string fwhmText(const CurveMeasures& m, bool energy) {
     return energy
                ? fmt::format(" (FWHM {:.4g} meV, peak {:.4f})",
                              m.fwhmEnergy * MILLIELECTRONVOLT_PER_ELECTRONVOLT, m.peakReflectivity)
-               : fmt::format(" (FWHM {:.4g} urad, peak {:.4f})", m.fwhm * MICRORADIAN_PER_RADIAN,
+               : fmt::format(" (FWHM {:.4g} µrad, peak {:.4f})", m.fwhm * MICRORADIAN_PER_RADIAN,
                              m.peakReflectivity);
 }
 
@@ -56,13 +56,13 @@ std::string cutText(const CrystalCut& cut, double asymmetryDegrees) {
     if (cut.geometry == Geometry::Laue) {
         text = asymmetryDegrees == 90 || asymmetryDegrees == -90
                    ? std::string("symmetric Laue case")
-                   : fmt::format("Laue case, asymmetry {:.6g} deg", asymmetryDegrees);
+                   : fmt::format("Laue case, asymmetry {:.6g}°", asymmetryDegrees);
     } else {
-        text = asymmetryDegrees != 0 ? fmt::format("asymmetry {:.6g} deg", asymmetryDegrees)
+        text = asymmetryDegrees != 0 ? fmt::format("asymmetry {:.6g}°", asymmetryDegrees)
                                      : std::string("symmetric Bragg case");
     }
     if (cut.thickness > 0) {
-        text += fmt::format(", {:.6g} um plate", cut.thickness / ANGSTROM_PER_MICROMETRE);
+        text += fmt::format(", {:.6g} µm plate", cut.thickness / ANGSTROM_PER_MICROMETRE);
     }
     return text;
 }
@@ -195,9 +195,10 @@ CommandResult runRocking(const RockingOptions& o, const CommandContext& context)
     if (!note.empty()) {
         table.columns.push_back({"note", "note", "", 0, true});
     }
-    PlotSeries sigma{"sigma", {}, curve.sigma}, pi{"pi", {}, curve.pi};
-    PlotSeries beam{fmt::format("R P={:g}", cut->polarisationDegree), {}, curve.beam};
-    PlotSeries sigmaT{"T sigma", {}, curve.sigmaT};
+    PlotSeries sigma{"σ", {}, curve.sigma}, pi{"π", {}, curve.pi};
+    PlotSeries unpolarised{"unpolarised", {}, curve.unpolarised};
+    PlotSeries beam{fmt::format("P = {:g}", cut->polarisationDegree), {}, curve.beam};
+    PlotSeries sigmaT{"T σ", {}, curve.sigmaT};
     for (std::size_t i = 0; i < curve.offset.size(); ++i) {
         const double x = energy ? curve.offset[i] * MILLIELECTRONVOLT_PER_ELECTRONVOLT
                                 : curve.offset[i] * MICRORADIAN_PER_RADIAN;
@@ -221,20 +222,23 @@ CommandResult runRocking(const RockingOptions& o, const CommandContext& context)
             row.push_back(note);
         }
         table.rows.push_back(std::move(row));
-        for (PlotSeries* s : {&sigma, &pi, &beam, &sigmaT}) {
+        for (PlotSeries* s : {&sigma, &pi, &unpolarised, &beam, &sigmaT}) {
             s->x.push_back(x);
         }
     }
     sigma.title += fwhmText(b.sigma.curve, energy);
     pi.title += fwhmText(b.pi.curve, energy);
     beam.title += fwhmText(b.beam, energy);
+    if (!polarised) {
+        unpolarised.title += fwhmText(b.beam, energy); // the beam of P = 0
+    }
     PlotFigure figure;
     figure.title = reflection + " at " + radiationText(*radiation) + ", " +
                    cutText(*cut, b.input.asymmetry * RAD_TO_DEG) +
                    (energy ? ", against the energy at a fixed angle" : "");
-    figure.xLabel = energy ? "E - E_0 (meV)" : "theta - theta_B (urad)";
+    figure.xLabel = energy ? "E − E₀ (meV)" : "θ − θB (µrad)";
     figure.yLabel = plate ? "reflectivity, transmission" : "reflectivity";
-    figure.series = {std::move(sigma), std::move(pi)};
+    figure.series = {std::move(sigma), std::move(pi), std::move(unpolarised)};
     if (polarised) {
         figure.series.push_back(std::move(beam));
     }

@@ -255,7 +255,7 @@ CommandResult surfaceEnergyScan(const Medium& medium, const std::vector<Radiatio
     const double alpha = scan.angleMrad / MILLIRADIAN_PER_RADIAN;
     const std::string roughnessText = fmt::format("roughness {:.6g} A", scan.roughness);
     PlotSeries flat{"smooth surface", {}, {}};
-    PlotSeries roughened{roughnessText + " (Nevot-Croce)", {}, {}};
+    PlotSeries roughened{fmt::format("roughness {:.6g} Å (Névot–Croce)", scan.roughness), {}, {}};
     std::vector<std::string> notes;
     for (const Radiation& r : radiation) {
         const MediumAt at = mediumAt(medium, r);
@@ -367,7 +367,7 @@ CommandResult stackScan(const StackMedia& s, const std::vector<Radiation>& radia
                         const std::string& peaksText, OutputFormat format,
                         const OutputOptions& output, const CommandContext& context) {
     ResultTable table;
-    PlotSeries curve{"Parratt, Nevot-Croce roughness", {}, {}};
+    PlotSeries curve{"Parratt, Névot–Croce roughness", {}, {}};
     std::vector<std::string> notes;
     PlotFigure figure;
     if (scan.energy) {

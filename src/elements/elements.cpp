@@ -119,6 +119,25 @@ Outcome<ElementRecord, LookupError> lookUpElement(const std::string& path,
     return entry;
 }
 
+std::string dispersionSource(const std::string& path) {
+    const Outcome<std::unique_ptr<std::istream>, FileError> opened =
+        openRegularFile(path, MOST_DATA_FILE_BYTES);
+    if (!opened) {
+        return std::string();
+    }
+    const std::string tag = DISPERSION_SOURCE_TAG;
+    std::string line;
+    while (std::getline(**opened, line)) {
+        if (line.compare(0, tag.size(), tag) == 0) {
+            return trimmed(line.substr(tag.size()));
+        }
+        if (line == "H" || line.compare(0, 2, "H ") == 0) {
+            break; // the first entry: the header is over
+        }
+    }
+    return std::string();
+}
+
 std::string describe(LookupError error, const std::string& symbol, const std::string& path) {
     switch (error) {
     case LookupError::CannotOpen:

@@ -49,6 +49,12 @@ std::string describe(LookupError error, const std::string& symbol, const std::st
 Outcome<ElementRecord, LookupError> lookUpElement(const std::string& path,
                                                   const std::string& symbol);
 
+// What the file's header says its f' and f'' come from: the rest of the line
+// that begins with DISPERSION_SOURCE_TAG before the first entry, trimmed;
+// empty when there is none or the file cannot be read.
+inline constexpr char DISPERSION_SOURCE_TAG[] = "# f' f'' source:";
+std::string dispersionSource(const std::string& path);
+
 // A symbol as the data file spells it, upper case: Ga -> GA.
 std::string fileSymbol(std::string symbol);
 

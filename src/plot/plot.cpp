@@ -398,21 +398,50 @@ std::string gnuplotString(const std::string& text) {
 }
 
 std::string asciiText(const std::string& text) {
-    static const std::pair<const char*, const char*> SPELLINGS[] = {
-        {"\xce\xb8", "theta"},  {"\xc3\x85", "A"},     {"\xe2\x84\xab", "A"},
-        {"\xc2\xb5", "u"},      {"\xce\xbc", "u"},     {"\xcf\x83", "sigma"},
-        {"\xcf\x80", "pi"},     {"\xcf\x87", "chi"},   {"\xce\xb1", "alpha"},
-        {"\xce\xb2", "beta"},   {"\xce\xb4", "delta"}, {"\xce\x94", "D"},
-        {"\xce\xbb", "lambda"}, {"\xc2\xb0", " deg"},  {"\xe2\x80\xb2", "'"},
-        {"\xe2\x80\xb3", "''"}, {"\xe2\x88\x92", "-"}, {"\xe2\x80\x93", "-"},
-        {"\xc2\xb2", "^2"},     {"\xc2\xb3", "^3"},    {"\xe2\x81\xbb\xc2\xb9", "^-1"},
-        {"\xe2\x82\x80", "0"},  {"\xe2\x82\x95", "h"}, {"\xe1\xb4\xae", "B"},
-        {"\xc2\xb7", "."},      {"\xc3\x97", "x"},     {"\xe2\x89\x88", "~"}};
+    static const std::pair<const char*, const char*> SPELLINGS[] = {{"\xce\xb8"
+                                                                     "B",
+                                                                     "theta_B"},
+                                                                    {"\xce\xb8", "theta"},
+                                                                    {"\xc3\x85", "A"},
+                                                                    {"\xe2\x84\xab", "A"},
+                                                                    {"\xc2\xb5", "u"},
+                                                                    {"\xce\xbc", "u"},
+                                                                    {"\xcf\x83", "sigma"},
+                                                                    {"\xcf\x80", "pi"},
+                                                                    {"\xcf\x87", "chi"},
+                                                                    {"\xce\xb1", "alpha"},
+                                                                    {"\xce\xb2", "beta"},
+                                                                    {"\xce\xb4", "delta"},
+                                                                    {"\xce\x94", "D"},
+                                                                    {"\xce\xbb", "lambda"},
+                                                                    {"\xc2\xb0", " deg"},
+                                                                    {"\xe2\x80\xb2", "'"},
+                                                                    {"\xe2\x80\xb3", "''"},
+                                                                    {"\xe2\x88\x92", "-"},
+                                                                    {"\xe2\x80\x93", "-"},
+                                                                    {"\xc2\xb2", "^2"},
+                                                                    {"\xc2\xb3", "^3"},
+                                                                    {"\xe2\x81\xbb\xc2\xb9", "^-1"},
+                                                                    {"\xe2\x82\x80", "0"},
+                                                                    {"\xe2\x82\x95", "h"},
+                                                                    {"\xe1\xb4\xae", "B"},
+                                                                    {"\xc2\xb7", "."},
+                                                                    {"\xc3\x97", "x"},
+                                                                    {"\xe2\x89\x88", "~"},
+                                                                    {"\xc3\xa9", "e"},
+                                                                    {"\xc3\xb6", "oe"},
+                                                                    {"\xc3\xbc", "ue"}};
     std::string out;
     for (std::size_t i = 0; i < text.size();) {
         const unsigned char c = static_cast<unsigned char>(text[i]);
         if (c < 0x80) {
             out += text[i++];
+            continue;
+        }
+        // A unit alone in brackets keeps them close: "2θ (°)" -> "2theta (deg)".
+        if (text.compare(i, 2, "\xc2\xb0") == 0 && !out.empty() && out.back() == '(') {
+            out += "deg";
+            i += 2;
             continue;
         }
         bool known = false;

@@ -293,16 +293,20 @@ def dispersion():
 
 # --- Pictures ---------------------------------------------------------------------
 
+# The texts a picture holds (Unicode as written), and the x label as the text plot
+# spells it in ASCII.
 DRAWING = [
     (["curve", "rocking", "--crystal", "Si", "--line", "Cu-Kalfa1", "111"],
-     ["Si (1 1 1) at 8047.98 eV", "theta - theta_B (urad)", "reflectivity", "sigma (FWHM", "pi (FWHM"]),
+     ["Si (1 1 1) at 8047.98 eV (1.540562 Å)", "θ − θB (µrad)", "reflectivity", "σ (FWHM",
+      "π (FWHM", "unpolarised (FWHM"], "theta - theta_B (urad)"),
     (["curve", "mirror", "--crystal", "Au", "--energy", "8keV", "--roughness", "5"],
      ["Au mirror at 8000 eV", "grazing angle (mrad)", "reflectivity", "smooth surface",
-      "roughness 5 A"]),
+      "roughness 5 Å (Névot–Croce)"], "grazing angle (mrad)"),
     (["curve", "dispersion", "--element", "Au", "--energy", "11keV:15keV"],
-     ["Au: anomalous scattering factors", "photon energy (eV)", "f', f'' (electrons)", "L3"]),
+     ["Au: anomalous scattering factors f′ and f″ of Cromer-Liberman", "photon energy (eV)",
+      "f′, f″ (electrons)", "L3"], "photon energy (eV)"),
     (["list", "--crystal", "Si", "--line", "Cu-Kalfa1"],
-     ["Si powder pattern at 8047.98 eV", "2theta (deg)", "relative intensity"]),
+     ["Si powder pattern at 8047.98 eV", "2theta (deg)", "relative intensity"], "2theta (deg)"),
 ]
 
 
@@ -311,7 +315,7 @@ def left_behind(directory):
 
 
 def pictures():
-    for args, texts in DRAWING:
+    for args, texts, ascii_label in DRAWING:
         name = " ".join(args[:2])
         numbers = run(*args, "--format", "csv")
         with tempfile.TemporaryDirectory() as work:
@@ -326,7 +330,7 @@ def pictures():
                   "and legend")
             text = run(*args, "--format", "csv", "--plot", "-", cwd=work)
             check(text.returncode == 0 and text.stdout.startswith(numbers.stdout)
-                  and texts[1] in text.stdout[len(numbers.stdout):]
+                  and ascii_label in text.stdout[len(numbers.stdout):]
                   and text.stdout.endswith("\n"),
                   f"{name} --plot -: a text plot after the numbers")
             missing = dict(os.environ, XTALYX_GNUPLOT="/nonexistent")

@@ -84,4 +84,19 @@ TEST(Elements, NotesAfterAnEntryArePassedOverAndOnlyAMarkedGridIsRead) {
     std::remove(path.c_str());
 }
 
+// The header's line naming the source of f' and f'': only before the first entry.
+TEST(Elements, DispersionSourceFromTheHeader) {
+    const std::string dir = testing::TempDir() + "source_" + std::to_string(getpid());
+    const std::string named = dir + "-named.dat", unnamed = dir + "-unnamed.dat";
+    std::ofstream(named) << "# a data file\n# f' f'' source:  Henke (1993) \nH 1\n";
+    std::ofstream(unnamed) << "# a data file\nH 1\n 1 0 0 0 0 0 0 0 0\n"
+                              "# f' f'' source: not in the header\n";
+    EXPECT_EQ(dispersionSource(named), "Henke (1993)");
+    EXPECT_EQ(dispersionSource(unnamed), "");
+    EXPECT_EQ(dispersionSource(testing::TempDir()), ""); // a directory
+    EXPECT_NE(dispersionSource(DATA).find("Cromer-Liberman"), std::string::npos);
+    std::remove(named.c_str());
+    std::remove(unnamed.c_str());
+}
+
 } // namespace

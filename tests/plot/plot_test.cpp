@@ -140,8 +140,8 @@ TEST_F(PlotFile, UnicodeLabelsInPicturesAsciiInTheTextPlot) {
     const std::string svg = readFile(dir / "u.svg");
     for (const char* label : {"θ − θB (µrad)", "σ", "π"})
         EXPECT_NE(svg.find(label), std::string::npos) << label;
-    EXPECT_EQ(asciiText(figure.xLabel), "theta - thetaB (urad)");
-    EXPECT_EQ(asciiText("2θ (°), 1.5 Å, ✓"), "2theta ( deg), 1.5 A, ?");
+    EXPECT_EQ(asciiText(figure.xLabel), "theta - theta_B (urad)");
+    EXPECT_EQ(asciiText("2θ (°), 25°, 1.5 Å, Névot, ✓"), "2theta (deg), 25 deg, 1.5 A, Nevot, ?");
 }
 
 TEST_F(PlotFile, TextPlotOnStandardOutput) {

@@ -9,8 +9,8 @@ namespace xtalyx {
 namespace {
 
 TEST(Suggestions, NearNamesOnlyAndAtMostThree) {
-    const std::vector<std::string> commands = {"bragg", "angle", "optics", "reflect", "list",
-                                               "lines", "crystals", "curve"};
+    const std::vector<std::string> commands = {"bragg", "angle", "optics",   "reflect",
+                                               "list",  "lines", "crystals", "curve"};
     struct Case {
         std::string word, expected;
     } cases[] = {

@@ -30,19 +30,12 @@ CommandResult runOpticsCurve(const OpticsCurveOptions& o, const CommandContext& 
         return CommandResult::failure(
             usageError(quoted("--draw", o.draw) + ": expected delta-beta or lengths"));
     }
-    const Outcome<Medium, Failure> medium =
-        resolveMedium(o.crystal, o.content, o.material, context);
-    if (!medium) {
-        return CommandResult::failure(medium.error());
+    const Outcome<MediumInputs, Failure> inputs =
+        resolveMediumInputs(o.crystal, o.content, o.material, o.radiation, context);
+    if (!inputs) {
+        return CommandResult::failure(inputs.error());
     }
-    const Outcome<std::vector<Radiation>, Failure> radiation = resolveRadiation(o.radiation);
-    if (!radiation) {
-        return CommandResult::failure(radiation.error());
-    }
-    const Outcome<AttenuationTable, Failure> data = loadAttenuationTable(context);
-    if (!data) {
-        return CommandResult::failure(data.error());
-    }
+    const Medium* medium = &inputs->medium;
     ResultTable table;
     table.columns = {{"wavelength_A", "lambda", "A", 7},
                      {"energy_eV", "energy", "eV", 7},
@@ -55,27 +48,24 @@ CommandResult runOpticsCurve(const OpticsCurveOptions& o, const CommandContext& 
     PlotSeries delta{"δ", {}, {}}, beta{"β", {}, {}};
     PlotSeries photo{"absorption length 1/µ photo (from f″)", {}, {}};
     PlotSeries total{"attenuation length 1/µ total (with scattering)", {}, {}};
-    for (const Radiation& r : *radiation) {
-        const MediumAt at = mediumAt(*medium, r);
+    for (const Radiation& r : inputs->radiation) {
+        MediumAt at = mediumAt(*medium, r);
         const ForwardOptics& f = at.optics;
         const Outcome<std::optional<Attenuation>, Failure> a =
-            totalAttenuation(*data, medium->formula, f.massDensity, r.energy);
+            totalAttenuationAt(*inputs, at, r.energy);
         if (!a) {
             return CommandResult::failure(a.error());
         }
         const double absorptionUm = f.absorptionLength / ANGSTROM_PER_MICROMETRE;
-        std::string note = at.note;
         Value attenuationUm;
         if (*a) {
             attenuationUm = (*a)->attenuationLength * ANGSTROM_PER_CM / ANGSTROM_PER_MICROMETRE;
             total.x.push_back(r.energy);
             total.y.push_back(std::get<double>(attenuationUm));
-        } else {
-            note += (note.empty() ? "" : "; ") + std::string(BEYOND_ATTENUATION_NOTE);
         }
         table.rows.push_back({r.wavelength, r.energy, f.decrement.real(), f.decrement.imag(),
                               f.criticalAngle * MILLIRADIAN_PER_RADIAN, absorptionUm, attenuationUm,
-                              note.empty() ? Value() : Value(note)});
+                              at.note.empty() ? Value() : Value(at.note)});
         delta.x.push_back(r.energy);
         delta.y.push_back(f.decrement.real());
         beta.x.push_back(r.energy);

@@ -238,6 +238,37 @@ MediumAt mediumAt(const Medium& medium, const Radiation& radiation) {
             dataNote(at.outsideGrid, at.nearEdges, medium.cellNote)};
 }
 
+Outcome<MediumInputs, Failure> resolveMediumInputs(const CrystalOptions& crystal,
+                                                   const ContentOptions& content,
+                                                   const MaterialOptions& material,
+                                                   const RadiationOptions& radiation,
+                                                   const CommandContext& context) {
+    using Result = Outcome<MediumInputs, Failure>;
+    Outcome<Medium, Failure> medium = resolveMedium(crystal, content, material, context);
+    if (!medium) {
+        return Result::failure(medium.error());
+    }
+    Outcome<std::vector<Radiation>, Failure> radiations = resolveRadiation(radiation);
+    if (!radiations) {
+        return Result::failure(radiations.error());
+    }
+    Outcome<AttenuationTable, Failure> attenuation = loadAttenuationTable(context);
+    if (!attenuation) {
+        return Result::failure(attenuation.error());
+    }
+    return MediumInputs{std::move(*medium), std::move(*radiations), std::move(*attenuation)};
+}
+
+Outcome<std::optional<Attenuation>, Failure> totalAttenuationAt(const MediumInputs& inputs,
+                                                                MediumAt& at, double energy) {
+    Outcome<std::optional<Attenuation>, Failure> total =
+        totalAttenuation(inputs.attenuation, inputs.medium.formula, at.optics.massDensity, energy);
+    if (total && !*total) {
+        at.note += (at.note.empty() ? "" : "; ") + std::string(BEYOND_ATTENUATION_NOTE);
+    }
+    return total;
+}
+
 Outcome<std::optional<Attenuation>, Failure>
 totalAttenuation(const AttenuationTable& table, const std::vector<FormulaPart>& formula,
                  double density, double energy) {

@@ -99,6 +99,24 @@ Outcome<std::optional<Attenuation>, Failure>
 totalAttenuation(const AttenuationTable& table, const std::vector<FormulaPart>& formula,
                  double density, double energy);
 
+// The medium, the radiation and the attenuation data of a command of the
+// forward optics, read in this order; the first failure is the command's.
+struct MediumInputs {
+    Medium medium;
+    std::vector<Radiation> radiation;
+    AttenuationTable attenuation;
+};
+Outcome<MediumInputs, Failure> resolveMediumInputs(const CrystalOptions& crystal,
+                                                   const ContentOptions& content,
+                                                   const MaterialOptions& material,
+                                                   const RadiationOptions& radiation,
+                                                   const CommandContext& context);
+
+// The total attenuation of the medium at the density of `at` and the energy;
+// nothing at an energy beyond the data's range, which `at`'s note then says.
+Outcome<std::optional<Attenuation>, Failure> totalAttenuationAt(const MediumInputs& inputs,
+                                                                MediumAt& at, double energy);
+
 // What a command's help says of its two kinds of mu.
 inline constexpr char ATTENUATION_HELP[] =
     "mu photo = 4 pi beta / lambda is photoabsorption (from f'', as -x prints it), 1/mu photo "

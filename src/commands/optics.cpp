@@ -23,22 +23,14 @@ struct OpticsOptions {
 };
 
 CommandResult runOptics(const OpticsOptions& o, const CommandContext& context) {
-    const Outcome<Medium, Failure> medium =
-        resolveMedium(o.crystal, o.content, o.material, context);
-    if (!medium) {
-        return CommandResult::failure(medium.error());
-    }
-    const Outcome<std::vector<Radiation>, Failure> radiation = resolveRadiation(o.radiation);
-    if (!radiation) {
-        return CommandResult::failure(radiation.error());
+    const Outcome<MediumInputs, Failure> inputs =
+        resolveMediumInputs(o.crystal, o.content, o.material, o.radiation, context);
+    if (!inputs) {
+        return CommandResult::failure(inputs.error());
     }
     const Outcome<OutputFormat, Failure> format = resolveFormat(o.format);
     if (!format) {
         return CommandResult::failure(format.error());
-    }
-    const Outcome<AttenuationTable, Failure> attenuationTable = loadAttenuationTable(context);
-    if (!attenuationTable) {
-        return CommandResult::failure(attenuationTable.error());
     }
     ResultTable table;
     table.columns = {{"wavelength_A", "lambda", "A", 7},
@@ -65,12 +57,12 @@ CommandResult runOptics(const OpticsOptions& o, const CommandContext& context) {
                      {"mu_total_per_cm", "mu total", "1/cm", 6},
                      {"attenuation_length_um", "1/mu total", "um", 6},
                      {"note", "note", "", 0, true}};
-    for (const Radiation& r : *radiation) {
-        const MediumAt at = mediumAt(*medium, r);
+    for (const Radiation& r : inputs->radiation) {
+        MediumAt at = mediumAt(inputs->medium, r);
         const CellSums& sums = at.sums;
         const ForwardOptics& f = at.optics;
         const Outcome<std::optional<Attenuation>, Failure> total =
-            totalAttenuation(*attenuationTable, medium->formula, f.massDensity, r.energy);
+            totalAttenuationAt(*inputs, at, r.energy);
         if (!total) {
             return CommandResult::failure(total.error());
         }
@@ -93,7 +85,6 @@ CommandResult runOptics(const OpticsOptions& o, const CommandContext& context) {
                                   muPhoto / f.massDensity,
                                   muPhoto,
                                   f.absorptionLength / ANGSTROM_PER_MICROMETRE};
-        std::string note = at.note;
         if (*total) {
             const Attenuation& a = **total;
             row.insert(row.end(),
@@ -101,9 +92,8 @@ CommandResult runOptics(const OpticsOptions& o, const CommandContext& context) {
                         a.attenuationLength * ANGSTROM_PER_CM / ANGSTROM_PER_MICROMETRE});
         } else {
             row.resize(row.size() + 3);
-            note += (note.empty() ? "" : "; ") + std::string(BEYOND_ATTENUATION_NOTE);
         }
-        row.push_back(note.empty() ? Value() : Value(note));
+        row.push_back(at.note.empty() ? Value() : Value(at.note));
         table.rows.push_back(std::move(row));
     }
     return renderTable(table, *format);

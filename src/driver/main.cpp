@@ -2,6 +2,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <iostream>
+#include <new>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -149,7 +150,9 @@ CommandLine readCommandLine(int argc, char** argv) {
 } // namespace
 } // namespace xtalyx
 
-int main(int argc, char** argv) {
+namespace {
+
+int run(int argc, char** argv) {
     using namespace xtalyx;
     // A write cut short by a file size limit (ulimit -f) then fails with EFBIG,
     // which every writer handles, instead of killing the program unheard.
@@ -220,4 +223,20 @@ int main(int argc, char** argv) {
     std::cout << "\nProgram  xtalyx  (version " << VERSION << ") - end.\n";
     // A report that could not be saved fails the run, after the whole dialogue.
     endRun(allSaved ? 0 : 1);
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    // Every request is bounded, but a machine may still give less memory than a
+    // bounded one needs: say so with status 1 rather than abort.
+    try {
+        return run(argc, argv);
+    } catch (const std::bad_alloc&) {
+        std::cout.flush();
+        std::fputs("xtalyx: out of memory: expected a smaller request (fewer energies, planes "
+                   "or reflections) or more memory\n",
+                   stderr);
+        return 1;
+    }
 }

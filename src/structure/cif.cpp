@@ -3,13 +3,17 @@
 #include <gemmi/cif.hpp>
 #include <gemmi/smcif.hpp>
 
+#include <array>
+#include <cctype>
 #include <cmath>
 #include <exception>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <sstream>
 
 #include "structure/cif.h"
+#include "text/text.h"
 
 namespace xtalyx {
 
@@ -117,6 +121,73 @@ Outcome<SpaceGroup> readSpaceGroup(gemmi::cif::Block& block, const CellParameter
         "_space_group_name_H-M_alt, _space_group_IT_number (or their _symmetry_ forms)");
 }
 
+// The charge of an ion's type symbol: "La3+" 3, "O2-" -2, "Cl-" -1, also
+// with the sign first ("Fe+2"); 0 for anything else.
+int chargeOf(const std::string& typeSymbol) {
+    size_t i = 0;
+    while (i < typeSymbol.size() && i < 2 &&
+           std::isalpha(static_cast<unsigned char>(typeSymbol[i]))) {
+        ++i;
+    }
+    const std::string rest = typeSymbol.substr(i);
+    if (rest.empty() || rest.size() > 2) {
+        return 0;
+    }
+    const char first = rest.front(), last = rest.back();
+    const bool signLast = last == '+' || last == '-';
+    const bool signFirst = first == '+' || first == '-';
+    if (!signLast && !signFirst) {
+        return 0;
+    }
+    const char sign = signLast ? last : first;
+    const std::string digits = rest.size() == 2 ? std::string(1, signLast ? first : last) : "1";
+    if (!std::isdigit(static_cast<unsigned char>(digits[0])) || digits[0] == '0') {
+        return 0;
+    }
+    return (sign == '+' ? 1 : -1) * (digits[0] - '0');
+}
+
+// The anisotropic U of each labelled site, from _atom_site_aniso_U_ij or
+// _atom_site_aniso_B_ij (B = 8 pi^2 U); a row with some of the six missing
+// or no number is an error.
+Outcome<std::map<std::string, std::array<double, 6>>> anisotropicU(gemmi::cif::Block& block) {
+    using Result = Outcome<std::map<std::string, std::array<double, 6>>>;
+    static const char* const IJ[6] = {"11", "22", "33", "12", "13", "23"};
+    std::map<std::string, std::array<double, 6>> found;
+    for (const char* kind : {"U", "B"}) {
+        std::vector<std::string> tags{"label"};
+        for (const char* ij : IJ) {
+            tags.push_back(std::string("?") + kind + "_" + ij);
+        }
+        gemmi::cif::Table table = block.find("_atom_site_aniso_", tags);
+        if (!table.ok()) {
+            continue;
+        }
+        const double scale = kind[0] == 'B' ? 1 / EIGHT_PI_SQUARED : 1;
+        for (size_t r = 0; r < table.length(); ++r) {
+            gemmi::cif::Table::Row row = table[r];
+            int given = 0;
+            for (int k = 0; k < 6; ++k) {
+                given += row.has2(k + 1);
+            }
+            if (given == 0 || found.count(unquoted(row[0])) != 0) {
+                continue;
+            }
+            std::array<double, 6> u{};
+            for (int k = 0; k < 6; ++k) {
+                const double x = row.has2(k + 1) ? gemmi::cif::as_number(row[k + 1]) : NAN;
+                if (!std::isfinite(x)) {
+                    return Result::failure(std::string("_atom_site_aniso_") + kind + "_" + IJ[k] +
+                                           " of site " + unquoted(row[0]) + " is not a number");
+                }
+                u[static_cast<size_t>(k)] = x * scale;
+            }
+            found[unquoted(row[0])] = u;
+        }
+    }
+    return found;
+}
+
 Failure readBlock(gemmi::cif::Block& block, const std::string& name) {
     const auto failure = [&](const std::string& message) {
         return Failure::failure(name + ": " + message);
@@ -140,9 +211,13 @@ Failure readBlock(gemmi::cif::Block& block, const std::string& name) {
         return failure("no atom sites in the _atom_site_ loop");
     }
     // The displacement items of each row, in the order of small.sites.
-    enum { LABEL, U_ISO, B_ISO };
+    enum { LABEL, U_ISO, B_ISO, ADP_TYPE };
     gemmi::cif::Table adp =
-        block.find("_atom_site_", {"label", "?U_iso_or_equiv", "?B_iso_or_equiv"});
+        block.find("_atom_site_", {"label", "?U_iso_or_equiv", "?B_iso_or_equiv", "?adp_type"});
+    const Outcome<std::map<std::string, std::array<double, 6>>> aniso = anisotropicU(block);
+    if (!aniso) {
+        return failure(aniso.error());
+    }
     const bool symbolColumn = static_cast<bool>(block.find_values("_atom_site_type_symbol"));
     std::vector<Site> sites;
     std::vector<std::string> notes;
@@ -163,6 +238,7 @@ Failure readBlock(gemmi::cif::Block& block, const std::string& name) {
         }
         Site site;
         site.element = s.element.name();
+        site.charge = chargeOf(s.type_symbol);
         site.label = s.label;
         site.x = s.fract.x;
         site.y = s.fract.y;
@@ -171,12 +247,20 @@ Failure readBlock(gemmi::cif::Block& block, const std::string& name) {
         gemmi::cif::Table::Row row = adp[i];
         const double u = row.has2(U_ISO) ? gemmi::cif::as_number(row[U_ISO]) : NAN;
         const double b = row.has2(B_ISO) ? gemmi::cif::as_number(row[B_ISO]) : NAN;
-        if (!std::isnan(u)) {
+        // A site's U_ij, unless its adp_type says it is isotropic; then
+        // U_iso_or_equiv is U_eq of them.
+        const std::string type = row.has2(ADP_TYPE) ? lowerCase(unquoted(row[ADP_TYPE])) : "";
+        const auto tensor = aniso->find(s.label);
+        if (tensor != aniso->end() && type != "uiso" && type != "biso") {
+            site.anisotropic = true;
+            site.u = tensor->second;
+            const gemmi::SMat33<double> g{site.u[0], site.u[1], site.u[2],
+                                          site.u[3], site.u[4], site.u[5]};
+            site.bIso = EIGHT_PI_SQUARED * small.cell.calculate_u_eq(g);
+        } else if (!std::isnan(u)) {
             site.bIso = EIGHT_PI_SQUARED * u;
         } else if (!std::isnan(b)) {
             site.bIso = b;
-        } else if (s.aniso.nonzero()) {
-            site.bIso = EIGHT_PI_SQUARED * small.cell.calculate_u_eq(s.aniso);
         } else {
             site.bIso = 0;
             notes.push_back(which + " has no displacement parameter: B = 0");

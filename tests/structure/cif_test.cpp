@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 
 #include "structure/cif.h"
@@ -89,11 +90,90 @@ TEST(CifFixtures, AnisotropicOnlyAndMissingDisplacements) {
     const Structure s = read("anisotropic_only.cif");
     ASSERT_EQ(s.sites.size(), 2u);
     EXPECT_NEAR(s.sites[0].bIso, 1.17653573437, 1e-9);
+    EXPECT_TRUE(s.sites[0].anisotropic);
+    EXPECT_EQ(s.sites[0].u, (std::array<double, 6>{0.010, 0.020, 0.015, 0, 0.003, 0}));
     EXPECT_EQ(s.sites[1].bIso, 0);
+    EXPECT_FALSE(s.sites[1].anisotropic);
     ASSERT_EQ(s.notes.size(), 1u);
     EXPECT_EQ(s.notes[0], "site O1 has no displacement parameter: B = 0");
     EXPECT_EQ(s.system, CrystalSystem::Monoclinic);
     EXPECT_EQ(s.cellAtoms.size(), 8u);
+}
+
+// The tensors as given, B_ij read as U_ij = B_ij / (8 pi^2); a site whose
+// adp_type says Uiso keeps its U_iso even with a tensor row; U_eq of the
+// orthorhombic U (diagonal) is (U11 + U22 + U33) / 3.
+TEST(CifText, AnisotropicTensorsFromUOrB) {
+    const Outcome<Structure> s = readCifText(
+        "data_x _cell_length_a 4 _cell_length_b 5 _cell_length_c 6 _cell_angle_alpha 90\n"
+        "_cell_angle_beta 90 _cell_angle_gamma 90 _space_group_name_H-M_alt 'P 1'\n"
+        "loop_ _atom_site_label _atom_site_type_symbol _atom_site_fract_x _atom_site_fract_y\n"
+        "_atom_site_fract_z _atom_site_U_iso_or_equiv _atom_site_adp_type\n"
+        "Fe1 Fe 0 0 0 0.5 Uani\n"
+        "O1 O 0.5 0 0 0.012 Uiso\n"
+        "loop_ _atom_site_aniso_label _atom_site_aniso_U_11 _atom_site_aniso_U_22\n"
+        "_atom_site_aniso_U_33 _atom_site_aniso_U_12 _atom_site_aniso_U_13\n"
+        "_atom_site_aniso_U_23\n"
+        "Fe1 0.010 0.020 0.030 0 0 0\n"
+        "O1 0.1 0.1 0.1 0 0 0\n",
+        "u.cif");
+    ASSERT_TRUE(s.ok()) << s.error();
+    EXPECT_TRUE(s->sites[0].anisotropic);
+    EXPECT_EQ(s->sites[0].u, (std::array<double, 6>{0.010, 0.020, 0.030, 0, 0, 0}));
+    EXPECT_NEAR(s->sites[0].bIso, 8 * M_PI * M_PI * 0.020, 1e-12);
+    EXPECT_FALSE(s->sites[1].anisotropic);
+    EXPECT_NEAR(s->sites[1].bIso, 8 * M_PI * M_PI * 0.012, 1e-12);
+
+    const Outcome<Structure> b = readCifText(
+        "data_x _cell_length_a 4 _cell_length_b 5 _cell_length_c 6 _cell_angle_alpha 90\n"
+        "_cell_angle_beta 90 _cell_angle_gamma 90 _space_group_name_H-M_alt 'P 1'\n"
+        "loop_ _atom_site_label _atom_site_fract_x _atom_site_fract_y _atom_site_fract_z\n"
+        "Fe1 0 0 0\n"
+        "loop_ _atom_site_aniso_label _atom_site_aniso_B_11 _atom_site_aniso_B_22\n"
+        "_atom_site_aniso_B_33 _atom_site_aniso_B_12 _atom_site_aniso_B_13\n"
+        "_atom_site_aniso_B_23\n"
+        "Fe1 0.8 1.6 2.4 0.4 0 0\n",
+        "b.cif");
+    ASSERT_TRUE(b.ok()) << b.error();
+    ASSERT_TRUE(b->sites[0].anisotropic);
+    EXPECT_NEAR(b->sites[0].u[1], 1.6 / (8 * M_PI * M_PI), 1e-15);
+    EXPECT_NEAR(b->sites[0].u[3], 0.4 / (8 * M_PI * M_PI), 1e-15);
+    EXPECT_TRUE(b->notes.empty());
+
+    const Outcome<Structure> half = readCifText(
+        "data_x _cell_length_a 4 _cell_length_b 5 _cell_length_c 6 _cell_angle_alpha 90\n"
+        "_cell_angle_beta 90 _cell_angle_gamma 90 _space_group_name_H-M_alt 'P 1'\n"
+        "loop_ _atom_site_label _atom_site_fract_x _atom_site_fract_y _atom_site_fract_z\n"
+        "Fe1 0 0 0\n"
+        "loop_ _atom_site_aniso_label _atom_site_aniso_U_11 _atom_site_aniso_U_22\n"
+        "Fe1 0.01 0.01\n",
+        "half.cif");
+    ASSERT_FALSE(half.ok());
+    EXPECT_EQ(half.error(), "half.cif: _atom_site_aniso_U_33 of site Fe1 is not a number");
+}
+
+// The charge of an ion's type symbol in the forms CIFs use.
+TEST(CifText, ChargesOfIonsFromTheTypeSymbol) {
+    const struct {
+        const char* symbol;
+        const char* element;
+        int charge;
+    } cases[] = {{"La3+", "La", 3}, {"O2-", "O", -2}, {"Cl-", "Cl", -1}, {"Na1+", "Na", 1},
+                 {"Fe+2", "Fe", 2}, {"Si", "Si", 0},  {"C1", "C", 0},    {"Ti4+", "Ti", 4}};
+    for (const auto& c : cases) {
+        const Outcome<Structure> s = readCifText(
+            std::string("data_x _cell_length_a 4 _cell_length_b 4 _cell_length_c 4\n"
+                        "_cell_angle_alpha 90 _cell_angle_beta 90 _cell_angle_gamma 90\n"
+                        "_space_group_IT_number 1\n"
+                        "loop_ _atom_site_label _atom_site_type_symbol _atom_site_fract_x\n"
+                        "_atom_site_fract_y _atom_site_fract_z _atom_site_B_iso_or_equiv\n"
+                        "A1 ") +
+                c.symbol + " 0 0 0 0.5\n",
+            "ion.cif");
+        ASSERT_TRUE(s.ok()) << c.symbol << ": " << s.error();
+        EXPECT_EQ(s->sites[0].element, c.element) << c.symbol;
+        EXPECT_EQ(s->sites[0].charge, c.charge) << c.symbol;
+    }
 }
 
 TEST(CifFixtures, UIsoBecomesB) {

@@ -196,6 +196,24 @@ Outcome<SpaceGroup> spaceGroupFromOperations(const std::vector<std::string>& tri
     return fromTable(*entry, group);
 }
 
+std::vector<SpaceGroup> originChoices(const SpaceGroup& group) {
+    const std::string& hm = group.hermannMauguin;
+    const std::string::size_type colon = hm.rfind(':');
+    if (colon == std::string::npos || (hm.substr(colon) != ":1" && hm.substr(colon) != ":2")) {
+        return {};
+    }
+    const std::string base = hm.substr(0, colon);
+    std::vector<SpaceGroup> choices;
+    for (const char ext : {'1', '2'}) {
+        for (const gemmi::SpaceGroup& entry : gemmi::spacegroup_tables::main) {
+            if (entry.number == group.number && entry.ext == ext && base == entry.hm) {
+                choices.push_back(fromTable(entry));
+            }
+        }
+    }
+    return choices;
+}
+
 Outcome<SpaceGroup> lookUpSpaceGroup(const std::string& text) {
     const std::string t = trimmed(text);
     if (!t.empty() && std::isdigit(static_cast<unsigned char>(t[0]))) {

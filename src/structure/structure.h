@@ -77,6 +77,9 @@ Outcome<SpaceGroup> spaceGroupByHall(const std::string& symbol);
 // Operations as CIF lists them ("x,y,z", "-y,x-y,z+2/3", ...): all the
 // operations of the cell, the identity among them, in any order.
 Outcome<SpaceGroup> spaceGroupFromOperations(const std::vector<std::string>& triplets);
+// The two origin choices of a group that has two (Fd-3m, Pnnn, P4/n, ...),
+// choice 1 first, when `group` is one of them; empty otherwise.
+std::vector<SpaceGroup> originChoices(const SpaceGroup& group);
 // A number, else a Hermann-Mauguin symbol, else a Hall symbol.
 Outcome<SpaceGroup> lookUpSpaceGroup(const std::string& text);
 

@@ -54,6 +54,91 @@ TEST(CifFixtures, OperationsAloneGiveTheGroup) {
     EXPECT_EQ(rutile.name, "rutile_operations");
 }
 
+// A symbol without its origin choice: the choice whose cell agrees with Z x
+// formula, the density, or has no clashing atoms is taken, with a note.
+// Origin choice 2 puts the atom of Fd-3m 8a at 1/8 1/8 1/8, choice 1 at
+// 0 0 0 (International Tables Vol. A); the same coordinates read in the other
+// choice give 16 atoms. Pnnn (a = 10 A): (0.25, 0.27, 0.05) in choice 2 has
+// images 0.40 A apart (python3-gemmi, the operations of 'P n n n:2'). 16 Si
+// atoms have twice the density of eight, 2 x 2.329 g/cm^3 (Density test).
+TEST(CifFixtures, OriginTwoFromTheCellContent) {
+    const Structure si = read("origin_two_symbol_only.cif");
+    EXPECT_EQ(si.spaceGroup.hermannMauguin, "F d -3 m:2");
+    EXPECT_EQ(si.cellAtoms.size(), 8u);
+    ASSERT_EQ(si.notes.size(), 1u);
+    EXPECT_EQ(si.notes[0], "_symmetry_space_group_name_H-M 'F d -3 m' names no origin choice: "
+                           "F d -3 m:2 taken, whose cell holds Si8 as _cell_formula_units_Z "
+                           "times _chemical_formula_sum states (choice 1: Si16)");
+}
+
+TEST(CifText, OriginChoiceOfASymbolWithout) {
+    const auto cif = [](const std::string& group, const std::string& a, const std::string& site,
+                        const std::string& stated) {
+        return "data_x _cell_length_a " + a + " _cell_length_b " + a + " _cell_length_c " + a +
+               "\n_cell_angle_alpha 90 _cell_angle_beta 90 _cell_angle_gamma 90\n" + group + "\n" +
+               stated +
+               "\nloop_ _atom_site_label _atom_site_fract_x _atom_site_fract_y "
+               "_atom_site_fract_z _atom_site_B_iso_or_equiv\n" +
+               site + " 0.5\n";
+    };
+    const std::string fd3m = "_symmetry_space_group_name_H-M 'F d -3 m'";
+    const std::string si = "5.431";
+    const struct {
+        std::string text;
+        const char* setting; // empty: refused
+        const char* message; // the note, or the error after "o.cif: "
+    } cases[] = {
+        {cif(fd3m, si, "Si1 0 0 0", "_cell_formula_units_Z 8 _chemical_formula_sum Si"),
+         "F d -3 m:1",
+         "_symmetry_space_group_name_H-M 'F d -3 m' names no origin choice: F d -3 m:1 taken, "
+         "whose cell holds Si8 as _cell_formula_units_Z times _chemical_formula_sum states "
+         "(choice 2: Si16)"},
+        {cif(fd3m, si, "Si1 0.125 0.125 0.125", "_exptl_crystal_density_meas 2.33"), "F d -3 m:2",
+         "_symmetry_space_group_name_H-M 'F d -3 m' names no origin choice: F d -3 m:2 taken, "
+         "whose density 2.329 g/cm^3 agrees with _exptl_crystal_density_meas (choice 1: 4.658 "
+         "g/cm^3)"},
+        {cif("_space_group_IT_number 227", si, "Si1 0.125 0.125 0.125",
+             "_cell_formula_units_Z 8 _chemical_formula_sum 'Si'"),
+         "F d -3 m:2",
+         "_space_group_IT_number '227' names no origin choice: F d -3 m:2 taken, whose cell "
+         "holds Si8 as _cell_formula_units_Z times _chemical_formula_sum states (choice 1: "
+         "Si16)"},
+        {cif("_space_group_name_H-M_alt 'Pnnn'", "10", "O1 0.25 0.27 0.05", ""), "P n n n:1",
+         "_space_group_name_H-M_alt 'Pnnn' names no origin choice: P n n n:1 taken, where no "
+         "atoms clash (choice 2 puts O1 and O1 0.40 A apart)"},
+        {cif(fd3m, si, "Si1 0.125 0.125 0.125", ""), "",
+         "_symmetry_space_group_name_H-M 'F d -3 m' has two origin choices and nothing in the "
+         "file tells them apart (origin choice 1 gives Si16, choice 2 Si8; the file states no "
+         "_cell_formula_units_Z and _chemical_formula_sum or density that decide): expected the "
+         "origin choice in the symbol ('F d -3 m:1' or ':2'), the Hall symbol or the operations"},
+        {cif(fd3m, si, "Si1 0.125 0.125 0.125", "_cell_formula_units_Z 4 _chemical_formula_sum Si"),
+         "",
+         "_symmetry_space_group_name_H-M 'F d -3 m' has two origin choices and neither agrees "
+         "with the file (origin choice 1 gives Si16, choice 2 Si8): expected the origin choice "
+         "in the symbol ('F d -3 m:1' or ':2'), the Hall symbol or the operations"},
+        // Stated in the symbol, or one the choices agree on: no note.
+        {cif("_symmetry_space_group_name_H-M 'F d -3 m:2'", si, "Si1 0.125 0.125 0.125", ""),
+         "F d -3 m:2", ""},
+        {cif(fd3m, si, "Si1 0.125 0.125 0.125", "_cell_formula_units_Z 8"), "", nullptr},
+    };
+    for (const auto& c : cases) {
+        const Outcome<Structure> s = readCifText(c.text, "o.cif");
+        if (c.message == nullptr) {
+            EXPECT_FALSE(s.ok()) << c.text; // Z without a formula decides nothing
+            continue;
+        }
+        if (std::string(c.setting).empty()) {
+            ASSERT_FALSE(s.ok()) << c.text;
+            EXPECT_EQ(s.error(), std::string("o.cif: ") + c.message);
+            continue;
+        }
+        ASSERT_TRUE(s.ok()) << c.text << ": " << s.error();
+        EXPECT_EQ(s->spaceGroup.hermannMauguin, c.setting);
+        const std::string note = s->notes.empty() ? "" : s->notes.back();
+        EXPECT_EQ(note, c.message);
+    }
+}
+
 TEST(CifFixtures, HallSymbolGivesTheSetting) {
     const Structure si = read("hall_symbol.cif");
     EXPECT_EQ(si.spaceGroup.hermannMauguin, "F d -3 m:2");

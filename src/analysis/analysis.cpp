@@ -4,30 +4,66 @@
 #include <map>
 
 #include "elements/elements.h"
+#include "elements/ions.h"
 #include "elements/scattering.h"
 
 namespace xtalyx {
 
 namespace {
 
-// Atom types in the order the elements first appear among the cell's atoms.
+std::string ionText(const std::string& element, int charge) {
+    return element + std::to_string(charge < 0 ? -charge : charge) + (charge < 0 ? "-" : "+");
+}
+
+// The ion's own coefficients in `record`, else a note why its neutral atom's
+// stay. f' and f'' stay the neutral atom's either way.
+void takeIonCoefficients(ElementRecord& record, const std::string& element, int charge,
+                         const std::string& atomDataPath, std::vector<std::string>& notes) {
+    const std::string path = ionDataBeside(atomDataPath);
+    const std::string ion = ionText(element, charge);
+    const auto coefficients = lookUpIon(path, ionSymbol(element, charge));
+    if (!coefficients) {
+        const std::string why = coefficients.error() == LookupError::UnknownElement
+                                    ? "no scattering factor of " + ion +
+                                          " in the table of ions (International Tables Vol. C "
+                                          "6.1.1.4)"
+                                    : describe(coefficients.error(), ion, path);
+        notes.push_back(why + ": that of neutral " + element + " used");
+        return;
+    }
+    double electrons = 0;
+    for (size_t i = 0; i < 9; ++i) {
+        record.coefficients[i] = (*coefficients)[i];
+        electrons += i % 2 == 0 ? (*coefficients)[i] : 0;
+    }
+    record.electrons = std::round(electrons);
+}
+
+// Atom types in the order the elements (an ion apart from its atom) first
+// appear among the cell's atoms.
 Outcome<CellScatterers> contentsOf(const Structure& structure, const std::string& atomDataPath,
-                                   double wavelength, bool& outsideGrid) {
+                                   double wavelength, bool& outsideGrid,
+                                   std::vector<std::string>& notes) {
     CellScatterers contents;
-    std::map<std::string, int> typeOf;
+    std::map<std::pair<std::string, int>, int> typeOf;
     outsideGrid = false;
+    notes.clear();
     for (const Site& atom : structure.cellAtoms) {
-        auto known = typeOf.find(atom.element);
+        const std::pair<std::string, int> key{atom.element, atom.charge};
+        auto known = typeOf.find(key);
         if (known == typeOf.end()) {
-            const auto record = lookUpElement(atomDataPath, fileSymbol(atom.element));
+            auto record = lookUpElement(atomDataPath, fileSymbol(atom.element));
             if (!record) {
                 return Outcome<CellScatterers>::failure(
                     describe(record.error(), atom.element, atomDataPath));
             }
+            if (atom.charge != 0) {
+                takeIonCoefficients(*record, atom.element, atom.charge, atomDataPath, notes);
+            }
             const DispersionAt d = dispersionAt(*record, wavelength);
             outsideGrid = outsideGrid || d.outsideGrid;
-            contents.types.push_back({*record, d.value});
-            known = typeOf.emplace(atom.element, static_cast<int>(contents.types.size()) - 1).first;
+            contents.types.push_back({*record, d.value, atom.charge});
+            known = typeOf.emplace(key, static_cast<int>(contents.types.size()) - 1).first;
         }
         contents.atoms.push_back(
             {known->second, atom.x, atom.y, atom.z, atom.occupancy, atom.bIso});
@@ -53,7 +89,7 @@ Outcome<ScatteringCrystal> prepareCrystal(const Structure& structure,
     crystal.cell = *cell;
     crystal.wavelength = wavelength;
     Outcome<CellScatterers> contents =
-        contentsOf(structure, atomDataPath, wavelength, crystal.outsideGrid);
+        contentsOf(structure, atomDataPath, wavelength, crystal.outsideGrid, crystal.notes);
     if (!contents) {
         return Result::failure(contents.error());
     }
@@ -66,12 +102,22 @@ Outcome<ScatteringCrystal> atWavelength(const ScatteringCrystal& crystal,
     ScatteringCrystal next = crystal;
     next.wavelength = wavelength;
     Outcome<CellScatterers> contents =
-        contentsOf(crystal.structure, atomDataPath, wavelength, next.outsideGrid);
+        contentsOf(crystal.structure, atomDataPath, wavelength, next.outsideGrid, next.notes);
     if (!contents) {
         return Outcome<ScatteringCrystal>::failure(contents.error());
     }
     next.contents = *contents;
     return next;
+}
+
+std::string assumptionsNote(const ScatteringCrystal& crystal) {
+    std::string note;
+    for (const std::vector<std::string>* notes : {&crystal.structure.notes, &crystal.notes}) {
+        for (const std::string& n : *notes) {
+            note += (note.empty() ? "" : "; ") + n;
+        }
+    }
+    return note;
 }
 
 Outcome<ReflectionReport> analyseReflection(const ScatteringCrystal& crystal, const Miller& hkl,

@@ -121,7 +121,10 @@ CommandResult runRocking(const RockingOptions& o, const CommandContext& context)
                      {"R_sigma", "R sigma", "", 6},
                      {"R_pi", "R pi", "", 6},
                      {"R_unpolarised", "R unpolarised", "", 6}};
-    if (scattering->outsideGrid) {
+    std::string note = scattering->outsideGrid ? END_VALUES_NOTE : "";
+    const std::string assumptions = assumptionsNote(*scattering);
+    note += (note.empty() || assumptions.empty() ? "" : "; ") + assumptions;
+    if (!note.empty()) {
         table.columns.push_back({"note", "note", "", 0, true});
     }
     PlotSeries sigma{"sigma", {}, curve.sigma}, pi{"pi", {}, curve.pi};
@@ -129,8 +132,8 @@ CommandResult runRocking(const RockingOptions& o, const CommandContext& context)
         const double urad = curve.offset[i] * MICRORADIAN_PER_RADIAN;
         table.rows.push_back({urad, curve.offset[i] * ARCSEC_PER_RADIAN, curve.sigma[i],
                               curve.pi[i], curve.unpolarised[i]});
-        if (scattering->outsideGrid) {
-            table.rows.back().push_back(std::string(END_VALUES_NOTE));
+        if (!note.empty()) {
+            table.rows.back().push_back(note);
         }
         sigma.x.push_back(urad);
         pi.x.push_back(urad);

@@ -108,7 +108,10 @@ CommandResult runList(const ListOptions& o, const CommonInputs& inputs,
     }
     table.columns.push_back({"F2", "|F|^2", "", 6});
     table.columns.push_back({"intensity", "I", "", 5});
-    if (scattering->outsideGrid) {
+    std::string note = scattering->outsideGrid ? END_VALUES_NOTE : "";
+    const std::string assumptions = assumptionsNote(*scattering);
+    note += (note.empty() || assumptions.empty() ? "" : "; ") + assumptions;
+    if (!note.empty()) {
         table.columns.push_back({"note", "note", "", 0, true});
     }
     for (const PowderReflection& line : powderLines(*scattering, *dMin)) {
@@ -119,8 +122,8 @@ CommandResult runList(const ListOptions& o, const CommonInputs& inputs,
         row.push_back(line.twoTheta * RAD_TO_DEG);
         row.push_back(line.squaredModulus);
         row.push_back(line.intensity);
-        if (scattering->outsideGrid) {
-            row.push_back(std::string(END_VALUES_NOTE));
+        if (!note.empty()) {
+            row.push_back(note);
         }
         table.rows.push_back(std::move(row));
         sticks.x.push_back(line.twoTheta * RAD_TO_DEG);

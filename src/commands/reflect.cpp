@@ -50,8 +50,8 @@ void addColumns(ResultTable& table, bool hexagonal) {
 }
 
 // The row of one reflection; quantities that do not exist stay empty.
-std::vector<Value> rowOf(const ReflectionReport& r, double energy, bool hexagonal,
-                         bool outsideGrid) {
+std::vector<Value> rowOf(const ReflectionReport& r, double energy, bool hexagonal, bool outsideGrid,
+                         const std::string& assumptions) {
     std::vector<Value> row;
     addIndexValues(row, r.hkl, hexagonal);
     row.push_back(energy);
@@ -91,6 +91,9 @@ std::vector<Value> rowOf(const ReflectionReport& r, double energy, bool hexagona
     }
     if (outsideGrid) {
         note += (note.empty() ? "" : "; ") + std::string(END_VALUES_NOTE);
+    }
+    if (!assumptions.empty()) {
+        note += (note.empty() ? "" : "; ") + assumptions;
     }
     row.push_back(note);
     return row;
@@ -135,7 +138,8 @@ CommandResult runReflect(const ReflectOptions& o, const CommonInputs& inputs,
             if (!report) {
                 return CommandResult::failure(usageError(report.error()));
             }
-            table.rows.push_back(rowOf(*report, r.energy, hexagonal, scattering->outsideGrid));
+            table.rows.push_back(rowOf(*report, r.energy, hexagonal, scattering->outsideGrid,
+                                       assumptionsNote(*scattering)));
         }
     }
     return renderTable(table, format);

@@ -17,9 +17,11 @@ namespace xtalyx {
 //   f_j = (f0(s) + f' + i f'') occupancy exp(-B s^2),  s = sin(theta)/lambda = 1/(2d).
 
 // An element of the cell with its dispersion corrections at the photon energy.
+// An ion's record holds the ion's nine coefficients and its neutral atom's f', f''.
 struct AtomType {
     ElementRecord element;
     DispersionCorrection dispersion; // f', f'' in electrons
+    int charge = 0;                  // of an ion whose coefficients the record holds
 };
 
 // One atom of the full cell.

@@ -100,6 +100,9 @@ std::string reflectionText(const ScatteringCrystal& crystal, const ReflectionRep
         text += "Note: this energy lies outside the tabulated range of f' and f''; the values at "
                 "its end are used.\n";
     }
+    for (const std::string& note : crystal.notes) {
+        text += "Note: " + note + "\n";
+    }
     text += fmt::format("  d = {:.7g} A   sin(theta)/lambda = {:.7g} 1/A\n", r.d, r.s);
     if (r.braggAngle) {
         text += fmt::format("  theta_B = {:.5f} deg   2 theta = {:.5f} deg\n",
@@ -109,8 +112,11 @@ std::string reflectionText(const ScatteringCrystal& crystal, const ReflectionRep
     }
     text += "  atom      f0(s)       f'          f''        exp(-B s^2)  occupancy  atoms\n";
     for (const GroupScattering& g : r.f.groups) {
-        const std::string symbol =
-            elementSymbol(crystal.contents.types[static_cast<size_t>(g.type)].element.symbol);
+        const AtomType& type = crystal.contents.types[static_cast<size_t>(g.type)];
+        std::string symbol = elementSymbol(type.element.symbol);
+        if (type.charge != 0) {
+            symbol += std::to_string(std::abs(type.charge)) + (type.charge < 0 ? "-" : "+");
+        }
         text += fmt::format("  {:<8}{:<12.6g}{:<12.6g}{:<12.6g}{:<13.6g}{:<11.4g}{}\n", symbol,
                             g.f0, g.dispersion.fPrime, g.dispersion.fDoublePrime, g.debyeWaller,
                             g.occupancy, g.atomCount);

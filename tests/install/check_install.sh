@@ -38,7 +38,8 @@ cpack --config "$build/CPackConfig.cmake" -G DEB -B "$work/package" > /dev/null
 package=$(ls "$work"/package/xtalyx_*.deb)
 files=$(dpkg-deb -c "$package" | awk '{print $6}' | grep -v '/$' | sort)
 crystals=$(ls "$build/crystals" | sed 's|^|./usr/share/xtalyx/crystals/|')
-expected=$(printf '%s\n' ./usr/bin/xtalyx ./usr/share/xtalyx/atomsf.dat $crystals \
+expected=$(printf '%s\n' ./usr/bin/xtalyx ./usr/share/xtalyx/atomsf.dat \
+  ./usr/share/xtalyx/ions.dat $crystals \
   ./usr/share/doc/xtalyx/README.md.gz ./usr/share/doc/xtalyx/changelog.Debian.gz \
   ./usr/share/doc/xtalyx/physics.md.gz \
   ./usr/share/doc/xtalyx/copyright ./usr/share/lintian/overrides/xtalyx \

@@ -6,6 +6,7 @@
 #include "elements/elements.h"
 #include "elements/ions.h"
 #include "elements/scattering.h"
+#include "units/units.h"
 
 namespace xtalyx {
 
@@ -41,10 +42,27 @@ void takeIonCoefficients(ElementRecord& record, const std::string& element, int 
 
 // Atom types in the order the elements (an ion apart from its atom) first
 // appear among the cell's atoms.
-Outcome<CellScatterers> contentsOf(const Structure& structure, const std::string& atomDataPath,
-                                   double wavelength, bool& outsideGrid,
-                                   std::vector<std::string>& notes) {
+// beta = 2 pi^2 U*, U*_ij = a*_i a*_j U_ij: exp(-h^T beta h) is
+// exp(-2 pi^2 h^T U* h) (Trueblood et al., Acta Cryst. A52 (1996) 770).
+DebyeWallerTensor tensorOf(const std::array<double, 6>& u, const Mat33& g) {
+    const double n[3] = {std::sqrt(g.at(0, 0)), std::sqrt(g.at(1, 1)), std::sqrt(g.at(2, 2))};
+    const int I[6] = {0, 1, 2, 0, 0, 1}, J[6] = {0, 1, 2, 1, 2, 2};
+    DebyeWallerTensor beta{};
+    for (size_t k = 0; k < 6; ++k) {
+        beta[k] = 2 * PI * PI * n[I[k]] * n[J[k]] * u[k];
+    }
+    return beta;
+}
+
+Outcome<CellScatterers> contentsOf(const Structure& structure, const Cell& cell,
+                                   const std::string& atomDataPath, double wavelength,
+                                   bool& outsideGrid, std::vector<std::string>& notes) {
     CellScatterers contents;
+    contents.reciprocalMetric = cell.reciprocalMetric;
+    for (const SymmetryOperation& op : cellOperations(structure.spaceGroup)) {
+        contents.operations.push_back({op.rotation, op.translation});
+    }
+    contents.translationDenominator = SYMMETRY_DENOMINATOR;
     std::map<std::pair<std::string, int>, int> typeOf;
     outsideGrid = false;
     notes.clear();
@@ -65,8 +83,28 @@ Outcome<CellScatterers> contentsOf(const Structure& structure, const std::string
             contents.types.push_back({*record, d.value, atom.charge});
             known = typeOf.emplace(key, static_cast<int>(contents.types.size()) - 1).first;
         }
-        contents.atoms.push_back(
-            {known->second, atom.x, atom.y, atom.z, atom.occupancy, atom.bIso});
+        CellAtom a{known->second, atom.x, atom.y, atom.z, atom.occupancy, atom.bIso};
+        a.anisotropic = atom.anisotropic;
+        if (atom.anisotropic) {
+            a.beta = tensorOf(atom.u, cell.reciprocalMetric);
+        }
+        a.site = atom.site;
+        a.operation = contents.operations.empty() ? -1 : atom.operation;
+        contents.atoms.push_back(a);
+    }
+    for (const Site& site : structure.sites) {
+        CellSite c;
+        c.type = typeOf.at({site.element, site.charge});
+        c.x = site.x;
+        c.y = site.y;
+        c.z = site.z;
+        c.occupancy = site.occupancy;
+        c.bIso = site.bIso;
+        c.anisotropic = site.anisotropic;
+        if (site.anisotropic) {
+            c.beta = tensorOf(site.u, cell.reciprocalMetric);
+        }
+        contents.sites.push_back(c);
     }
     return contents;
 }
@@ -88,8 +126,8 @@ Outcome<ScatteringCrystal> prepareCrystal(const Structure& structure,
     crystal.structure = structure;
     crystal.cell = *cell;
     crystal.wavelength = wavelength;
-    Outcome<CellScatterers> contents =
-        contentsOf(structure, atomDataPath, wavelength, crystal.outsideGrid, crystal.notes);
+    Outcome<CellScatterers> contents = contentsOf(structure, crystal.cell, atomDataPath, wavelength,
+                                                  crystal.outsideGrid, crystal.notes);
     if (!contents) {
         return Result::failure(contents.error());
     }
@@ -101,8 +139,8 @@ Outcome<ScatteringCrystal> atWavelength(const ScatteringCrystal& crystal,
                                         const std::string& atomDataPath, double wavelength) {
     ScatteringCrystal next = crystal;
     next.wavelength = wavelength;
-    Outcome<CellScatterers> contents =
-        contentsOf(crystal.structure, atomDataPath, wavelength, next.outsideGrid, next.notes);
+    Outcome<CellScatterers> contents = contentsOf(crystal.structure, crystal.cell, atomDataPath,
+                                                  wavelength, next.outsideGrid, next.notes);
     if (!contents) {
         return Outcome<ScatteringCrystal>::failure(contents.error());
     }
@@ -192,10 +230,14 @@ std::vector<PowderReflection> powderLines(const ScatteringCrystal& crystal, doub
         s.push_back(family.s);
     }
     const std::vector<StructureFactorPair> f = structureFactors(crystal.contents, hkl, s);
+    // As for one reflection, what a cancelling sum leaves is no intensity.
+    const double scale = std::abs(forwardStructureFactor(crystal.contents).fh);
     std::vector<double> squared;
     for (const StructureFactorPair& pair : f) {
         // Friedel pairs are one line: the mean of |F_h|^2 and |F_-h|^2.
-        squared.push_back((std::norm(pair.fh) + std::norm(pair.fhbar)) / 2);
+        squared.push_back((std::norm(withoutResidue(pair.fh, scale)) +
+                           std::norm(withoutResidue(pair.fhbar, scale))) /
+                          2);
     }
     std::vector<PowderReflection> lines;
     for (const PowderLine& line : powderPattern(allowed, squared, crystal.wavelength)) {

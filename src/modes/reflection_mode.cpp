@@ -56,6 +56,16 @@ std::string structureReport(const Structure& s) {
             fmt::format("   {:<9} {:<8} {:10.6f} {:10.6f} {:10.6f} {:9.4f} {:9.4f}\n", site.label,
                         site.element, site.x, site.y, site.z, site.occupancy, site.bIso);
     }
+    std::string anisotropic;
+    for (const Site& site : s.sites) {
+        if (site.anisotropic) {
+            anisotropic += (anisotropic.empty() ? "" : ", ") + site.label;
+        }
+    }
+    if (!anisotropic.empty()) {
+        text += "Anisotropic displacements U_ij of " + anisotropic +
+                " (B above: the isotropic equivalent)\n";
+    }
     text += fmt::format("Atoms in the cell: {}\n", s.cellAtoms.size());
     text += "Formula of the cell: " + chemicalFormula(s.cellAtoms) + "\n";
     text += fmt::format("Density: {:.5g} g/cm^3\n", density(s));

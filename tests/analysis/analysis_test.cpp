@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "analysis/analysis.h"
+#include "structure/cif.h"
 #include "structure/library.h"
 #include "units/units.h"
 
@@ -64,6 +65,52 @@ TEST(Analysis, MissingElementNamesTheFile) {
     const Outcome<ScatteringCrystal> c = prepareCrystal(*s, "/nonexistent/atomsf.dat", 1.5);
     ASSERT_FALSE(c.ok());
     EXPECT_EQ(c.error(), "cannot open the atomic data file /nonexistent/atomsf.dat");
+}
+
+// The two tabulated sums and the direct sum are three ways to one number:
+// for every reflection to sin(theta)/lambda = 0.8 1/A they agree to 1e-12
+// of |F| (of F_0 where the atoms all but cancel). The crystals cover isotropic
+// and anisotropic atoms, special and general positions, centred and
+// hexagonal cells (against gemmi: tests/commands/check_structures.py).
+TEST(Analysis, EverySumGivesTheSameStructureFactors) {
+    const auto fromCif = [](const char* file) {
+        const Outcome<Structure> s = readCifFile(std::string(XTALYX_CIF_FIXTURES) + "/" + file);
+        EXPECT_TRUE(s.ok()) << s.error();
+        return *s;
+    };
+    std::vector<Structure> structures;
+    for (const char* name : {"Si", "GaAs", "Al2O3", "SiO2", "ZnO", "TiO2", "SrTiO3"}) {
+        structures.push_back(*loadCrystal(XTALYX_CRYSTALS, name));
+    }
+    for (const char* file : {"aniso_monoclinic.cif", "aniso_batio3.cif", "ions_srtio3.cif",
+                             "origin_two_symbol_only.cif", "partial_occupancy.cif"}) {
+        structures.push_back(fromCif(file));
+    }
+    for (const Structure& structure : structures) {
+        const Outcome<ScatteringCrystal> c = prepareCrystal(structure, XTALYX_ATOMSF, 1.540562);
+        ASSERT_TRUE(c.ok()) << structure.name << ": " << c.error();
+        std::vector<Miller> hkl;
+        std::vector<double> s;
+        for (const ReflectionEntry& e : reflectionsWithin(c->cell, 0.8)) {
+            hkl.push_back(e.hkl);
+            s.push_back(e.s);
+        }
+        const double f0 = std::abs(forwardStructureFactor(c->contents).fh);
+        const auto atoms = structureFactors(c->contents, hkl, s, StructureFactorSum::CellAtoms);
+        const auto sites = structureFactors(c->contents, hkl, s, StructureFactorSum::Sites);
+        double worst = 0;
+        for (size_t i = 0; i < hkl.size(); ++i) {
+            const StructureFactor direct = structureFactor(c->contents, hkl[i], s[i]);
+            const double scale = std::max(std::abs(direct.fh), 1e-3 * f0);
+            for (const std::complex<double>& f : {atoms[i].fh, sites[i].fh}) {
+                worst = std::max(worst, std::abs(f - direct.fh) / scale);
+            }
+            for (const std::complex<double>& f : {atoms[i].fhbar, sites[i].fhbar}) {
+                worst = std::max(worst, std::abs(f - direct.fhbar) / scale);
+            }
+        }
+        EXPECT_LT(worst, 1e-12) << structure.name << ", " << hkl.size() << " reflections";
+    }
 }
 
 } // namespace

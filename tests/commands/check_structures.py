@@ -10,6 +10,10 @@ against an independent computation.
 - ions_srtio3.cif (Sr2+, Ti4+, O2-): F from the ionic f0 of xrayutilities
   (International Tables Vol. C Table 6.1.1.4; O2- is not there, so neutral O,
   and the note says so);
+- aniso_batio3.cif (anisotropic U on special positions of P4mm) and
+  aniso_monoclinic.cif (general positions of P21/c, every U_ij nonzero): F of
+  reflect and |F|^2 of list against gemmi.StructureFactorCalculatorX, whose
+  sum takes each image's Debye-Waller factor exp(-2 pi^2 h'^T U* h'), h' = R^T h;
 - anisotropic_only.cif, whose O1 has no displacement parameter: reflect, list
   and curve rocking say B = 0 in every row.
 f' and f'' are atomsf.dat's Cu-Kalfa1 pair in both; gemmi's addends carry f',
@@ -145,6 +149,39 @@ def ions():
         failures.append("SrTiO3 ions: the note should name O2- alone: " + str(note))
 
 
+def anisotropic():
+    """F of reflect (one reflection at a time) and |F|^2 of list (the tabulated
+    sums) against gemmi's sum with its anisotropic sites."""
+    for name, planes in (("aniso_batio3.cif", ["100", "001", "110", "111", "4,-2,1", "0,0,5",
+                                               "3,2,4", "5,1,2"]),
+                         ("aniso_monoclinic.cif", ["1,1,0", "0,1,1", "2,1,-3", "-3,2,5", "4,4,1",
+                                                   "1,7,-6", "5,-3,2", "0,2,7"])):
+        path = os.path.join(DATA, name)
+        small = crystallographic(gemmi.read_small_structure(path))
+        rows = reflect(path, planes)
+        expected = [gemmi_f(small, [row["h"], row["k"], row["l"]]) for row in rows]
+        compare(name + ", reflect", rows, expected)
+        done = subprocess.run([PROGRAM, "list", "--cif", path, "--line", "Cu-Kalfa1", "--d-min",
+                               "0.8", "--format", "json"], capture_output=True, text=True,
+                              timeout=60)
+        lines = json.loads(done.stdout) if done.returncode == 0 else []
+        worst = 0.0
+        strongest = max((line["F2"] for line in lines), default=0)
+        for line in lines:
+            hkl = [line["h"], line["k"], line["l"]]
+            minus = [-x for x in hkl]
+            want = (abs(gemmi_f(small, hkl)) ** 2 + abs(gemmi_f(small, minus)) ** 2) / 2
+            # Relative to the line, or to the strongest for lines the atoms all but cancel.
+            difference = abs(line["F2"] - want) / max(want, 1e-9 * strongest)
+            worst = max(worst, difference)
+            if difference > 2 * TOLERANCE:
+                failures.append(f"{name} list ({hkl}): |F|^2 {line['F2']}, expected {want}")
+        if not lines:
+            failures.append(f"{name}: list gives no lines")
+        print(f"{name}, list: {len(lines)} lines, largest relative difference of |F|^2 "
+              f"{worst:.2e}")
+
+
 def notes_everywhere():
     """A site without a displacement parameter: every front end says B = 0."""
     path = os.path.join(DATA, "anisotropic_only.cif")
@@ -161,6 +198,7 @@ def notes_everywhere():
 def main():
     origin_two()
     ions()
+    anisotropic()
     notes_everywhere()
     for failure in failures:
         print("FAILED:", failure)

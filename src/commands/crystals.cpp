@@ -33,7 +33,7 @@ CommandResult runCrystals(const std::string& formatName, const CommandContext& c
                      {"gamma_deg", "gamma", "deg", 6},
                      {"density_g_per_cm3", "density", "g/cm^3", 5}};
     for (const LibraryEntry& entry : *entries) {
-        const Outcome<Structure> s = loadCrystal(context.crystalLibrary, entry.name);
+        const Outcome<Structure> s = loadEntry(context.crystalLibrary, entry);
         if (!s) {
             return CommandResult::failure(calculationError(s.error()));
         }

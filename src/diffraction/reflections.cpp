@@ -136,17 +136,31 @@ std::vector<ReflectionFamily> reflectionFamilies(const Cell& cell, double maxS,
     }
     const Mat33& g = cell.reciprocalMetric;
     // A representative has the fewest negative indices of its family, and the
-    // family holds -h: at most one index is negative. Candidates a little
-    // beyond the sphere still count when a member lies within it.
+    // family holds -h: at most one index is negative; where the group turns
+    // the sign of one index alone, that index is not negative. Candidates a
+    // little beyond the sphere still count when a member lies within it.
+    int64_t first[3] = {-reach[0], -reach[1], -reach[2]};
+    for (int i = 0; i < 3; ++i) {
+        IndexRotation flip{{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}};
+        flip[i][i] = -1;
+        if (std::find(laue.begin(), laue.end(), flip) != laue.end()) {
+            first[i] = 0;
+        }
+    }
+    // The test of a candidate tries -1 last: it finds a better member only
+    // where an index is 0, (0 0 -1) as (0 0 1).
+    std::vector<IndexRotation> tried(laue.begin() + 1, laue.end());
+    const IndexRotation inversion{{{-1, 0, 0}, {0, -1, 0}, {0, 0, -1}}};
+    tried.erase(std::remove(tried.begin(), tried.end(), inversion), tried.end());
+    tried.push_back(inversion);
     const double limit = maxS * (1 + 1e-12);
     const double candidates = 4 * limit * limit * (1 + 1e-9);
-    std::vector<Miller> orbit;
-    for (int64_t h = -reach[0]; h <= reach[0]; ++h) {
-        for (int64_t k = -reach[1]; k <= reach[1]; ++k) {
+    for (int64_t h = first[0]; h <= reach[0]; ++h) {
+        for (int64_t k = first[1]; k <= reach[1]; ++k) {
             if (h < 0 && k < 0) {
                 continue;
             }
-            for (int64_t l = -reach[2]; l <= reach[2]; ++l) {
+            for (int64_t l = first[2]; l <= reach[2]; ++l) {
                 if ((h == 0 && k == 0 && l == 0) || (l < 0 && (h < 0 || k < 0))) {
                     continue;
                 }
@@ -154,33 +168,35 @@ std::vector<ReflectionFamily> reflectionFamilies(const Cell& cell, double maxS,
                 if (squaredInverseSpacing(g, m) > candidates) {
                     continue;
                 }
+                // The rotation that found a better member is tried first next
+                // time: neighbouring candidates mostly fall to the same one.
                 bool representative = true;
-                for (size_t r = 1; r < laue.size() && representative; ++r) {
-                    representative = !preferred(rotate(laue[r], m), m);
+                for (size_t r = 0; r < tried.size(); ++r) {
+                    if (preferred(rotate(tried[r], m), m)) {
+                        std::rotate(tried.begin(), tried.begin() + static_cast<std::ptrdiff_t>(r),
+                                    tried.begin() + static_cast<std::ptrdiff_t>(r) + 1);
+                        representative = false;
+                        break;
+                    }
                 }
                 if (!representative) {
                     continue;
                 }
-                orbit.clear();
+                // The multiplicity is the group's order over the rotations that
+                // keep the representative; s and d are those of the member
+                // first by (s, h, k, l), as a list of every reflection would
+                // meet the family.
+                int keeping = 0;
+                double q = squaredInverseSpacing(g, m);
                 for (const IndexRotation& r : laue) {
-                    orbit.push_back(rotate(r, m));
-                }
-                std::sort(orbit.begin(), orbit.end(),
-                          [](const Miller& p, const Miller& q) { return keyOf(p) < keyOf(q); });
-                orbit.erase(std::unique(orbit.begin(), orbit.end(),
-                                        [](const Miller& p, const Miller& q) {
-                                            return keyOf(p) == keyOf(q);
-                                        }),
-                            orbit.end());
-                // s and d of the member first by (s, h, k, l), as a list of
-                // every reflection would meet the family.
-                double q = squaredInverseSpacing(g, orbit.front());
-                for (const Miller& member : orbit) {
-                    q = std::min(q, squaredInverseSpacing(g, member));
+                    const Miller image = rotate(r, m);
+                    keeping += keyOf(image) == keyOf(m);
+                    q = std::min(q, squaredInverseSpacing(g, image));
                 }
                 const double s = std::sqrt(q) / 2;
                 if (s <= limit) {
-                    families.push_back({m, 1 / std::sqrt(q), s, static_cast<int>(orbit.size())});
+                    families.push_back(
+                        {m, 1 / std::sqrt(q), s, static_cast<int>(laue.size()) / keeping});
                 }
             }
         }

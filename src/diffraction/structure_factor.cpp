@@ -381,14 +381,16 @@ std::vector<StructureFactorPair> sumByRows(const CellScatterers& cell,
 
 // --- The sum over the sites and the rotations ------------------------------------
 
-// One term of the site sum: the images of a site under operations of one
-// rotation and translations a centring apart (whose phases every reflection
-// of the sum shares), `weight` of them.
-struct SiteTerm {
-    size_t site = 0;
+// The site sum in terms of operations: for one rotation and translation, the
+// places (sites, or atoms of their own) it carries to atoms of the cell, each
+// with how many atoms it stands for: images a centring apart, whose phases
+// every reflection of the sum shares, are one.
+struct OperationTerm {
     size_t rotation = 0; // index into SiteSum::rotations
     std::array<int, 3> translation{};
-    double weight = 0;
+    size_t begin = 0, end = 0; // into SiteSum::place and SiteSum::weight
+    bool runOfPlaces = false;  // place[begin + j] = place[begin] + j
+    bool anisotropic = false;  // some place of the term is
 };
 
 // The places the terms start from: the sites, then atoms that lie apart from
@@ -397,7 +399,9 @@ struct SiteTerm {
 struct SiteSum {
     std::vector<std::array<std::array<int, 3>, 3>> rotations; // the identity first
     std::vector<CellSite> places;
-    std::vector<SiteTerm> terms; // ordered by place
+    std::vector<OperationTerm> terms;
+    std::vector<size_t> place;
+    std::vector<double> weight;
 };
 
 // An atom farther than this from the image of its site is a place of its own.
@@ -422,9 +426,58 @@ std::optional<SiteSum> siteTerms(const CellScatterers& cell, const std::vector<M
             sum.rotations.push_back(r);
         }
     }
-    // Each atom as (site, rotation, translation); translations of one site
-    // and rotation that every reflection sees in one phase are one term.
-    std::map<std::tuple<size_t, size_t>, std::vector<std::array<int, 3>>> images;
+    // h.d of a difference d between translations: 0 mod den for every reflection?
+    std::map<std::array<int64_t, 3>, bool> shared;
+    const auto sharedPhase = [&](const std::array<int, 3>& a, const std::array<int, 3>& b) {
+        std::array<int64_t, 3> d{};
+        for (size_t i = 0; i < 3; ++i) {
+            d[i] = ((a[i] - b[i]) % den + den) % den;
+        }
+        const auto known = shared.find(d);
+        if (known != shared.end()) {
+            return known->second;
+        }
+        bool all = true;
+        for (const Miller& m : hkl) {
+            const int64_t p = (m.h % den) * d[0] + (m.k % den) * d[1] + (m.l % den) * d[2];
+            if (p % den != 0) {
+                all = false;
+                break;
+            }
+        }
+        shared[d] = all;
+        return all;
+    };
+    // Each atom as (place, rotation, translation): per (rotation, translation)
+    // the places with their counts.
+    struct Key {
+        size_t rotation;
+        std::array<int, 3> translation;
+    };
+    std::vector<Key> keys;
+    std::vector<std::map<size_t, double>> counts;                    // per key: place -> atoms
+    std::map<std::pair<size_t, size_t>, std::vector<size_t>> keysOf; // (place, rotation) -> keys
+    const auto add = [&](size_t place, size_t rotation, const std::array<int, 3>& t) {
+        std::vector<size_t>& mine = keysOf[{place, rotation}];
+        for (size_t k : mine) {
+            if (sharedPhase(keys[k].translation, t)) {
+                counts[k][place] += 1;
+                return;
+            }
+        }
+        // A key another place opened with a translation sharing the phase.
+        for (size_t k = 0; k < keys.size(); ++k) {
+            if (keys[k].rotation == rotation && sharedPhase(keys[k].translation, t) &&
+                counts[k].count(place) == 0) {
+                counts[k][place] = 1;
+                mine.push_back(k);
+                return;
+            }
+        }
+        keys.push_back({rotation, t});
+        counts.push_back({{place, 1}});
+        mine.push_back(keys.size() - 1);
+    };
     for (const CellAtom& atom : cell.atoms) {
         if (atom.site < 0 || atom.operation < 0 ||
             static_cast<size_t>(atom.site) >= cell.sites.size() ||
@@ -456,47 +509,28 @@ std::optional<SiteSum> siteTerms(const CellScatterers& cell, const std::vector<M
             own.z = atom.z;
             own.beta = atom.beta;
             sum.places.push_back(own);
-            images[{sum.places.size() - 1, 0}].push_back({0, 0, 0});
+            add(sum.places.size() - 1, 0, {0, 0, 0});
             continue;
         }
-        images[{static_cast<size_t>(atom.site), rotationOf[o]}].push_back(op.translation);
+        add(static_cast<size_t>(atom.site), rotationOf[o], op.translation);
     }
-    // h.d of a difference d between translations: 0 mod den for every reflection?
-    std::map<std::array<int64_t, 3>, bool> shared;
-    const auto sharedPhase = [&](const std::array<int, 3>& a, const std::array<int, 3>& b) {
-        std::array<int64_t, 3> d{};
-        for (int i = 0; i < 3; ++i) {
-            d[static_cast<size_t>(i)] =
-                ((a[static_cast<size_t>(i)] - b[static_cast<size_t>(i)]) % den + den) % den;
+    for (size_t k = 0; k < keys.size(); ++k) {
+        OperationTerm term;
+        term.rotation = keys[k].rotation;
+        term.translation = keys[k].translation;
+        term.begin = sum.place.size();
+        for (const auto& [place, n] : counts[k]) {
+            sum.place.push_back(place);
+            sum.weight.push_back(n);
+            term.anisotropic = term.anisotropic || sum.places[place].anisotropic;
         }
-        const auto known = shared.find(d);
-        if (known != shared.end()) {
-            return known->second;
+        term.end = sum.place.size();
+        term.runOfPlaces = true;
+        for (size_t j = term.begin; j < term.end; ++j) {
+            term.runOfPlaces =
+                term.runOfPlaces && sum.place[j] == sum.place[term.begin] + (j - term.begin);
         }
-        bool all = true;
-        for (const Miller& m : hkl) {
-            const int64_t p = (m.h % den) * d[0] + (m.k % den) * d[1] + (m.l % den) * d[2];
-            if (p % den != 0) {
-                all = false;
-                break;
-            }
-        }
-        shared[d] = all;
-        return all;
-    };
-    for (const auto& [key, translations] : images) {
-        std::vector<SiteTerm> own;
-        for (const std::array<int, 3>& t : translations) {
-            const auto same = std::find_if(own.begin(), own.end(), [&](const SiteTerm& term) {
-                return sharedPhase(term.translation, t);
-            });
-            if (same != own.end()) {
-                same->weight += 1;
-            } else {
-                own.push_back({std::get<0>(key), std::get<1>(key), t, 1});
-            }
-        }
-        sum.terms.insert(sum.terms.end(), own.begin(), own.end());
+        sum.terms.push_back(term);
     }
     return sum;
 }
@@ -518,26 +552,29 @@ std::vector<StructureFactorPair> sumBySites(const CellScatterers& cell,
     }
     int64_t reach[3] = {0, 0, 0};
     for (const auto& r : sum.rotations) {
-        for (int j = 0; j < 3; ++j) {
+        for (size_t j = 0; j < 3; ++j) {
             int64_t bound = 0;
-            for (int i = 0; i < 3; ++i) {
-                bound += std::abs(r[static_cast<size_t>(i)][static_cast<size_t>(j)]) * most[i];
+            for (size_t i = 0; i < 3; ++i) {
+                bound += std::abs(r[i][j]) * most[i];
             }
             reach[j] = std::max(reach[j], bound);
         }
     }
-    // Per place and axis: exp(2 pi i m x) for m in [-reach, reach].
-    const size_t sites = sum.places.size();
-    std::vector<std::vector<Complex>> table[3];
+    // exp(2 pi i m x) for m in [-reach, reach] per axis, entry (m + reach) P + place.
+    const size_t places = sum.places.size();
+    std::vector<double> re[3], im[3];
     for (int axis = 0; axis < 3; ++axis) {
-        table[axis].resize(sites);
-        for (size_t u = 0; u < sites; ++u) {
-            const CellSite& site = sum.places[u];
-            const double x = axis == 0 ? site.x : axis == 1 ? site.y : site.z;
-            std::vector<Complex>& row = table[axis][u];
-            row.resize(static_cast<size_t>(2 * reach[axis] + 1));
-            for (int64_t m = -reach[axis]; m <= reach[axis]; ++m) {
-                row[static_cast<size_t>(m + reach[axis])] = unitPhase(static_cast<double>(m) * x);
+        const size_t rows = static_cast<size_t>(2 * reach[axis] + 1);
+        re[axis].resize(rows * places);
+        im[axis].resize(rows * places);
+        for (int64_t m = -reach[axis]; m <= reach[axis]; ++m) {
+            const size_t row = static_cast<size_t>(m + reach[axis]) * places;
+            for (size_t u = 0; u < places; ++u) {
+                const CellSite& site = sum.places[u];
+                const double x = axis == 0 ? site.x : axis == 1 ? site.y : site.z;
+                const Complex e = unitPhase(static_cast<double>(m) * x);
+                re[axis][row + u] = e.real();
+                im[axis][row + u] = e.imag();
             }
         }
     }
@@ -549,50 +586,81 @@ std::vector<StructureFactorPair> sumBySites(const CellScatterers& cell,
     }
     std::vector<std::array<int64_t, 3>> rotated(sum.rotations.size());
     std::vector<double> f0(cell.types.size());
+    std::vector<double> accRe(places), accIm(places);
     for (size_t i = 0; i < count; ++i) {
         const Miller& m = hkl[i];
         const int64_t h[3] = {m.h, m.k, m.l};
         for (size_t r = 0; r < sum.rotations.size(); ++r) {
-            for (int j = 0; j < 3; ++j) {
+            for (size_t j = 0; j < 3; ++j) {
                 int64_t v = 0;
-                for (int k = 0; k < 3; ++k) {
-                    v += h[k] * sum.rotations[r][static_cast<size_t>(k)][static_cast<size_t>(j)];
+                for (size_t k = 0; k < 3; ++k) {
+                    v += h[k] * sum.rotations[r][k][j];
                 }
-                rotated[r][static_cast<size_t>(j)] = v + reach[j];
+                rotated[r][j] = v;
             }
         }
         const int64_t hm[3] = {(m.h % den + den) % den, (m.k % den + den) % den,
                                (m.l % den + den) % den};
+        std::fill(accRe.begin(), accRe.end(), 0.0);
+        std::fill(accIm.begin(), accIm.end(), 0.0);
+        for (const OperationTerm& term : sum.terms) {
+            const std::array<int64_t, 3>& p = rotated[term.rotation];
+            const size_t rx = static_cast<size_t>(p[0] + reach[0]) * places;
+            const size_t ry = static_cast<size_t>(p[1] + reach[1]) * places;
+            const size_t rz = static_cast<size_t>(p[2] + reach[2]) * places;
+            const int64_t n = (hm[0] * term.translation[0] + hm[1] * term.translation[1] +
+                               hm[2] * term.translation[2]) %
+                              den;
+            const double tr = roots[static_cast<size_t>(n)].real();
+            const double ti = roots[static_cast<size_t>(n)].imag();
+            const double *xr = &re[0][rx], *xi = &im[0][rx], *yr = &re[1][ry], *yi = &im[1][ry],
+                         *zr = &re[2][rz], *zi = &im[2][rz];
+            const double* w = &sum.weight[term.begin];
+            const size_t size = term.end - term.begin;
+            if (term.runOfPlaces && !term.anisotropic) {
+                // The places in a run: the loop streams through the tables.
+                const size_t u0 = sum.place[term.begin];
+                double* ar = &accRe[u0];
+                double* ai = &accIm[u0];
+                xr += u0, xi += u0, yr += u0, yi += u0, zr += u0, zi += u0;
+                for (size_t j = 0; j < size; ++j) {
+                    const double pr = xr[j] * yr[j] - xi[j] * yi[j];
+                    const double pi = xr[j] * yi[j] + xi[j] * yr[j];
+                    const double er = (pr * zr[j] - pi * zi[j]) * w[j];
+                    const double ei = (pr * zi[j] + pi * zr[j]) * w[j];
+                    ar[j] += er * tr - ei * ti;
+                    ai[j] += er * ti + ei * tr;
+                }
+                continue;
+            }
+            for (size_t j = 0; j < size; ++j) {
+                const size_t u = sum.place[term.begin + j];
+                const double pr = xr[u] * yr[u] - xi[u] * yi[u];
+                const double pi = xr[u] * yi[u] + xi[u] * yr[u];
+                double wj = w[j];
+                if (sum.places[u].anisotropic) {
+                    // exp(-h'^T beta h') of the image, h' = R^T h.
+                    wj *= std::exp(-quadraticForm(sum.places[u].beta, static_cast<double>(p[0]),
+                                                  static_cast<double>(p[1]),
+                                                  static_cast<double>(p[2])));
+                }
+                const double er = (pr * zr[u] - pi * zi[u]) * wj;
+                const double ei = (pr * zi[u] + pi * zr[u]) * wj;
+                accRe[u] += er * tr - ei * ti;
+                accIm[u] += er * ti + ei * tr;
+            }
+        }
         for (size_t type = 0; type < cell.types.size(); ++type) {
             f0[type] = scatteringFactor(cell.types[type].element, s[i]);
         }
         StructureFactorPair& f = out[i];
-        size_t at = 0;
-        while (at < sum.terms.size()) {
-            const size_t u = sum.terms[at].site;
+        for (size_t u = 0; u < places; ++u) {
             const CellSite& site = sum.places[u];
-            const std::vector<Complex>&x = table[0][u], &y = table[1][u], &z = table[2][u];
-            Complex phases;
-            for (; at < sum.terms.size() && sum.terms[at].site == u; ++at) {
-                const SiteTerm& term = sum.terms[at];
-                const std::array<int64_t, 3>& p = rotated[term.rotation];
-                const int64_t n = (hm[0] * term.translation[0] + hm[1] * term.translation[1] +
-                                   hm[2] * term.translation[2]) %
-                                  den;
-                Complex e = x[static_cast<size_t>(p[0])] * y[static_cast<size_t>(p[1])] *
-                            z[static_cast<size_t>(p[2])] * roots[static_cast<size_t>(n)];
-                double w = term.weight;
-                if (site.anisotropic) {
-                    w *= std::exp(-quadraticForm(site.beta, static_cast<double>(p[0] - reach[0]),
-                                                 static_cast<double>(p[1] - reach[1]),
-                                                 static_cast<double>(p[2] - reach[2])));
-                }
-                phases += w * e;
-            }
             const double t = site.anisotropic ? 1 : std::exp(-site.bIso * s[i] * s[i]);
             const Complex fu = scatteringOf(cell.types[static_cast<size_t>(site.type)],
                                             f0[static_cast<size_t>(site.type)]) *
                                (site.occupancy * t);
+            const Complex phases(accRe[u], accIm[u]);
             f.fh += fu * phases;
             f.fhbar += fu * std::conj(phases);
         }
@@ -695,8 +763,8 @@ std::vector<StructureFactorPair> structureFactors(const CellScatterers& cell,
     // A site term costs some three times an atom's; an anisotropic one an
     // exponential more.
     double siteCost = 0;
-    for (const SiteTerm& term : sites->terms) {
-        siteCost += sites->places[term.site].anisotropic ? 8 : 3;
+    for (size_t j = 0; j < sites->place.size(); ++j) {
+        siteCost += sites->places[sites->place[j]].anisotropic ? 8 : 3;
     }
     const bool bySites = siteCost < static_cast<double>(cell.atoms.size()) ||
                          rowTableBytes(cell, hkl) > MOST_ROW_TABLE_BYTES;

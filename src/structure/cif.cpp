@@ -1,7 +1,8 @@
 // CIF reading with gemmi's parser and small-structure model; gemmi's
 // exceptions stop here and come back as messages.
 #include <gemmi/cif.hpp>
-#include <gemmi/smcif.hpp>
+#include <gemmi/numb.hpp>
+#include <gemmi/small.hpp>
 
 #include <algorithm>
 #include <array>
@@ -109,7 +110,15 @@ Outcome<GroupRead> readSpaceGroup(gemmi::cif::Block& block, const CellParameters
             for (int i = 0; i < column.length(); ++i) {
                 triplets.push_back(unquoted(column[i]));
             }
-            return read(spaceGroupFromOperations(triplets), tag, "", false);
+            // A Hall symbol beside them saves the search for their group.
+            std::string hall;
+            for (const char* hallTag :
+                 {"_space_group_name_Hall", "_symmetry_space_group_name_Hall"}) {
+                if (hall.empty() && firstValue(block, hallTag, hall) && isNull(hall)) {
+                    hall.clear();
+                }
+            }
+            return read(spaceGroupFromOperations(triplets, unquoted(hall)), tag, "", false);
         }
     }
     std::string raw;
@@ -440,6 +449,27 @@ Outcome<std::map<std::string, std::array<double, 6>>> anisotropicU(gemmi::cif::B
     return found;
 }
 
+// The rows of the _atom_site_ loop as gemmi reads a small structure: the
+// element (and an ion's charge) from the type symbol, else from the label; an
+// occupancy of '?' or '.' is 1.
+std::vector<gemmi::SmallStructure::Site> atomSites(gemmi::cif::Block& block) {
+    enum { LABEL, SYMBOL, X, Y, Z, OCCUPANCY };
+    std::vector<gemmi::SmallStructure::Site> sites;
+    for (auto row : block.find("_atom_site_", {"label", "?type_symbol", "?fract_x", "?fract_y",
+                                               "?fract_z", "?occupancy"})) {
+        gemmi::SmallStructure::Site site;
+        site.label = gemmi::cif::as_string(row[LABEL]);
+        site.type_symbol = row.has(SYMBOL) ? gemmi::cif::as_string(row[SYMBOL]) : site.label;
+        site.fract.x = row.has(X) ? gemmi::cif::as_number(row[X]) : NAN;
+        site.fract.y = row.has(Y) ? gemmi::cif::as_number(row[Y]) : NAN;
+        site.fract.z = row.has(Z) ? gemmi::cif::as_number(row[Z]) : NAN;
+        site.occ = row.has(OCCUPANCY) ? gemmi::cif::as_number(row[OCCUPANCY], 1.0) : 1.0;
+        gemmi::split_element_and_charge(site.type_symbol, &site);
+        sites.push_back(site);
+    }
+    return sites;
+}
+
 Failure readBlock(gemmi::cif::Block& block, const std::string& name) {
     const auto failure = [&](const std::string& message) {
         return Failure::failure(name + ": " + message);
@@ -458,11 +488,12 @@ Failure readBlock(gemmi::cif::Block& block, const std::string& name) {
             return failure(std::string("missing ") + tag);
         }
     }
-    const gemmi::SmallStructure small = gemmi::make_small_structure_from_block(block);
-    if (small.sites.empty()) {
+    const std::vector<gemmi::SmallStructure::Site> rows = atomSites(block);
+    if (rows.empty()) {
         return failure("no atom sites in the _atom_site_ loop");
     }
-    // The displacement items of each row, in the order of small.sites.
+    const gemmi::UnitCell unitCell(cell->a, cell->b, cell->c, cell->alpha, cell->beta, cell->gamma);
+    // The displacement items of each row, in the order of the sites.
     enum { LABEL, U_ISO, B_ISO, ADP_TYPE };
     gemmi::cif::Table adp =
         block.find("_atom_site_", {"label", "?U_iso_or_equiv", "?B_iso_or_equiv", "?adp_type"});
@@ -473,8 +504,8 @@ Failure readBlock(gemmi::cif::Block& block, const std::string& name) {
     const bool symbolColumn = static_cast<bool>(block.find_values("_atom_site_type_symbol"));
     std::vector<Site> sites;
     std::vector<std::string> notes;
-    for (size_t i = 0; i < small.sites.size(); ++i) {
-        const gemmi::SmallStructure::Site& s = small.sites[i];
+    for (size_t i = 0; i < rows.size(); ++i) {
+        const gemmi::SmallStructure::Site& s = rows[i];
         const std::string which = "site " + s.label;
         if (s.element == gemmi::El::X) {
             return failure(
@@ -508,7 +539,7 @@ Failure readBlock(gemmi::cif::Block& block, const std::string& name) {
             site.u = tensor->second;
             const gemmi::SMat33<double> g{site.u[0], site.u[1], site.u[2],
                                           site.u[3], site.u[4], site.u[5]};
-            site.bIso = EIGHT_PI_SQUARED * small.cell.calculate_u_eq(g);
+            site.bIso = EIGHT_PI_SQUARED * unitCell.calculate_u_eq(g);
         } else if (!std::isnan(u)) {
             site.bIso = EIGHT_PI_SQUARED * u;
         } else if (!std::isnan(b)) {

@@ -48,14 +48,18 @@ Outcome<Structure> loadCrystal(const std::string& directory, const std::string& 
             match = match || lowerCase(alias) == wanted;
         }
         if (match) {
-            Outcome<Structure> structure = readCifFile(directory + "/" + entry.name + ".cif");
-            if (structure) {
-                structure->name = entry.name;
-            }
-            return structure;
+            return loadEntry(directory, entry);
         }
     }
     return Outcome<Structure>::failure("the crystal library has no '" + trimmed(name) + "'");
+}
+
+Outcome<Structure> loadEntry(const std::string& directory, const LibraryEntry& entry) {
+    Outcome<Structure> structure = readCifFile(directory + "/" + entry.name + ".cif");
+    if (structure) {
+        structure->name = entry.name;
+    }
+    return structure;
 }
 
 std::string libraryBesideDataFile(const std::string& atomDataPath) {

@@ -76,7 +76,11 @@ Outcome<SpaceGroup> spaceGroupByName(const std::string& symbol, const CellParame
 Outcome<SpaceGroup> spaceGroupByHall(const std::string& symbol);
 // Operations as CIF lists them ("x,y,z", "-y,x-y,z+2/3", ...): all the
 // operations of the cell, the identity among them, in any order.
-Outcome<SpaceGroup> spaceGroupFromOperations(const std::vector<std::string>& triplets);
+// With `hall`, the Hall symbol the file states beside them: the table's
+// entry of that symbol when its operations are the same (no search through
+// the table), else the entry the operations match.
+Outcome<SpaceGroup> spaceGroupFromOperations(const std::vector<std::string>& triplets,
+                                             const std::string& hall = std::string());
 // The two origin choices of a group that has two (Fd-3m, Pnnn, P4/n, ...),
 // choice 1 first, when `group` is one of them; empty otherwise.
 std::vector<SpaceGroup> originChoices(const SpaceGroup& group);

@@ -199,7 +199,7 @@ Outcome<SpaceGroup> spaceGroupByHall(const std::string& symbol) {
     const std::string text = trimmed(symbol);
     const std::string wanted = collapsedBlanks(text);
     for (const gemmi::SpaceGroup& entry : gemmi::spacegroup_tables::main) {
-        if (collapsedBlanks(entry.hall) == wanted) {
+        if (sameWords(entry.hall, wanted)) {
             return fromTable(entry);
         }
     }

@@ -30,7 +30,8 @@ double distanceSquared(const Mat33& g, const std::array<double, 3>& u,
     double d[3];
     for (int i = 0; i < 3; ++i) {
         d[i] = u[i] - v[i];
-        d[i] -= std::round(d[i]);
+        // The nearest whole number (|d| < 1e6 here), without a call into libm.
+        d[i] -= static_cast<double>(static_cast<int64_t>(d[i] + (d[i] < 0 ? -0.5 : 0.5)));
     }
     double sum = 0;
     for (int i = 0; i < 3; ++i) {
@@ -120,23 +121,33 @@ std::vector<Site> expandToCell(const CellParameters& cell, const SpaceGroup& gro
     const std::vector<SymmetryOperation> ops = cellOperations(group);
     const double limit = mergeDistance * mergeDistance;
     const std::array<double, 3> n = reciprocalLengths(cell);
+    // |dx_i| <= |a*_i| |dr|: images farther apart than this on one axis are
+    // no closer than the merge distance.
+    const double reach[3] = {mergeDistance * n[0], mergeDistance * n[1], mergeDistance * n[2]};
     std::vector<Site> atoms;
+    std::vector<std::array<double, 3>> images;
     for (size_t s = 0; s < sites.size(); ++s) {
         const Site& site = sites[s];
-        const size_t first = atoms.size();
+        images.clear();
         for (size_t o = 0; o < ops.size(); ++o) {
             std::array<double, 3> x = applyOperation(ops[o], {site.x, site.y, site.z});
             for (double& xi : x) {
                 xi = wrapped(xi);
             }
-            const bool seen = std::any_of(
-                atoms.begin() + static_cast<std::ptrdiff_t>(first), atoms.end(),
-                [&](const Site& other) {
-                    return distanceSquared(metric, x, {other.x, other.y, other.z}) < limit;
+            const bool seen =
+                std::any_of(images.begin(), images.end(), [&](const std::array<double, 3>& other) {
+                    for (int i = 0; i < 3; ++i) {
+                        const double d = std::fabs(x[i] - other[i]);
+                        if (d > reach[i] && 1 - d > reach[i]) {
+                            return false;
+                        }
+                    }
+                    return distanceSquared(metric, x, other) < limit;
                 });
             if (seen) {
                 continue;
             }
+            images.push_back(x);
             atoms.push_back(site);
             Site& atom = atoms.back();
             atom.x = x[0];

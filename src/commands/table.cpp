@@ -1,4 +1,5 @@
 #include "commands/table.h"
+#include "text/number.h"
 
 #include <algorithm>
 #include <charconv>
@@ -187,14 +188,11 @@ void appendWhole(Buffer& out, long long n) {
 // printf's %.*g, the table's rounding to a column's digits.
 void appendRounded(Buffer& out, double x, int digits) {
     char* at = out.room(64);
-    if (!std::isfinite(x) || digits > 17) {
-        // fmt and printf spell these alike only for some signs: keep printf's
-        // (and its exact digits beyond 17).
+    if (digits > 17) { // more than writeGeneral has room for
         out.commit(at + std::snprintf(at, 64, "%.*g", digits, x));
         return;
     }
-    // At most 17 digits, a sign, a point and e-308: the room is enough.
-    out.commit(fmt::format_to(at, FMT_COMPILE("{:.{}g}"), x, digits));
+    out.commit(writeGeneral(at, x, digits));
 }
 
 void appendTableText(Buffer& out, const Value& v, const Column& column) {

@@ -391,6 +391,9 @@ struct OperationTerm {
     size_t begin = 0, end = 0; // into SiteSum::place and SiteSum::weight
     bool runOfPlaces = false;  // place[begin + j] = place[begin] + j
     bool anisotropic = false;  // some place of the term is
+    // With its partner (-R, t') whose phase every reflection sees conjugated,
+    // h.(t + t') whole: the two give 2 Re(T P), twice the real part alone.
+    bool paired = false;
 };
 
 // The places the terms start from: the sites, then atoms that lie apart from
@@ -514,10 +517,42 @@ std::optional<SiteSum> siteTerms(const CellScatterers& cell, const std::vector<M
         }
         add(static_cast<size_t>(atom.site), rotationOf[o], op.translation);
     }
+    // Terms of R and -R over the same places that a centre of symmetry
+    // relates go together.
+    std::vector<bool> partnered(keys.size(), false), dropped(keys.size(), false);
     for (size_t k = 0; k < keys.size(); ++k) {
+        if (dropped[k]) {
+            continue;
+        }
+        std::array<std::array<int, 3>, 3> minus = sum.rotations[keys[k].rotation];
+        for (auto& row : minus) {
+            for (int& x : row) {
+                x = -x;
+            }
+        }
+        for (size_t j = k + 1; j < keys.size() && !partnered[k]; ++j) {
+            if (dropped[j] || partnered[j] || sum.rotations[keys[j].rotation] != minus ||
+                counts[j] != counts[k]) {
+                continue;
+            }
+            std::array<int, 3> negative{};
+            for (size_t i = 0; i < 3; ++i) {
+                negative[i] = -keys[j].translation[i];
+            }
+            if (sharedPhase(keys[k].translation, negative)) {
+                partnered[k] = true;
+                dropped[j] = true;
+            }
+        }
+    }
+    for (size_t k = 0; k < keys.size(); ++k) {
+        if (dropped[k]) {
+            continue;
+        }
         OperationTerm term;
         term.rotation = keys[k].rotation;
         term.translation = keys[k].translation;
+        term.paired = partnered[k];
         term.begin = sum.place.size();
         for (const auto& [place, n] : counts[k]) {
             sum.place.push_back(place);
@@ -623,6 +658,16 @@ std::vector<StructureFactorPair> sumBySites(const CellScatterers& cell,
                 double* ar = &accRe[u0];
                 double* ai = &accIm[u0];
                 xr += u0, xi += u0, yr += u0, yi += u0, zr += u0, zi += u0;
+                if (term.paired) {
+                    for (size_t j = 0; j < size; ++j) {
+                        const double pr = xr[j] * yr[j] - xi[j] * yi[j];
+                        const double pi = xr[j] * yi[j] + xi[j] * yr[j];
+                        const double er = (pr * zr[j] - pi * zi[j]) * w[j];
+                        const double ei = (pr * zi[j] + pi * zr[j]) * w[j];
+                        ar[j] += 2 * (er * tr - ei * ti);
+                    }
+                    continue;
+                }
                 for (size_t j = 0; j < size; ++j) {
                     const double pr = xr[j] * yr[j] - xi[j] * yi[j];
                     const double pi = xr[j] * yi[j] + xi[j] * yr[j];
@@ -646,6 +691,10 @@ std::vector<StructureFactorPair> sumBySites(const CellScatterers& cell,
                 }
                 const double er = (pr * zr[u] - pi * zi[u]) * wj;
                 const double ei = (pr * zi[u] + pi * zr[u]) * wj;
+                if (term.paired) {
+                    accRe[u] += 2 * (er * tr - ei * ti);
+                    continue;
+                }
                 accRe[u] += er * tr - ei * ti;
                 accIm[u] += er * ti + ei * tr;
             }

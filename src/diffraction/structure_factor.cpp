@@ -153,37 +153,54 @@ std::vector<StructureFactorPair> sumByRows(const CellScatterers& cell,
         return static_cast<double>(std::max(magnitude(a), magnitude(b)));
     };
 
-    // Groups of one type and occupancy, the atoms in group order, each with
-    // its tensor; an isotropic atom needs the metric for one.
+    // Atoms that scatter alike (one type, occupancy and B, or one tensor)
+    // take their Debye-Waller factor once a reflection, where they are few
+    // groups; otherwise groups are of one type and occupancy, and each atom's
+    // factor goes into its tables (an isotropic B needs the metric for a tensor).
     struct Group {
         int type = 0;
         double occupancy = 1;
         size_t begin = 0, end = 0;
+        bool anisotropic = false;
+        double bIso = 0;
+        DebyeWallerTensor beta{};
     };
-    std::vector<Group> groups;
-    std::vector<size_t> order;
-    {
-        std::vector<std::pair<int, double>> keys;
+    const auto groupsBy = [&cell](bool alike, std::vector<size_t>& order) {
+        std::vector<Group> keys;
         std::vector<std::vector<size_t>> members;
         for (size_t a = 0; a < cell.atoms.size(); ++a) {
-            const std::pair<int, double> key{cell.atoms[a].type, cell.atoms[a].occupancy};
-            const auto at = std::find(keys.begin(), keys.end(), key);
+            const CellAtom& atom = cell.atoms[a];
+            const auto same = [&](const Group& g) {
+                return g.type == atom.type && g.occupancy == atom.occupancy &&
+                       (!alike || (g.anisotropic == atom.anisotropic &&
+                                   (atom.anisotropic ? g.beta == atom.beta : g.bIso == atom.bIso)));
+            };
+            const auto at = std::find_if(keys.begin(), keys.end(), same);
             if (at == keys.end()) {
-                keys.push_back(key);
+                keys.push_back({atom.type, atom.occupancy, 0, 0, alike && atom.anisotropic,
+                                atom.bIso, alike ? atom.beta : DebyeWallerTensor{}});
                 members.push_back({a});
             } else {
                 members[static_cast<size_t>(at - keys.begin())].push_back(a);
             }
         }
+        order.clear();
         for (size_t g = 0; g < keys.size(); ++g) {
-            groups.push_back({keys[g].first, keys[g].second, order.size(), 0});
+            keys[g].begin = order.size();
             order.insert(order.end(), members[g].begin(), members[g].end());
-            groups.back().end = order.size();
+            keys[g].end = order.size();
         }
+        return keys;
+    };
+    std::vector<size_t> order;
+    std::vector<Group> groups = groupsBy(true, order);
+    const bool alike = groups.size() <= std::max<size_t>(8, cell.atoms.size() / 64);
+    if (!alike) {
+        groups = groupsBy(false, order);
     }
     const size_t n = order.size();
     std::vector<DebyeWallerTensor> beta(n);
-    for (size_t a = 0; a < n; ++a) {
+    for (size_t a = 0; a < n && !alike; ++a) {
         const CellAtom& atom = cell.atoms[order[a]];
         if (atom.anisotropic) {
             beta[a] = atom.beta;
@@ -368,7 +385,15 @@ std::vector<StructureFactorPair> sumByRows(const CellScatterers& cell,
             }
             const Complex phases((c[0] + c[1]) + (c[2] + c[3]), (sn[0] + sn[1]) + (sn[2] + sn[3]));
             const Group& group = groups[g];
-            const double shared = mixed[2] && !t.ownMixed[g] ? kl[group.begin] : 1;
+            double shared = mixed[2] && !t.ownMixed[g] ? kl[group.begin] : 1;
+            if (alike) {
+                // As scatteringOf: exp(-B s^2), or the tensor's.
+                shared = group.anisotropic
+                             ? std::exp(-quadraticForm(group.beta, static_cast<double>(m.h),
+                                                       static_cast<double>(m.k),
+                                                       static_cast<double>(m.l)))
+                             : std::exp(-group.bIso * s[i] * s[i]);
+            }
             const Complex fg = scatteringOf(cell.types[static_cast<size_t>(group.type)],
                                             f0[static_cast<size_t>(group.type)]) *
                                (group.occupancy * shared);

@@ -17,7 +17,9 @@ namespace {
 constexpr double WRAP_SNAP = 1e-9;
 
 double wrapped(double x) {
-    double w = x - std::floor(x);
+    // floor(x) without a call into libm (coordinates are below 1e6 here).
+    const double truncated = static_cast<double>(static_cast<int64_t>(x));
+    double w = x - (truncated > x ? truncated - 1 : truncated);
     if (w < WRAP_SNAP || w > 1 - WRAP_SNAP) {
         w = 0;
     }

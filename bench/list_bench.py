@@ -12,7 +12,8 @@ The cells are written here (fixed seeds):
 - Ia-3d, a = 48.6 A, 50 sites at random general positions (4,800 atoms), to
   d = 0.5 A;
 - a garnet, Ia-3d, a = 12.01 A, 160 atoms on the sites of the garnet type (Y
-  on 24c, Al on 16a and 24d, O on 96h near (-0.03, 0.05, 0.15)), to d = 0.15 A.
+  on 24c, Al on 16a and 24d, O on 96h near (-0.03, 0.05, 0.15)), to d = 0.15 A
+  at W Kalfa1 (0.209 A, which reaches it).
 Each round runs every command once, in turn. Printed per command: median wall
 time with its range and the peak resident memory; per P1 cell the time per
 atom-family term of the whole command (F_h and F_-h), against the plain
@@ -103,15 +104,18 @@ def main():
     here = os.path.dirname(os.path.abspath(__file__))
     with tempfile.TemporaryDirectory() as work:
         cells = {
-            "P1, a B per atom": (os.path.join(work, "p1.cif"), "0.5"),
-            "P1, one B": (os.path.join(work, "p1_one_b.cif"), "0.5"),
+            "P1, a B per atom": (os.path.join(work, "p1.cif"), "0.5", "Mo-Kalfa1"),
+            "P1, one B": (os.path.join(work, "p1_one_b.cif"), "0.5", "Mo-Kalfa1"),
         }
         triclinic(cells["P1, a B per atom"][0], 1000, False)
         triclinic(cells["P1, one B"][0], 1000, True)
         if not options.quick:
-            cells["Fm-3m, a = 48.6 A, 9,600 atoms"] = (os.path.join(work, "fm3m.cif"), "0.5")
-            cells["Ia-3d, a = 48.6 A, 4,800 atoms"] = (os.path.join(work, "ia3d.cif"), "0.5")
-            cells["garnet, Ia-3d, a = 12.01 A"] = (os.path.join(work, "garnet.cif"), "0.15")
+            cells["Fm-3m, a = 48.6 A, 9,600 atoms"] = (os.path.join(work, "fm3m.cif"), "0.5",
+                                                       "Mo-Kalfa1")
+            cells["Ia-3d, a = 48.6 A, 4,800 atoms"] = (os.path.join(work, "ia3d.cif"), "0.5",
+                                                       "Mo-Kalfa1")
+            cells["garnet, Ia-3d, a = 12.01 A"] = (os.path.join(work, "garnet.cif"), "0.15",
+                                                   "W-Kalfa1")
             cubic(cells["Fm-3m, a = 48.6 A, 9,600 atoms"][0], "F m -3 m", 50, 48.6)
             cubic(cells["Ia-3d, a = 48.6 A, 4,800 atoms"][0], "I a -3 d", 50, 48.6)
             garnet(cells["garnet, Ia-3d, a = 12.01 A"][0])
@@ -121,10 +125,10 @@ def main():
         families = {}
         outputs = {name: os.path.join(work, f"list{i}.csv") for i, name in enumerate(cells)}
         for _ in range(options.runs + 1):  # the first round warms the caches
-            for name, (cif, d_min) in cells.items():
+            for name, (cif, d_min, line) in cells.items():
                 with open(outputs[name], "wb") as out:
-                    seconds, mb = run([peak, program, "list", "--cif", cif, "--line",
-                                       "Mo-Kalfa1", "--d-min", d_min, "--format", "csv"], out)
+                    seconds, mb = run([peak, program, "list", "--cif", cif, "--line", line,
+                                       "--d-min", d_min, "--format", "csv"], out)
                 times[name].append(seconds)
                 peaks[name].append(mb)
                 if name in polar:

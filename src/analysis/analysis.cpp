@@ -1,5 +1,6 @@
 #include "analysis/analysis.h"
 
+#include <algorithm>
 #include <cmath>
 #include <map>
 
@@ -214,8 +215,10 @@ std::vector<IndexRotation> indexRotations(const SpaceGroup& group) {
 }
 
 std::vector<PowderReflection> powderLines(const ScatteringCrystal& crystal, double dMin) {
-    std::vector<ReflectionFamily> families = reflectionFamilies(
-        crystal.cell, sinThetaOverLambda(dMin), indexRotations(crystal.structure.spaceGroup));
+    // Only families the wavelength reaches (s < 1/lambda) are lines: none beyond is summed.
+    const double maxS = std::min(sinThetaOverLambda(dMin), 1 / crystal.wavelength);
+    std::vector<ReflectionFamily> families =
+        reflectionFamilies(crystal.cell, maxS, indexRotations(crystal.structure.spaceGroup));
     std::vector<ReflectionFamily> allowed;
     for (ReflectionFamily& family : families) {
         const Miller& m = family.representative;

@@ -72,47 +72,37 @@ class Buffer {
     std::size_t size_ = 0;
 };
 
-// The decimal digits of v (up to 20) at `at`, their count returned: two at
-// a time, in 32-bit parts where they fit.
-int decimalDigits(uint64_t v, char* at) {
-    static const char PAIRS[] = "00010203040506070809101112131415161718192021222324252627282930"
-                                "31323334353637383940414243444546474849505152535455565758596061"
-                                "6263646566676869707172737475767778798081828384858687888990919293"
-                                "949596979899";
-    char reversed[24];
-    int n = 0;
-    const auto part = [&](uint32_t p, int width) {
-        // `width` digits of p, leading zeros kept; 0 for as many as p has.
-        int written = 0;
-        while (p >= 100 || (width > 0 && written + 2 < width)) {
-            const uint32_t pair = (p % 100) * 2;
-            p /= 100;
-            reversed[n++] = PAIRS[pair + 1];
-            reversed[n++] = PAIRS[pair];
-            written += 2;
-        }
-        if (p >= 10 || (width > 0 && written + 1 < width)) {
-            reversed[n++] = PAIRS[p * 2 + 1];
-            reversed[n++] = PAIRS[p * 2];
-            written += 2;
-        } else if (width == 0 || written < width) {
-            reversed[n++] = static_cast<char>('0' + p);
-            ++written;
-        }
+const char PAIRS[] = "00010203040506070809101112131415161718192021222324252627282930"
+                     "31323334353637383940414243444546474849505152535455565758596061"
+                     "6263646566676869707172737475767778798081828384858687888990919293"
+                     "949596979899";
+
+// The decimal digits of v, written backwards so that they end at `end`; the
+// first returned. Two at a time, in 32-bit parts of eight digits.
+char* decimalDigits(uint64_t v, char* end) {
+    const auto pair = [&end](uint32_t p) {
+        end -= 2;
+        std::memcpy(end, PAIRS + 2 * p, 2);
     };
-    if (v >= 100000000) {
-        part(static_cast<uint32_t>(v % 100000000), 8);
+    while (v >= 100000000) {
+        uint32_t low = static_cast<uint32_t>(v % 100000000);
         v /= 100000000;
-        if (v >= 100000000) {
-            part(static_cast<uint32_t>(v % 100000000), 8);
-            v /= 100000000;
+        for (int i = 0; i < 4; ++i) {
+            pair(low % 100);
+            low /= 100;
         }
     }
-    part(static_cast<uint32_t>(v), 0);
-    for (int i = 0; i < n; ++i) {
-        at[i] = reversed[n - 1 - i];
+    uint32_t rest = static_cast<uint32_t>(v);
+    while (rest >= 100) {
+        pair(rest % 100);
+        rest /= 100;
     }
-    return n;
+    if (rest >= 10) {
+        pair(rest);
+    } else {
+        *--end = static_cast<char>('0' + rest);
+    }
+    return end;
 }
 
 // Shortest text that reads back to the same double; positional notation
@@ -121,7 +111,9 @@ int decimalDigits(uint64_t v, char* at) {
 // shortest, and of those the nearest, as std::to_chars finds them), laid out
 // here.
 void appendShortest(Buffer& out, double x) {
-    constexpr std::size_t MOST = 32; // sign, "0.000", 17 digits; or d.ddde-308
+    // A sign, "0.0000" and 17 digits, or d.ddde-308, and the 16 bytes of zeros
+    // copied at once.
+    constexpr std::size_t MOST = 48;
     char* at = out.room(MOST);
     if (!std::isfinite(x) || x == 0) {
         out.commit(std::to_chars(at, at + MOST, x).ptr);
@@ -129,45 +121,39 @@ void appendShortest(Buffer& out, double x) {
     }
     const fmt::detail::dragonbox::decimal_fp<double> d =
         fmt::detail::dragonbox::to_decimal(std::fabs(x));
-    char digits[24];
-    const int n = decimalDigits(d.significand, digits);
-    const char* end = digits + n;
+    // The digits end at the middle of the array, so that 24 bytes from their
+    // start can always be copied at once (what follows them is not used).
+    char buffer[48];
+    char* const end = buffer + 24;
+    const char* digits = decimalDigits(d.significand, end);
+    const int n = static_cast<int>(end - digits);
     const int point = n + d.exponent; // digits before the decimal point
     if (std::signbit(x)) {
         *at++ = '-';
     }
     const double size = std::fabs(x);
-    // The digits laid out byte by byte: they are few, a call to memmove costs more.
-    const auto copy = [&at](const char* first, const char* last) {
-        while (first != last) {
-            *at++ = *first++;
-        }
-    };
-    const auto zeros = [&at](int count) {
-        for (int i = 0; i < count; ++i) {
-            *at++ = '0';
-        }
-    };
     if (size >= 1e-4 && size < 1e15) {
         if (point <= 0) {
-            *at++ = '0';
-            *at++ = '.';
-            zeros(-point);
-            copy(digits, end);
+            std::memcpy(at, "0.00000", 8); // -point is at most 4 here
+            at += 2 - point;
+            std::memcpy(at, digits, 24);
+            at += n;
         } else if (point >= n) {
-            copy(digits, end);
-            zeros(point - n);
+            std::memcpy(at, digits, 24);
+            at += n;
+            std::memcpy(at, "000000000000000", 16); // point - n is below 16 here
+            at += point - n;
         } else {
-            copy(digits, digits + point);
-            *at++ = '.';
-            copy(digits + point, end);
+            std::memcpy(at, digits, 24);
+            std::memcpy(at + point + 1, digits + point, 16); // n - point is below 17
+            at[point] = '.';
+            at += n + 1;
         }
     } else {
-        *at++ = digits[0];
-        if (n > 1) {
-            *at++ = '.';
-            copy(digits + 1, end);
-        }
+        std::memcpy(at + 1, digits, 24);
+        at[0] = digits[0];
+        at[1] = '.';
+        at += n > 1 ? n + 1 : 1;
         const int exponent = point - 1;
         *at++ = 'e';
         *at++ = exponent < 0 ? '-' : '+';
@@ -181,8 +167,16 @@ void appendShortest(Buffer& out, double x) {
 }
 
 void appendWhole(Buffer& out, long long n) {
-    char* at = out.room(24);
-    out.commit(std::to_chars(at, at + 24, n).ptr);
+    char* at = out.room(48);
+    char buffer[48];
+    char* const end = buffer + 24;
+    const uint64_t size = n < 0 ? 0 - static_cast<uint64_t>(n) : static_cast<uint64_t>(n);
+    const char* digits = decimalDigits(size, end);
+    if (n < 0) {
+        *at++ = '-';
+    }
+    std::memcpy(at, digits, 24);
+    out.commit(at + (end - digits));
 }
 
 // printf's %.*g, the table's rounding to a column's digits.
@@ -213,7 +207,9 @@ void appendCsvField(Buffer& out, const Value& v) {
     } else if (const double* x = std::get_if<double>(&v)) {
         appendShortest(out, *x);
     } else if (const std::string* s = std::get_if<std::string>(&v)) {
-        if (s->find_first_of(",\"\n") == std::string::npos) {
+        const bool plain = std::none_of(s->begin(), s->end(),
+                                        [](char c) { return c == ',' || c == '"' || c == '\n'; });
+        if (plain) {
             out.append(*s);
             return;
         }
@@ -228,6 +224,14 @@ void appendCsvField(Buffer& out, const Value& v) {
     }
 }
 
+// Room for the whole output as the first rows foretell it (a tenth more),
+// so that the text is neither copied as it grows nor given room it never fills.
+void foretell(Buffer& out, std::size_t start, std::size_t rowsDone, std::size_t rows) {
+    if (rowsDone > 0 && rows > rowsDone) {
+        out.reserve(out.size() + (out.size() - start) / rowsDone * (rows - rowsDone) * 11 / 10);
+    }
+}
+
 std::string renderAligned(const ResultTable& table) {
     const std::size_t n = table.columns.size();
     // The texts of all cells in one buffer, cell (r, c) from start[r n + c].
@@ -238,15 +242,24 @@ std::string renderAligned(const ResultTable& table) {
     for (std::size_t c = 0; c < n; ++c) {
         width[c] = std::max(table.columns[c].heading.size(), table.columns[c].unit.size());
     }
-    for (const std::vector<Value>& row : table.rows) {
+    for (std::size_t r = 0; r < table.rows.size(); ++r) {
+        const std::vector<Value>& row = table.rows[r];
         for (std::size_t c = 0; c < n; ++c) {
             start.push_back(cells.size());
             appendTableText(cells, row[c], table.columns[c]);
             width[c] = std::max(width[c], cells.size() - start.back());
         }
+        if (r + 1 == 64) {
+            foretell(cells, 0, 64, table.rows.size());
+        }
     }
     start.push_back(cells.size());
     Buffer out;
+    std::size_t lineWidth = 1;
+    for (std::size_t w : width) {
+        lineWidth += w + 2;
+    }
+    out.reserve(lineWidth * (table.rows.size() + 2));
     // Right-aligned, a text column left-aligned, two blanks between columns,
     // no blanks at the end of a line.
     const auto line = [&](auto textOf) {
@@ -287,7 +300,6 @@ std::string renderAligned(const ResultTable& table) {
 
 std::string renderCsv(const ResultTable& table) {
     Buffer out;
-    out.reserve(48 * table.columns.size() * (table.rows.size() + 1));
     for (std::size_t c = 0; c < table.columns.size(); ++c) {
         if (c > 0) {
             out.push(',');
@@ -295,7 +307,9 @@ std::string renderCsv(const ResultTable& table) {
         out.append(table.columns[c].key);
     }
     out.push('\n');
-    for (const std::vector<Value>& row : table.rows) {
+    const std::size_t start = out.size();
+    for (std::size_t r = 0; r < table.rows.size(); ++r) {
+        const std::vector<Value>& row = table.rows[r];
         for (std::size_t c = 0; c < row.size(); ++c) {
             if (c > 0) {
                 out.push(',');
@@ -303,6 +317,9 @@ std::string renderCsv(const ResultTable& table) {
             appendCsvField(out, row[c]);
         }
         out.push('\n');
+        if (r + 1 == 64) {
+            foretell(out, start, 64, table.rows.size());
+        }
     }
     return out.text();
 }
@@ -330,11 +347,6 @@ std::string renderJson(const ResultTable& table) {
         keys.push_back("    " + jsonString(column.key) + ": ");
     }
     Buffer out;
-    std::size_t keyBytes = 0;
-    for (const std::string& key : keys) {
-        keyBytes += key.size() + 26;
-    }
-    out.reserve(table.rows.size() * (keyBytes + 8));
     out.append("[\n", 2);
     std::string lastText, lastJson; // notes repeat from row to row
     for (std::size_t r = 0; r < table.rows.size(); ++r) {
@@ -371,6 +383,9 @@ std::string renderJson(const ResultTable& table) {
             out.append(",\n", 2);
         } else {
             out.push('\n');
+        }
+        if (r + 1 == 64) {
+            foretell(out, 2, 64, table.rows.size());
         }
     }
     out.append("]\n", 2);

@@ -1,18 +1,27 @@
 #!/usr/bin/env python3
-"""Start-up of a one-shot command against a C++ hello world, whole processes.
+"""Start-up of one-shot commands against a C++ hello world, whole processes.
 
     startup.py BUILD_BENCH_DIR [RUNS]
 
-Runs `xtalyx bragg --cell 5.4309 --line Cu-Kalfa1 111 220 311` and the
-hello_world baseline in turn (A B A B ...), RUNS times each after a warm-up,
-and prints the median wall and CPU time (user + system, from wait4) of each
-and the median of the pairwise ratios A/B. The goal is a ratio of at most 1.5.
+For each command (bragg, reflect, list of a small cell, curve rocking and
+crystals, each on the library's silicon) and the hello_world baseline in turn
+(A B A B ...), RUNS times each after a warm-up: the median wall and CPU time
+(user + system, from wait4) of each, the median of the pairwise ratios A/B
+with their range, and the command's peak resident memory.
 """
 import os
 import statistics
 import subprocess
 import sys
 import time
+
+COMMANDS = [
+    ["bragg", "--cell", "5.4309", "--line", "Cu-Kalfa1", "111", "220", "311"],
+    ["reflect", "--crystal", "Si", "--line", "Cu-Kalfa1", "111"],
+    ["list", "--crystal", "Si", "--line", "Cu-Kalfa1"],
+    ["curve", "rocking", "--crystal", "Si", "--line", "Cu-Kalfa1", "111"],
+    ["crystals"],
+]
 
 
 def timed(command):
@@ -24,21 +33,35 @@ def timed(command):
     return wall, usage.ru_utime + usage.ru_stime
 
 
+def peak_mb(build, command):
+    done = subprocess.run([os.path.join(build, "bench", "peak_memory")] + command,
+                          stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, check=True)
+    return int(done.stderr.decode().split("peak_rss_kib=")[1].split()[0]) / 1024
+
+
 def main():
     build = sys.argv[1]
     runs = int(sys.argv[2]) if len(sys.argv) > 2 else 200
-    command = [os.path.join(build, "xtalyx"), "bragg", "--cell", "5.4309", "--line", "Cu-Kalfa1",
-               "111", "220", "311"]
     baseline = [os.path.join(build, "bench", "hello_world")]
-    timed(command), timed(baseline)
-    pairs = [(timed(command), timed(baseline)) for _ in range(runs)]
-    for name, index in (("wall", 0), ("cpu", 1)):
-        a = statistics.median(p[0][index] for p in pairs)
-        b = statistics.median(p[1][index] for p in pairs)
-        ratios = [p[0][index] / p[1][index] for p in pairs if p[1][index] > 0]
-        ratio = statistics.median(ratios) if ratios else float("nan")
-        print(f"{name:5} xtalyx bragg {a * 1e3:7.3f} ms   hello world {b * 1e3:7.3f} ms   "
-              f"ratio (median of pairs) {ratio:.2f}")
+    print(f"hello world: peak {peak_mb(build, baseline):.1f} MB")
+    for arguments in COMMANDS:
+        command = [os.path.join(build, "xtalyx")] + arguments
+        timed(command), timed(baseline)
+        pairs = [(timed(command), timed(baseline)) for _ in range(runs)]
+        parts = []
+        for name, index in (("wall", 0), ("cpu", 1)):
+            a = statistics.median(p[0][index] for p in pairs)
+            b = statistics.median(p[1][index] for p in pairs)
+            ratios = sorted(p[0][index] / p[1][index] for p in pairs if p[1][index] > 0)
+            if ratios:
+                low, high = ratios[len(ratios) // 10], ratios[(9 * len(ratios)) // 10]
+                ratio = f"{statistics.median(ratios):.2f} ({low:.2f}-{high:.2f})"
+            else:
+                ratio = "n/a"
+            parts.append(f"{name} {a * 1e3:.2f} ms / {b * 1e3:.2f} ms, ratio {ratio}")
+        print(f"{' '.join(arguments[:2])}: " + "; ".join(parts) +
+              f"; peak {peak_mb(build, command):.1f} MB")
+    print("(ratios: median of the pairs, and the 10th to 90th percentile)")
 
 
 if __name__ == "__main__":

@@ -1,6 +1,8 @@
 // Structure factors of a 1,000-atom triclinic cell for every reflection up to
 // sin(theta)/lambda = 0.5 1/A, as time per atom-reflection term: the
-// program's tabulated sum, its direct sum, and a plain loop over std::polar.
+// program's tabulated sum with one B per element, with a B per atom and with
+// an anisotropic tensor per atom, its direct sum, and a plain loop over
+// std::polar.
 #include <benchmark/benchmark.h>
 
 #include <complex>
@@ -20,6 +22,8 @@ constexpr double ELEMENT_B[4] = {2.1, 2.4, 2.8, 1.9}; // A^2, C N O S
 
 struct Problem {
     CellScatterers contents;
+    CellScatterers perAtom;     // the same atoms, each its own B
+    CellScatterers anisotropic; // the same atoms, each its own tensor
     std::vector<Miller> hkl;
     std::vector<double> s;
     double terms = 0;
@@ -48,6 +52,21 @@ const Problem& problem() {
                 {t, unit(random), unit(random), unit(random), 1, ELEMENT_B[t]});
         }
         auto cell = makeCell(CrystalSystem::Triclinic, {21.3, 23.9, 26.2, 81, 96, 104});
+        q.contents.reciprocalMetric = cell->reciprocalMetric;
+        q.perAtom = q.contents;
+        q.anisotropic = q.contents;
+        std::uniform_real_distribution<double> b(1, 4);
+        for (size_t i = 0; i < q.perAtom.atoms.size(); ++i) {
+            q.perAtom.atoms[i].bIso = b(random);
+            // beta = 2 pi^2 U*, U about 0.03 A^2 with a fifth of it off the diagonal.
+            CellAtom& a = q.anisotropic.atoms[i];
+            const double u = 0.02 + 0.02 * unit(random);
+            const Mat33& g = cell->reciprocalMetric;
+            a.anisotropic = true;
+            a.beta = {2 * 9.8696 * u * g.at(0, 0),    2 * 9.8696 * u * g.at(1, 1),
+                      2 * 9.8696 * u * g.at(2, 2),    0.2 * 9.8696 * u * g.at(0, 0),
+                      -0.2 * 9.8696 * u * g.at(1, 1), 0.2 * 9.8696 * u * g.at(2, 2)};
+        }
         for (const ReflectionEntry& r : reflectionsWithin(*cell, 0.5)) {
             q.hkl.push_back(r.hkl);
             q.s.push_back(r.s);
@@ -74,6 +93,26 @@ void BM_structureFactorsTabulated(benchmark::State& state) {
     perTerm(state, p);
 }
 BENCHMARK(BM_structureFactorsTabulated)->Unit(benchmark::kMillisecond);
+
+// The same with a B per atom: the Debye-Waller factors folded into the tables.
+void BM_structureFactorsTabulatedBPerAtom(benchmark::State& state) {
+    const Problem& p = problem();
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(structureFactors(p.perAtom, p.hkl, p.s).data());
+    }
+    perTerm(state, p);
+}
+BENCHMARK(BM_structureFactorsTabulatedBPerAtom)->Unit(benchmark::kMillisecond);
+
+// The same with an anisotropic tensor per atom.
+void BM_structureFactorsTabulatedAnisotropic(benchmark::State& state) {
+    const Problem& p = problem();
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(structureFactors(p.anisotropic, p.hkl, p.s).data());
+    }
+    perTerm(state, p);
+}
+BENCHMARK(BM_structureFactorsTabulatedAnisotropic)->Unit(benchmark::kMillisecond);
 
 // One reflection at a time, a sine and cosine per term (what a report calls).
 void BM_structureFactorDirect(benchmark::State& state) {

@@ -1,8 +1,8 @@
 #!/usr/bin/python3
 """Writes the crystal library data/crystals/: one CIF a crystal and an index.
 
-Run with Debian's interpreter, which has python3-gemmi (for the symmetry
-operations of each space group, written into the files):
+Run with Debian's interpreter, which has python3-gemmi (for the Hall symbol
+of each space group and setting, written into the files):
     /usr/bin/python3 data/make_crystals.py [output-directory]
 
 Every number of the table below has its source beside it. Room temperature
@@ -222,13 +222,10 @@ def cif_text(entry):
         ";",
     ]
     lines += [f"{key}: {SOURCES[key]}" for key in keys]
+    # The Hall symbol gives the operations (gemmi's, for the symbol with its
+    # setting); a reader needs neither to parse nor to search them.
     lines += [
         ";",
-        "loop_",
-        "_space_group_symop_operation_xyz",
-    ]
-    lines += [f"'{op.triplet()}'" for op in group.operations()]
-    lines += [
         "",
         f"# positions: {entry['positions']}; B (A^2, room temperature): {entry['b']}",
         "loop_",

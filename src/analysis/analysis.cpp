@@ -1,9 +1,11 @@
 #include "analysis/analysis.h"
 
+#include <algorithm>
 #include <cmath>
 #include <map>
 
 #include "elements/elements.h"
+#include "elements/ions.h"
 #include "elements/scattering.h"
 #include "units/units.h"
 
@@ -11,30 +13,102 @@ namespace xtalyx {
 
 namespace {
 
-// Atom types in the order the elements first appear among the cell's atoms.
-Outcome<CellScatterers> contentsOf(const Structure& structure, const std::string& atomDataPath,
-                                   double wavelength, bool& outsideGrid,
-                                   std::vector<NearEdge>& nearEdges) {
+std::string ionText(const std::string& element, int charge) {
+    return element + std::to_string(charge < 0 ? -charge : charge) + (charge < 0 ? "-" : "+");
+}
+
+// The ion's own coefficients in `record`, else a note why its neutral atom's
+// stay. f' and f'' stay the neutral atom's either way.
+void takeIonCoefficients(ElementRecord& record, const std::string& element, int charge,
+                         const std::string& atomDataPath, std::vector<std::string>& notes) {
+    const std::string path = ionDataBeside(atomDataPath);
+    const std::string ion = ionText(element, charge);
+    const auto coefficients = lookUpIon(path, ionSymbol(element, charge));
+    if (!coefficients) {
+        const std::string why = coefficients.error() == LookupError::UnknownElement
+                                    ? "no scattering factor of " + ion +
+                                          " in the table of ions (International Tables Vol. C "
+                                          "6.1.1.4)"
+                                    : describe(coefficients.error(), ion, path);
+        notes.push_back(why + ": that of neutral " + element + " used");
+        return;
+    }
+    double electrons = 0;
+    for (size_t i = 0; i < 9; ++i) {
+        record.coefficients[i] = (*coefficients)[i];
+        electrons += i % 2 == 0 ? (*coefficients)[i] : 0;
+    }
+    record.electrons = std::round(electrons);
+}
+
+// Atom types in the order the elements (an ion apart from its atom) first
+// appear among the cell's atoms.
+// beta = 2 pi^2 U*, U*_ij = a*_i a*_j U_ij: exp(-h^T beta h) is
+// exp(-2 pi^2 h^T U* h) (Trueblood et al., Acta Cryst. A52 (1996) 770).
+DebyeWallerTensor tensorOf(const std::array<double, 6>& u, const Mat33& g) {
+    const double n[3] = {std::sqrt(g.at(0, 0)), std::sqrt(g.at(1, 1)), std::sqrt(g.at(2, 2))};
+    const int I[6] = {0, 1, 2, 0, 0, 1}, J[6] = {0, 1, 2, 1, 2, 2};
+    DebyeWallerTensor beta{};
+    for (size_t k = 0; k < 6; ++k) {
+        beta[k] = 2 * PI * PI * n[I[k]] * n[J[k]] * u[k];
+    }
+    return beta;
+}
+
+Outcome<CellScatterers> contentsOf(const Structure& structure, const Cell& cell,
+                                   const std::string& atomDataPath, double wavelength,
+                                   bool& outsideGrid, std::vector<NearEdge>& nearEdges,
+                                   std::vector<std::string>& notes) {
     CellScatterers contents;
-    std::map<std::string, int> typeOf;
+    contents.reciprocalMetric = cell.reciprocalMetric;
+    for (const SymmetryOperation& op : cellOperations(structure.spaceGroup)) {
+        contents.operations.push_back({op.rotation, op.translation});
+    }
+    contents.translationDenominator = SYMMETRY_DENOMINATOR;
+    std::map<std::pair<std::string, int>, int> typeOf;
     outsideGrid = false;
+    notes.clear();
     for (const Site& atom : structure.cellAtoms) {
-        auto known = typeOf.find(atom.element);
+        const std::pair<std::string, int> key{atom.element, atom.charge};
+        auto known = typeOf.find(key);
         if (known == typeOf.end()) {
-            const auto record = lookUpElement(atomDataPath, fileSymbol(atom.element));
+            auto record = lookUpElement(atomDataPath, fileSymbol(atom.element));
             if (!record) {
                 return Outcome<CellScatterers>::failure(
                     describe(record.error(), atom.element, atomDataPath));
             }
-            const DispersionLookup d =
-                dispersionAt(*record, wavelength, energyFromWavelength(wavelength));
+            if (atom.charge != 0) {
+                takeIonCoefficients(*record, atom.element, atom.charge, atomDataPath, notes);
+            }
+            const double energy = energyFromWavelength(wavelength);
+            const DispersionLookup d = dispersionAt(*record, wavelength, energy);
             outsideGrid = outsideGrid || d.outsideGrid;
-            addEdgesNear(*record, atom.element, energyFromWavelength(wavelength), nearEdges);
-            contents.types.push_back({*record, d.value});
-            known = typeOf.emplace(atom.element, static_cast<int>(contents.types.size()) - 1).first;
+            addEdgesNear(*record, atom.element, energy, nearEdges);
+            contents.types.push_back({*record, d.value, atom.charge});
+            known = typeOf.emplace(key, static_cast<int>(contents.types.size()) - 1).first;
         }
-        contents.atoms.push_back(
-            {known->second, atom.x, atom.y, atom.z, atom.occupancy, atom.bIso});
+        CellAtom a{known->second, atom.x, atom.y, atom.z, atom.occupancy, atom.bIso};
+        a.anisotropic = atom.anisotropic;
+        if (atom.anisotropic) {
+            a.beta = tensorOf(atom.u, cell.reciprocalMetric);
+        }
+        a.site = atom.site;
+        a.operation = contents.operations.empty() ? -1 : atom.operation;
+        contents.atoms.push_back(a);
+    }
+    for (const Site& site : structure.sites) {
+        CellSite c;
+        c.type = typeOf.at({site.element, site.charge});
+        c.x = site.x;
+        c.y = site.y;
+        c.z = site.z;
+        c.occupancy = site.occupancy;
+        c.bIso = site.bIso;
+        c.anisotropic = site.anisotropic;
+        if (site.anisotropic) {
+            c.beta = tensorOf(site.u, cell.reciprocalMetric);
+        }
+        contents.sites.push_back(c);
     }
     return contents;
 }
@@ -57,7 +131,8 @@ Outcome<ScatteringCrystal> prepareCrystal(const Structure& structure,
     crystal.cell = *cell;
     crystal.wavelength = wavelength;
     Outcome<CellScatterers> contents =
-        contentsOf(structure, atomDataPath, wavelength, crystal.outsideGrid, crystal.nearEdges);
+        contentsOf(structure, crystal.cell, atomDataPath, wavelength, crystal.outsideGrid,
+                   crystal.nearEdges, crystal.notes);
     if (!contents) {
         return Result::failure(contents.error());
     }
@@ -78,6 +153,16 @@ ScatteringCrystal atWavelength(const ScatteringCrystal& crystal, double waveleng
         addEdgesNear(type.element, elementSymbol(type.element.symbol), energy, next.nearEdges);
     }
     return next;
+}
+
+std::string assumptionsNote(const ScatteringCrystal& crystal) {
+    std::string note;
+    for (const std::vector<std::string>* notes : {&crystal.structure.notes, &crystal.notes}) {
+        for (const std::string& n : *notes) {
+            note += (note.empty() ? "" : "; ") + n;
+        }
+    }
+    return note;
 }
 
 Outcome<ReflectionReport> analyseReflection(const ScatteringCrystal& crystal, const Miller& hkl,
@@ -140,8 +225,10 @@ std::vector<IndexRotation> indexRotations(const SpaceGroup& group) {
 }
 
 std::vector<PowderReflection> powderLines(const ScatteringCrystal& crystal, double dMin) {
-    std::vector<ReflectionFamily> families = reflectionFamilies(
-        crystal.cell, sinThetaOverLambda(dMin), indexRotations(crystal.structure.spaceGroup));
+    // Only families the wavelength reaches (s < 1/lambda) are lines: none beyond is summed.
+    const double maxS = std::min(sinThetaOverLambda(dMin), 1 / crystal.wavelength);
+    std::vector<ReflectionFamily> families =
+        reflectionFamilies(crystal.cell, maxS, indexRotations(crystal.structure.spaceGroup));
     std::vector<ReflectionFamily> allowed;
     for (ReflectionFamily& family : families) {
         const Miller& m = family.representative;
@@ -156,10 +243,14 @@ std::vector<PowderReflection> powderLines(const ScatteringCrystal& crystal, doub
         s.push_back(family.s);
     }
     const std::vector<StructureFactorPair> f = structureFactors(crystal.contents, hkl, s);
+    // As for one reflection, what a cancelling sum leaves is no intensity.
+    const double scale = std::abs(forwardStructureFactor(crystal.contents).fh);
     std::vector<double> squared;
     for (const StructureFactorPair& pair : f) {
         // Friedel pairs are one line: the mean of |F_h|^2 and |F_-h|^2.
-        squared.push_back((std::norm(pair.fh) + std::norm(pair.fhbar)) / 2);
+        squared.push_back((std::norm(withoutResidue(pair.fh, scale)) +
+                           std::norm(withoutResidue(pair.fhbar, scale))) /
+                          2);
     }
     std::vector<PowderReflection> lines;
     for (const PowderLine& line : powderPattern(allowed, squared, crystal.wavelength)) {

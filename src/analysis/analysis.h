@@ -25,13 +25,21 @@ struct ScatteringCrystal {
     CellScatterers contents;         // f', f'' at the wavelength
     bool outsideGrid = false;        // some f', f'' are end values of an energy grid
     std::vector<NearEdge> nearEdges; // absorption edges near the energy
+    // What was assumed beyond the structure's own notes: an ion without
+    // coefficients of its own scatters as its neutral atom.
+    std::vector<std::string> notes;
 };
 
 // Looks every element of the structure up in the atomic data file and takes
-// f', f'' at the wavelength. Fails with a sentence naming the element or the
-// file, or when the cell is not a real one.
+// f', f'' at the wavelength; an ion takes its coefficients from the ion data
+// file beside it (elements/ions.h) and its neutral atom's f', f''. Fails with
+// a sentence naming the element or the file, or when the cell is not a real one.
 Outcome<ScatteringCrystal> prepareCrystal(const Structure& structure,
                                           const std::string& atomDataPath, double wavelength);
+// What the structure and the crystal assumed, for the note of a report's
+// rows: the structure's notes (a B of 0, an origin choice), then the
+// crystal's (an ion scattering as its atom), joined by "; "; empty for none.
+std::string assumptionsNote(const ScatteringCrystal& crystal);
 // The same crystal at another wavelength: f', f'' taken anew from the
 // elements' records, without reading the data file again.
 ScatteringCrystal atWavelength(const ScatteringCrystal& crystal, double wavelength);

@@ -34,7 +34,7 @@ CommandResult runCrystals(const std::string& formatName, const CommandContext& c
                      {"density_g_per_cm3", "density", "g/cm^3", 5}};
     std::vector<std::string> unreadable;
     for (const LibraryEntry& entry : *entries) {
-        const Outcome<Structure> s = loadCrystal(context.crystalLibrary, entry.name);
+        const Outcome<Structure> s = loadEntry(context.crystalLibrary, entry);
         if (!s) {
             // The others are listed; the run fails after them.
             unreadable.push_back(s.error());

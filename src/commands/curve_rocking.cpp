@@ -166,7 +166,7 @@ CommandResult runRocking(const RockingOptions& o, const CommandContext& context)
     for (const std::string& part : twoBeamNotes(b)) {
         note += (note.empty() ? "" : "; ") + part;
     }
-    note = dataNote(scattering->outsideGrid, scattering->nearEdges, note);
+    note = crystalNote(*scattering, note);
 
     ResultTable table;
     if (energy) {

@@ -114,7 +114,7 @@ CommandResult runList(const ListOptions& o, const CommonInputs& inputs,
     }
     table.columns.push_back({"F2", "|F|^2", "", 6});
     table.columns.push_back({"intensity", "I", "", 5});
-    const std::string note = dataNote(scattering->outsideGrid, scattering->nearEdges);
+    const std::string note = crystalNote(*scattering);
     if (!note.empty()) {
         table.columns.push_back({"note", "note", "", 0, true});
     }

@@ -1,5 +1,7 @@
 #include "commands/options.h"
 
+#include "analysis/analysis.h"
+
 #include <algorithm>
 #include <cctype>
 #include <charconv>
@@ -434,6 +436,12 @@ std::string dataNote(bool outsideGrid, const std::vector<NearEdge>& nearEdges, s
         }
     }
     return first;
+}
+
+std::string crystalNote(const ScatteringCrystal& crystal, std::string first) {
+    std::string note = dataNote(crystal.outsideGrid, crystal.nearEdges, std::move(first));
+    const std::string assumptions = assumptionsNote(crystal);
+    return note + (note.empty() || assumptions.empty() ? "" : "; ") + assumptions;
 }
 
 // --- Planes ----------------------------------------------------------------

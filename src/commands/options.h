@@ -76,6 +76,10 @@ inline constexpr char END_VALUES_NOTE[] = "f' and f'' beyond their energy range:
 // (nearEdgeNote); empty when nothing; `first` comes before them.
 std::string dataNote(bool outsideGrid, const std::vector<NearEdge>& nearEdges,
                      std::string first = std::string());
+struct ScatteringCrystal; // analysis/analysis.h
+// The note of a structure's rows: dataNote's, then what the structure and the
+// crystal assumed (assumptionsNote: a B of 0, an origin choice, an ion as its atom).
+std::string crystalNote(const ScatteringCrystal& crystal, std::string first = std::string());
 
 // --- Planes ----------------------------------------------------------------
 

@@ -209,7 +209,7 @@ std::vector<Value> rowOf(const ReflectionReport& r, const CrystalCut& cut, doubl
     } else {
         row.resize(row.size() + 3 + TWO_BEAM_COLUMNS + ATTENUATION_COLUMNS);
     }
-    row.push_back(dataNote(crystal.outsideGrid, crystal.nearEdges, joined(notes)));
+    row.push_back(crystalNote(crystal, joined(notes)));
     return row;
 }
 

@@ -1,150 +1,395 @@
 #include "commands/table.h"
+#include "text/number.h"
 
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
+#include <cstring>
 
+#include <fmt/compile.h>
+#include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
 namespace xtalyx {
 
 namespace {
 
-// Shortest text that reads back to the same double; positional notation
-// between 1e-4 and 1e15 (8000, not 8e+03), exponent notation outside.
-std::string shortest(double x) {
-    char buffer[400];
-    const double size = std::fabs(x);
-    const std::chars_format form = (size >= 1e-4 && size < 1e15) || size == 0
-                                       ? std::chars_format::fixed
-                                       : std::chars_format::scientific;
-    const std::to_chars_result done = std::to_chars(buffer, buffer + sizeof buffer, x, form);
-    return std::string(buffer, done.ptr);
-}
-
-std::string rounded(double x, int digits) {
-    char buffer[64];
-    std::snprintf(buffer, sizeof buffer, "%.*g", digits, x);
-    return buffer;
-}
-
-std::string tableText(const Value& v, const Column& column) {
-    if (const long long* n = std::get_if<long long>(&v)) {
-        return std::to_string(*n);
-    }
-    if (const double* x = std::get_if<double>(&v)) {
-        return rounded(*x, column.digits);
-    }
-    if (const std::string* s = std::get_if<std::string>(&v)) {
-        return *s;
-    }
-    return column.text ? "" : "-";
-}
-
-std::string csvField(const Value& v) {
-    if (const long long* n = std::get_if<long long>(&v)) {
-        return std::to_string(*n);
-    }
-    if (const double* x = std::get_if<double>(&v)) {
-        return shortest(*x);
-    }
-    if (const std::string* s = std::get_if<std::string>(&v)) {
-        if (s->find_first_of(",\"\n") == std::string::npos) {
-            return *s;
+// The text of a whole output, written straight into the string it is
+// returned in (grown by doubling), no string a value.
+class Buffer {
+  public:
+    // Room for n more bytes at the end; commit() says where the text ends.
+    char* room(std::size_t n) {
+        if (size_ + n > text_.size()) {
+            text_.resize(std::max({size_ + n, 2 * text_.size(), std::size_t{4096}}));
         }
-        std::string quoted = "\"";
+        return &text_[size_];
+    }
+    void commit(const char* end) { size_ = static_cast<std::size_t>(end - text_.data()); }
+    void reserve(std::size_t n) {
+        if (n > text_.size()) {
+            text_.resize(n);
+        }
+    }
+    void append(const char* text, std::size_t n) {
+        char* at = room(n);
+        if (n <= 16) {
+            // Short texts (most values) without a call to memcpy.
+            for (std::size_t i = 0; i < n; ++i) {
+                at[i] = text[i];
+            }
+        } else {
+            std::memcpy(at, text, n);
+        }
+        size_ += n;
+    }
+    void append(const std::string& text) { append(text.data(), text.size()); }
+    void push(char c) {
+        *room(1) = c;
+        ++size_;
+    }
+    void fill(std::size_t n, char c) {
+        std::memset(room(n), c, n);
+        size_ += n;
+    }
+    std::size_t size() const { return size_; }
+    const char* data() const { return text_.data(); }
+    // Drops the blanks at the end.
+    void trimBlanks() {
+        while (size_ > 0 && text_[size_ - 1] == ' ') {
+            --size_;
+        }
+    }
+    std::string text() {
+        text_.resize(size_);
+        return std::move(text_);
+    }
+
+  private:
+    std::string text_;
+    std::size_t size_ = 0;
+};
+
+const char PAIRS[] = "00010203040506070809101112131415161718192021222324252627282930"
+                     "31323334353637383940414243444546474849505152535455565758596061"
+                     "6263646566676869707172737475767778798081828384858687888990919293"
+                     "949596979899";
+
+// The decimal digits of v, written backwards so that they end at `end`; the
+// first returned. Two at a time, in 32-bit parts of eight digits.
+char* decimalDigits(uint64_t v, char* end) {
+    const auto pair = [&end](uint32_t p) {
+        end -= 2;
+        std::memcpy(end, PAIRS + 2 * p, 2);
+    };
+    while (v >= 100000000) {
+        uint32_t low = static_cast<uint32_t>(v % 100000000);
+        v /= 100000000;
+        for (int i = 0; i < 4; ++i) {
+            pair(low % 100);
+            low /= 100;
+        }
+    }
+    uint32_t rest = static_cast<uint32_t>(v);
+    while (rest >= 100) {
+        pair(rest % 100);
+        rest /= 100;
+    }
+    if (rest >= 10) {
+        pair(rest);
+    } else {
+        *--end = static_cast<char>('0' + rest);
+    }
+    return end;
+}
+
+// Shortest text that reads back to the same double; positional notation
+// between 1e-4 and 1e15 (8000, not 8e+03), exponent notation outside, as
+// std::to_chars writes them. The digits come from fmt's Dragonbox (the
+// shortest, and of those the nearest, as std::to_chars finds them), laid out
+// here.
+void appendShortest(Buffer& out, double x) {
+    // A sign, "0.0000" and 17 digits, or d.ddde-308, and the 16 bytes of zeros
+    // copied at once.
+    constexpr std::size_t MOST = 48;
+    char* at = out.room(MOST);
+    if (!std::isfinite(x) || x == 0) {
+        out.commit(std::to_chars(at, at + MOST, x).ptr);
+        return;
+    }
+    const fmt::detail::dragonbox::decimal_fp<double> d =
+        fmt::detail::dragonbox::to_decimal(std::fabs(x));
+    // The digits end at the middle of the array, so that 24 bytes from their
+    // start can always be copied at once (what follows them is not used).
+    char buffer[48];
+    char* const end = buffer + 24;
+    const char* digits = decimalDigits(d.significand, end);
+    const int n = static_cast<int>(end - digits);
+    const int point = n + d.exponent; // digits before the decimal point
+    if (std::signbit(x)) {
+        *at++ = '-';
+    }
+    const double size = std::fabs(x);
+    if (size >= 1e-4 && size < 1e15) {
+        if (point <= 0) {
+            std::memcpy(at, "0.00000", 8); // -point is at most 4 here
+            at += 2 - point;
+            std::memcpy(at, digits, 24);
+            at += n;
+        } else if (point >= n) {
+            std::memcpy(at, digits, 24);
+            at += n;
+            std::memcpy(at, "000000000000000", 16); // point - n is below 16 here
+            at += point - n;
+        } else {
+            std::memcpy(at, digits, 24);
+            std::memcpy(at + point + 1, digits + point, 16); // n - point is below 17
+            at[point] = '.';
+            at += n + 1;
+        }
+    } else {
+        std::memcpy(at + 1, digits, 24);
+        at[0] = digits[0];
+        at[1] = '.';
+        at += n > 1 ? n + 1 : 1;
+        const int exponent = point - 1;
+        *at++ = 'e';
+        *at++ = exponent < 0 ? '-' : '+';
+        const int e = exponent < 0 ? -exponent : exponent;
+        if (e < 10) {
+            *at++ = '0';
+        }
+        at = std::to_chars(at, at + 4, e).ptr;
+    }
+    out.commit(at);
+}
+
+void appendWhole(Buffer& out, long long n) {
+    char* at = out.room(48);
+    char buffer[48];
+    char* const end = buffer + 24;
+    const uint64_t size = n < 0 ? 0 - static_cast<uint64_t>(n) : static_cast<uint64_t>(n);
+    const char* digits = decimalDigits(size, end);
+    if (n < 0) {
+        *at++ = '-';
+    }
+    std::memcpy(at, digits, 24);
+    out.commit(at + (end - digits));
+}
+
+// printf's %.*g, the table's rounding to a column's digits.
+void appendRounded(Buffer& out, double x, int digits) {
+    char* at = out.room(64);
+    if (digits > 17) { // more than writeGeneral has room for
+        out.commit(at + std::snprintf(at, 64, "%.*g", digits, x));
+        return;
+    }
+    out.commit(writeGeneral(at, x, digits));
+}
+
+void appendTableText(Buffer& out, const Value& v, const Column& column) {
+    if (const long long* n = std::get_if<long long>(&v)) {
+        appendWhole(out, *n);
+    } else if (const double* x = std::get_if<double>(&v)) {
+        appendRounded(out, *x, column.digits);
+    } else if (const std::string* s = std::get_if<std::string>(&v)) {
+        out.append(*s);
+    } else if (!column.text) {
+        out.push('-');
+    }
+}
+
+void appendCsvField(Buffer& out, const Value& v) {
+    if (const long long* n = std::get_if<long long>(&v)) {
+        appendWhole(out, *n);
+    } else if (const double* x = std::get_if<double>(&v)) {
+        appendShortest(out, *x);
+    } else if (const std::string* s = std::get_if<std::string>(&v)) {
+        const bool plain = std::none_of(s->begin(), s->end(),
+                                        [](char c) { return c == ',' || c == '"' || c == '\n'; });
+        if (plain) {
+            out.append(*s);
+            return;
+        }
+        out.push('"');
         for (char c : *s) {
-            quoted += c;
+            out.push(c);
             if (c == '"') {
-                quoted += '"';
+                out.push('"');
             }
         }
-        return quoted + "\"";
+        out.push('"');
     }
-    return std::string();
 }
 
-nlohmann::ordered_json jsonValue(const Value& v) {
-    if (const long long* n = std::get_if<long long>(&v)) {
-        return *n;
+// Room for the whole output as the first rows foretell it (a tenth more),
+// so that the text is neither copied as it grows nor given room it never fills.
+void foretell(Buffer& out, std::size_t start, std::size_t rowsDone, std::size_t rows) {
+    if (rowsDone > 0 && rows > rowsDone) {
+        out.reserve(out.size() + (out.size() - start) / rowsDone * (rows - rowsDone) * 11 / 10);
     }
-    if (const double* x = std::get_if<double>(&v)) {
-        return *x;
-    }
-    if (const std::string* s = std::get_if<std::string>(&v)) {
-        return *s;
-    }
-    return nullptr;
-}
-
-void trimRight(std::string& line) {
-    line.erase(line.find_last_not_of(' ') + 1);
 }
 
 std::string renderAligned(const ResultTable& table) {
     const std::size_t n = table.columns.size();
-    std::vector<std::vector<std::string>> texts;
+    // The texts of all cells in one buffer, cell (r, c) from start[r n + c].
+    Buffer cells;
+    std::vector<std::size_t> start;
+    start.reserve(table.rows.size() * n + 1);
     std::vector<std::size_t> width(n);
-    std::vector<bool> leftAligned(n, false);
     for (std::size_t c = 0; c < n; ++c) {
-        leftAligned[c] = table.columns[c].text;
         width[c] = std::max(table.columns[c].heading.size(), table.columns[c].unit.size());
     }
-    for (const std::vector<Value>& row : table.rows) {
-        std::vector<std::string> line;
+    for (std::size_t r = 0; r < table.rows.size(); ++r) {
+        const std::vector<Value>& row = table.rows[r];
         for (std::size_t c = 0; c < n; ++c) {
-            line.push_back(tableText(row[c], table.columns[c]));
-            width[c] = std::max(width[c], line.back().size());
+            start.push_back(cells.size());
+            appendTableText(cells, row[c], table.columns[c]);
+            width[c] = std::max(width[c], cells.size() - start.back());
         }
-        texts.push_back(std::move(line));
+        if (r + 1 == 64) {
+            foretell(cells, 0, 64, table.rows.size());
+        }
     }
-    auto lineOf = [&](auto textOf) {
-        std::string line;
+    start.push_back(cells.size());
+    Buffer out;
+    std::size_t lineWidth = 1;
+    for (std::size_t w : width) {
+        lineWidth += w + 2;
+    }
+    out.reserve(lineWidth * (table.rows.size() + 2));
+    // Right-aligned, a text column left-aligned, two blanks between columns,
+    // no blanks at the end of a line.
+    const auto line = [&](auto textOf) {
         for (std::size_t c = 0; c < n; ++c) {
-            const std::string text = textOf(c);
-            const std::string padding(width[c] - std::min(width[c], text.size()), ' ');
+            const std::pair<const char*, std::size_t> text = textOf(c);
+            const std::size_t padding = width[c] - std::min(width[c], text.second);
             if (c > 0) {
-                line += "  ";
+                out.fill(2, ' ');
             }
-            line += leftAligned[c] ? text + padding : padding + text;
+            if (!table.columns[c].text) {
+                out.fill(padding, ' ');
+            }
+            out.append(text.first, text.second);
+            if (table.columns[c].text) {
+                out.fill(padding, ' ');
+            }
         }
-        trimRight(line);
-        return line + "\n";
+        out.trimBlanks();
+        out.push('\n');
     };
-    std::string out = lineOf([&](std::size_t c) { return table.columns[c].heading; });
-    out += lineOf([&](std::size_t c) { return table.columns[c].unit; });
-    for (const std::vector<std::string>& line : texts) {
-        out += lineOf([&](std::size_t c) { return line[c]; });
+    line([&](std::size_t c) {
+        const std::string& s = table.columns[c].heading;
+        return std::pair<const char*, std::size_t>(s.data(), s.size());
+    });
+    line([&](std::size_t c) {
+        const std::string& s = table.columns[c].unit;
+        return std::pair<const char*, std::size_t>(s.data(), s.size());
+    });
+    for (std::size_t r = 0; r < table.rows.size(); ++r) {
+        line([&](std::size_t c) {
+            const std::size_t i = r * n + c;
+            return std::pair<const char*, std::size_t>(cells.data() + start[i],
+                                                       start[i + 1] - start[i]);
+        });
     }
-    return out;
+    return out.text();
 }
 
 std::string renderCsv(const ResultTable& table) {
-    std::string out;
+    Buffer out;
     for (std::size_t c = 0; c < table.columns.size(); ++c) {
-        out += (c > 0 ? "," : "") + table.columns[c].key;
-    }
-    out += "\n";
-    for (const std::vector<Value>& row : table.rows) {
-        for (std::size_t c = 0; c < row.size(); ++c) {
-            out += (c > 0 ? "," : "") + csvField(row[c]);
+        if (c > 0) {
+            out.push(',');
         }
-        out += "\n";
+        out.append(table.columns[c].key);
     }
-    return out;
+    out.push('\n');
+    const std::size_t start = out.size();
+    for (std::size_t r = 0; r < table.rows.size(); ++r) {
+        const std::vector<Value>& row = table.rows[r];
+        for (std::size_t c = 0; c < row.size(); ++c) {
+            if (c > 0) {
+                out.push(',');
+            }
+            appendCsvField(out, row[c]);
+        }
+        out.push('\n');
+        if (r + 1 == 64) {
+            foretell(out, start, 64, table.rows.size());
+        }
+    }
+    return out.text();
 }
 
-std::string renderJson(const ResultTable& table) {
-    nlohmann::ordered_json rows = nlohmann::ordered_json::array();
-    for (const std::vector<Value>& row : table.rows) {
-        nlohmann::ordered_json object = nlohmann::ordered_json::object();
-        for (std::size_t c = 0; c < row.size(); ++c) {
-            object[table.columns[c].key] = jsonValue(row[c]);
-        }
-        rows.push_back(std::move(object));
+// A JSON string as nlohmann's serializer writes it (UTF-8 kept, invalid
+// bytes replaced); a text of plain printable ASCII is written as it is.
+std::string jsonString(const std::string& s) {
+    const bool plain = std::all_of(
+        s.begin(), s.end(), [](char c) { return c >= 0x20 && c < 0x7f && c != '"' && c != '\\'; });
+    if (plain) {
+        return '"' + s + '"';
     }
-    return rows.dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace) + "\n";
+    return nlohmann::ordered_json(s).dump(-1, ' ', false,
+                                          nlohmann::ordered_json::error_handler_t::replace);
+}
+
+// The layout of nlohmann's dump with an indent of 2: an array of objects,
+// one member a line, numbers as its serializer writes them.
+std::string renderJson(const ResultTable& table) {
+    if (table.rows.empty()) {
+        return "[]\n";
+    }
+    std::vector<std::string> keys;
+    for (const Column& column : table.columns) {
+        keys.push_back("    " + jsonString(column.key) + ": ");
+    }
+    Buffer out;
+    out.append("[\n", 2);
+    std::string lastText, lastJson; // notes repeat from row to row
+    for (std::size_t r = 0; r < table.rows.size(); ++r) {
+        const std::vector<Value>& row = table.rows[r];
+        out.append(row.empty() ? "  {}" : "  {\n", row.empty() ? 4 : 4);
+        for (std::size_t c = 0; c < row.size(); ++c) {
+            out.append(keys[c]);
+            const Value& v = row[c];
+            if (const long long* n = std::get_if<long long>(&v)) {
+                appendWhole(out, *n);
+            } else if (const double* x = std::get_if<double>(&v)) {
+                if (std::isfinite(*x)) {
+                    char* at = out.room(64);
+                    out.commit(nlohmann::detail::to_chars(at, at + 64, *x));
+                } else {
+                    out.append("null", 4);
+                }
+            } else if (const std::string* s = std::get_if<std::string>(&v)) {
+                if (*s != lastText || lastJson.empty()) {
+                    lastText = *s;
+                    lastJson = jsonString(*s);
+                }
+                out.append(lastJson);
+            } else {
+                out.append("null", 4);
+            }
+            if (c + 1 < row.size()) {
+                out.append(",\n", 2);
+            } else {
+                out.append("\n  }", 4);
+            }
+        }
+        if (r + 1 < table.rows.size()) {
+            out.append(",\n", 2);
+        } else {
+            out.push('\n');
+        }
+        if (r + 1 == 64) {
+            foretell(out, 2, 64, table.rows.size());
+        }
+    }
+    out.append("]\n", 2);
+    return out.text();
 }
 
 } // namespace

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <map>
 #include <tuple>
 
 namespace xtalyx {
@@ -82,37 +81,132 @@ std::vector<ReflectionEntry> reflectionsWithin(const Cell& cell, double maxS) {
     return out;
 }
 
+namespace {
+
+// The rotations and their negatives, each once, the identity first.
+std::vector<IndexRotation> laueGroup(const std::vector<IndexRotation>& rotations) {
+    const IndexRotation identity{{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}};
+    std::vector<IndexRotation> group{identity};
+    const auto add = [&group](const IndexRotation& r) {
+        if (std::find(group.begin(), group.end(), r) == group.end()) {
+            group.push_back(r);
+        }
+    };
+    std::vector<IndexRotation> all{identity};
+    all.insert(all.end(), rotations.begin(), rotations.end());
+    for (const IndexRotation& r : all) {
+        IndexRotation minus{};
+        for (int i = 0; i < 3; ++i) {
+            for (int j = 0; j < 3; ++j) {
+                minus[i][j] = -r[i][j];
+            }
+        }
+        add(r);
+        add(minus);
+    }
+    return group;
+}
+
+double squaredInverseSpacing(const Mat33& g, const Miller& m) {
+    const double x[3] = {static_cast<double>(m.h), static_cast<double>(m.k),
+                         static_cast<double>(m.l)};
+    double q = 0; // 1 / d^2, summed as reflectionsWithin sums it
+    for (int i = 0; i < 3; ++i) {
+        for (int j = 0; j < 3; ++j) {
+            q += x[i] * g.at(i, j) * x[j];
+        }
+    }
+    return q;
+}
+
+} // namespace
+
 std::vector<ReflectionFamily> reflectionFamilies(const Cell& cell, double maxS,
                                                  const std::vector<IndexRotation>& rotations) {
-    const std::vector<ReflectionEntry> all = reflectionsWithin(cell, maxS);
-    std::map<Key, bool> placed;
     std::vector<ReflectionFamily> families;
-    for (const ReflectionEntry& e : all) {
-        if (placed.count(keyOf(e.hkl))) {
-            continue;
-        }
-        std::map<Key, Miller> orbit;
-        auto add = [&](const Miller& m) {
-            orbit[keyOf(m)] = m;
-            orbit[keyOf(Miller{-m.h, -m.k, -m.l})] = Miller{-m.h, -m.k, -m.l};
-        };
-        add(e.hkl);
-        for (const IndexRotation& r : rotations) {
-            add(rotate(r, e.hkl));
-        }
-        ReflectionFamily f;
-        for (auto it = orbit.rbegin(); it != orbit.rend(); ++it) {
-            f.members.push_back(it->second);
-            placed[it->first] = true;
-        }
-        f.representative = *std::min_element(f.members.begin(), f.members.end(), preferred);
-        f.multiplicity = static_cast<int>(f.members.size());
-        f.d = e.d;
-        f.s = e.s;
-        families.push_back(f);
+    if (!(maxS > 0) || !std::isfinite(maxS)) {
+        return families;
     }
+    const std::vector<IndexRotation> laue = laueGroup(rotations);
+    const double radius = 2 * maxS;
+    int64_t reach[3];
+    for (int i = 0; i < 3; ++i) {
+        reach[i] =
+            static_cast<int64_t>(std::floor(radius * std::sqrt(cell.directMetric.at(i, i)) + 1e-9));
+    }
+    const Mat33& g = cell.reciprocalMetric;
+    // A representative has the fewest negative indices of its family, and the
+    // family holds -h: at most one index is negative; where the group turns
+    // the sign of one index alone, that index is not negative. Candidates a
+    // little beyond the sphere still count when a member lies within it.
+    int64_t first[3] = {-reach[0], -reach[1], -reach[2]};
+    for (int i = 0; i < 3; ++i) {
+        IndexRotation flip{{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}};
+        flip[i][i] = -1;
+        if (std::find(laue.begin(), laue.end(), flip) != laue.end()) {
+            first[i] = 0;
+        }
+    }
+    // The test of a candidate tries -1 last: it finds a better member only
+    // where an index is 0, (0 0 -1) as (0 0 1).
+    std::vector<IndexRotation> tried(laue.begin() + 1, laue.end());
+    const IndexRotation inversion{{{-1, 0, 0}, {0, -1, 0}, {0, 0, -1}}};
+    tried.erase(std::remove(tried.begin(), tried.end(), inversion), tried.end());
+    tried.push_back(inversion);
+    const double limit = maxS * (1 + 1e-12);
+    const double candidates = 4 * limit * limit * (1 + 1e-9);
+    for (int64_t h = first[0]; h <= reach[0]; ++h) {
+        for (int64_t k = first[1]; k <= reach[1]; ++k) {
+            if (h < 0 && k < 0) {
+                continue;
+            }
+            for (int64_t l = first[2]; l <= reach[2]; ++l) {
+                if ((h == 0 && k == 0 && l == 0) || (l < 0 && (h < 0 || k < 0))) {
+                    continue;
+                }
+                const Miller m{h, k, l};
+                if (squaredInverseSpacing(g, m) > candidates) {
+                    continue;
+                }
+                // The rotation that found a better member is tried first next
+                // time: neighbouring candidates mostly fall to the same one.
+                bool representative = true;
+                for (size_t r = 0; r < tried.size(); ++r) {
+                    if (preferred(rotate(tried[r], m), m)) {
+                        std::rotate(tried.begin(), tried.begin() + static_cast<std::ptrdiff_t>(r),
+                                    tried.begin() + static_cast<std::ptrdiff_t>(r) + 1);
+                        representative = false;
+                        break;
+                    }
+                }
+                if (!representative) {
+                    continue;
+                }
+                // The multiplicity is the group's order over the rotations that
+                // keep the representative; s and d are those of the member
+                // first by (s, h, k, l), as a list of every reflection would
+                // meet the family.
+                int keeping = 0;
+                double q = squaredInverseSpacing(g, m);
+                for (const IndexRotation& r : laue) {
+                    const Miller image = rotate(r, m);
+                    keeping += keyOf(image) == keyOf(m);
+                    q = std::min(q, squaredInverseSpacing(g, image));
+                }
+                const double s = std::sqrt(q) / 2;
+                if (s <= limit) {
+                    families.push_back(
+                        {m, 1 / std::sqrt(q), s, static_cast<int>(laue.size()) / keeping});
+                }
+            }
+        }
+    }
+    std::sort(families.begin(), families.end(),
+              [](const ReflectionFamily& p, const ReflectionFamily& q) {
+                  return p.s != q.s ? p.s < q.s : preferred(p.representative, q.representative);
+              });
     // Families of one spacing (to rounding: (3 0 0) and (2 2 1)) in the
-    // order of their representatives, whatever member was met first.
+    // order of their representatives.
     for (size_t i = 0; i < families.size();) {
         size_t j = i + 1;
         while (j < families.size() && families[j].s - families[i].s <= 1e-12 * families[i].s) {
@@ -126,6 +220,20 @@ std::vector<ReflectionFamily> reflectionFamilies(const Cell& cell, double maxS,
         i = j;
     }
     return families;
+}
+
+std::vector<Miller> familyMembers(const Miller& hkl, const std::vector<IndexRotation>& rotations) {
+    std::vector<Miller> members;
+    for (const IndexRotation& r : laueGroup(rotations)) {
+        members.push_back(rotate(r, hkl));
+    }
+    std::sort(members.begin(), members.end(),
+              [](const Miller& p, const Miller& q) { return keyOf(p) > keyOf(q); });
+    members.erase(
+        std::unique(members.begin(), members.end(),
+                    [](const Miller& p, const Miller& q) { return keyOf(p) == keyOf(q); }),
+        members.end());
+    return members;
 }
 
 std::vector<PowderLine> powderPattern(const std::vector<ReflectionFamily>& families,

@@ -34,16 +34,21 @@ struct ReflectionFamily {
     // The member with the fewest negative indices, then the largest by
     // (h, k, l): (1 1 1), not (-1 -1 -1); (1 1 0), not (2 -1 0).
     Miller representative;
+    // Of the member with the smallest s as computed (members differ in the last bits).
     double d = 0, s = 0;
-    int multiplicity = 0;        // members counted
-    std::vector<Miller> members; // ordered by (h, k, l), descending
+    int multiplicity = 0; // members counted
 };
 
 // Families of the reflections with s <= maxS, ordered by s, those of one
 // spacing by their representatives (as `representative` prefers). `rotations` is
 // the point group's (it need not hold the inversion; the identity is implied).
+// Each family is found once, at its representative, so the memory grows with
+// the families, not with the reflections.
 std::vector<ReflectionFamily> reflectionFamilies(const Cell& cell, double maxS,
                                                  const std::vector<IndexRotation>& rotations);
+
+// The members of the family of `hkl`, ordered by (h, k, l), descending.
+std::vector<Miller> familyMembers(const Miller& hkl, const std::vector<IndexRotation>& rotations);
 
 // One line of a powder pattern: I = m |F|^2 (1 + cos^2 2 theta) /
 // (sin^2 theta cos theta) (unpolarised beam, no monochromator, absorption

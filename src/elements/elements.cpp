@@ -86,22 +86,26 @@ bool readEntry(std::istream& file, ElementRecord& entry) {
 
 } // namespace
 
+LookupError lookupErrorOf(const FileError& error) {
+    switch (error.fault) {
+    case FileFault::NotRegular:
+        return LookupError::NotRegularFile;
+    case FileFault::TooLarge:
+        return LookupError::TooLarge;
+    case FileFault::CannotOpen:
+    case FileFault::CannotRead:
+        break;
+    }
+    return LookupError::CannotOpen;
+}
+
 Outcome<ElementRecord, LookupError> lookUpElement(const std::string& path,
                                                   const std::string& symbol) {
     using Result = Outcome<ElementRecord, LookupError>;
     const Outcome<std::unique_ptr<std::istream>, FileError> opened =
         openRegularFile(path, MOST_DATA_FILE_BYTES);
     if (!opened) {
-        switch (opened.error().fault) {
-        case FileFault::NotRegular:
-            return Result::failure(LookupError::NotRegularFile);
-        case FileFault::TooLarge:
-            return Result::failure(LookupError::TooLarge);
-        case FileFault::CannotOpen:
-        case FileFault::CannotRead:
-            break;
-        }
-        return Result::failure(LookupError::CannotOpen);
+        return Result::failure(lookupErrorOf(opened.error()));
     }
     std::istream& file = **opened;
     std::string word;

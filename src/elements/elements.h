@@ -35,6 +35,11 @@ enum class LookupError {
                     // or a damaged edge line
 };
 
+struct FileError; // files/files.h
+
+// Why a data file could not be read, as a look-up's error.
+LookupError lookupErrorOf(const FileError& error);
+
 // What went wrong, as a phrase for a message: "cannot open the atomic data
 // file PATH", "no element data in PATH", "SYMBOL is not in PATH", "bad data
 // for SYMBOL in PATH" (`symbol` as the message should show it).

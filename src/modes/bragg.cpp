@@ -27,22 +27,21 @@ std::string wavelengthPart(double wavelength) {
            formatNumber(std::cout, classicEnergyFromWavelength(wavelength)) + " eV): ";
 }
 
-// The result lines, written in one piece.
-void showReflection(const std::string& wavelengthText, double wavelength, int32_t h, int32_t k,
-                    int32_t l) {
+// The result lines, written in one piece; `text` is the caller's, so that
+// its room is made once for all requests.
+void showReflection(std::string& text, const std::string& wavelengthText, double wavelength,
+                    int32_t h, int32_t k, int32_t l) {
     double d = 0; // (0 0 0), the one plane without a spacing, never comes here
     const double angle = braggAngle(wavelength, h, k, l, d);
-    std::string text;
-    text.reserve(192);
-    text += wavelengthText;
+    text.assign(wavelengthText);
     if (angle < NO_DIFFRACTION_THRESHOLD) {
-        text += formatNumber(std::cout, angle * RAD_TO_DEG);
+        appendNumber(text, std::cout, angle * RAD_TO_DEG);
         text += " deg\n";
     } else {
         text += "no diffraction\n";
     }
     text += "inter-planar distance Dhkl = ";
-    text += formatNumber(std::cout, d);
+    appendNumber(text, std::cout, d);
     text += " A\n*** type L to choose another wavelength/energy, X to exit, otherwise continue: ";
     std::cout << text;
 }
@@ -54,12 +53,14 @@ void braggAngleMode(double wavelength) {
     // Nothing in this mode changes the stream's number format, so the
     // wavelength's text changes only with the wavelength.
     std::string wavelengthText = wavelengthPart(wavelength);
+    std::string text;
+    text.reserve(256);
     for (;;) {
         std::cin.clear();
         std::cout << "H K L = ";
         int32_t h = 0, k = 0, l = 0;
         readPlaneIndices(h, k, l);
-        showReflection(wavelengthText, wavelength, h, k, l);
+        showReflection(text, wavelengthText, wavelength, h, k, l);
         discardRestOfLine(BRAGG_DISCARD_LIMIT);
         // The very next character, a bare line end included; the rest of its
         // line is what the next index prompt reads first.

@@ -74,6 +74,16 @@ std::string structureReport(const Structure& s) {
             fmt::format("   {:<9} {:<8} {:10.6f} {:10.6f} {:10.6f} {:9.4f} {:9.4f}\n", site.label,
                         site.element, site.x, site.y, site.z, site.occupancy, site.bIso);
     }
+    std::string anisotropic;
+    for (const Site& site : s.sites) {
+        if (site.anisotropic) {
+            anisotropic += (anisotropic.empty() ? "" : ", ") + site.label;
+        }
+    }
+    if (!anisotropic.empty()) {
+        text += "Anisotropic displacements U_ij of " + anisotropic +
+                " (B above: the isotropic equivalent)\n";
+    }
     text += fmt::format("Atoms in the cell: {}\n", s.cellAtoms.size());
     text += "Formula of the cell: " + chemicalFormula(s.cellAtoms) + "\n";
     text += fmt::format("Density: {:.5g} g/cm^3\n", density(s));
@@ -138,6 +148,9 @@ std::string reflectionText(const ScatteringCrystal& crystal, const ReflectionRep
         text += "Note: this energy lies outside the tabulated range of f' and f''; the values at "
                 "its end are used.\n";
     }
+    for (const std::string& note : crystal.notes) {
+        text += "Note: " + note + "\n";
+    }
     if (!crystal.nearEdges.empty()) {
         text += "Note: " + nearEdgeNote(crystal.nearEdges) + ".\n";
     }
@@ -150,8 +163,11 @@ std::string reflectionText(const ScatteringCrystal& crystal, const ReflectionRep
     }
     text += "  atom      f0(s)       f'          f''        exp(-B s^2)  occupancy  atoms\n";
     for (const GroupScattering& g : r.f.groups) {
-        const std::string symbol =
-            elementSymbol(crystal.contents.types[static_cast<size_t>(g.type)].element.symbol);
+        const AtomType& type = crystal.contents.types[static_cast<size_t>(g.type)];
+        std::string symbol = elementSymbol(type.element.symbol);
+        if (type.charge != 0) {
+            symbol += std::to_string(std::abs(type.charge)) + (type.charge < 0 ? "-" : "+");
+        }
         text += fmt::format("  {:<8}{:<12.6g}{:<12.6g}{:<12.6g}{:<13.6g}{:<11.4g}{}\n", symbol,
                             g.f0, g.dispersion.fPrime, g.dispersion.fDoublePrime, g.debyeWaller,
                             g.occupancy, g.atomCount);

@@ -1,14 +1,24 @@
 // CIF reading with gemmi's parser and small-structure model; gemmi's
 // exceptions stop here and come back as messages.
 #include <gemmi/cif.hpp>
-#include <gemmi/smcif.hpp>
+#include <gemmi/numb.hpp>
+#include <gemmi/small.hpp>
 
+#include <algorithm>
+#include <array>
+#include <cctype>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <exception>
 #include <iterator>
+#include <map>
+#include <optional>
+#include <sstream>
 
 #include "files/files.h"
 #include "structure/cif.h"
+#include "text/text.h"
 
 namespace xtalyx {
 
@@ -71,11 +81,27 @@ Outcome<CellParameters> readCell(gemmi::cif::Block& block) {
     return cell;
 }
 
+// The space group as the file gives it, and whether its symbol or number
+// leaves the origin open (a group with two origin choices, named without one).
+struct GroupRead {
+    SpaceGroup group;
+    std::string tag;    // the item that gave it
+    std::string symbol; // as the file writes it
+    bool originOpen = false;
+};
+
 // From the operations, else the Hall symbol, else the Hermann-Mauguin
 // symbol, else the number: the first of these the file has decides.
-Outcome<SpaceGroup> readSpaceGroup(gemmi::cif::Block& block, const CellParameters& cell) {
+Outcome<GroupRead> readSpaceGroup(gemmi::cif::Block& block, const CellParameters& cell) {
+    using Result = Outcome<GroupRead>;
     const auto failure = [](const std::string& tag, const std::string& message) {
-        return Outcome<SpaceGroup>::failure(tag + ": " + message);
+        return Result::failure(tag + ": " + message);
+    };
+    const auto read = [](Outcome<SpaceGroup> group, const std::string& tag,
+                         const std::string& symbol, bool open) {
+        return group
+                   ? Result(GroupRead{*group, tag, symbol, open && !originChoices(*group).empty()})
+                   : Result::failure(tag + ": " + group.error());
     };
     for (const char* tag : {"_space_group_symop_operation_xyz", "_symmetry_equiv_pos_as_xyz"}) {
         gemmi::cif::Column column = block.find_values(tag);
@@ -84,21 +110,28 @@ Outcome<SpaceGroup> readSpaceGroup(gemmi::cif::Block& block, const CellParameter
             for (int i = 0; i < column.length(); ++i) {
                 triplets.push_back(unquoted(column[i]));
             }
-            Outcome<SpaceGroup> group = spaceGroupFromOperations(triplets);
-            return group ? group : failure(tag, group.error());
+            // A Hall symbol beside them saves the search for their group.
+            std::string hall;
+            for (const char* hallTag :
+                 {"_space_group_name_Hall", "_symmetry_space_group_name_Hall"}) {
+                if (hall.empty() && firstValue(block, hallTag, hall) && isNull(hall)) {
+                    hall.clear();
+                }
+            }
+            return read(spaceGroupFromOperations(triplets, unquoted(hall)), tag, "", false);
         }
     }
     std::string raw;
     for (const char* tag : {"_space_group_name_Hall", "_symmetry_space_group_name_Hall"}) {
         if (firstValue(block, tag, raw) && !isNull(raw)) {
-            Outcome<SpaceGroup> group = spaceGroupByHall(unquoted(raw));
-            return group ? group : failure(tag, group.error());
+            return read(spaceGroupByHall(unquoted(raw)), tag, unquoted(raw), false);
         }
     }
     for (const char* tag : {"_space_group_name_H-M_alt", "_symmetry_space_group_name_H-M"}) {
         if (firstValue(block, tag, raw) && !isNull(raw)) {
-            Outcome<SpaceGroup> group = spaceGroupByName(unquoted(raw), cell);
-            return group ? group : failure(tag, group.error());
+            const std::string symbol = trimmed(unquoted(raw));
+            return read(spaceGroupByName(symbol, cell), tag, symbol,
+                        symbol.find(':') == std::string::npos);
         }
     }
     for (const char* tag : {"_space_group_IT_number", "_symmetry_Int_Tables_number"}) {
@@ -107,13 +140,334 @@ Outcome<SpaceGroup> readSpaceGroup(gemmi::cif::Block& block, const CellParameter
             if (!(number >= 1 && number <= 230 && number == std::floor(number))) {
                 return failure(tag, "no space group has the number '" + unquoted(raw) + "'");
             }
-            Outcome<SpaceGroup> group = spaceGroupByNumber(static_cast<int>(number));
-            return group ? group : failure(tag, group.error());
+            return read(spaceGroupByNumber(static_cast<int>(number)), tag, unquoted(raw), true);
         }
     }
-    return Outcome<SpaceGroup>::failure(
+    return Result::failure(
         "no space group: none of _space_group_symop_operation_xyz, _space_group_name_Hall, "
         "_space_group_name_H-M_alt, _space_group_IT_number (or their _symmetry_ forms)");
+}
+
+// --- Origin choice ------------------------------------------------------------
+
+// What a file states about its cell's content, to tell two origin choices
+// apart: Z formula units of _chemical_formula_sum, and a density.
+struct StatedContent {
+    std::map<std::string, double> formula; // element -> count in one formula unit
+    double z = 0;                          // 0: not stated
+    double density = 0;                    // g/cm^3; 0: not stated
+    std::string densityTag;
+};
+
+// "C12 H10 N2 O" as element counts; empty when any word is not one.
+std::map<std::string, double> formulaSum(const std::string& text) {
+    std::map<std::string, double> counts;
+    std::istringstream words(text);
+    std::string word;
+    while (words >> word) {
+        size_t i = 0;
+        while (i < word.size() && i < 2 && std::isalpha(static_cast<unsigned char>(word[i]))) {
+            ++i;
+        }
+        const std::string symbol = elementSymbol(word.substr(0, i));
+        double count = 1;
+        if (i < word.size()) {
+            char* end = nullptr;
+            count = std::strtod(word.c_str() + i, &end);
+            if (*end != '\0') {
+                return {};
+            }
+        }
+        if (symbol.empty() || !(count > 0)) {
+            return {};
+        }
+        counts[symbol] += count;
+    }
+    return counts;
+}
+
+StatedContent statedContent(gemmi::cif::Block& block) {
+    StatedContent stated;
+    std::string raw;
+    if (firstValue(block, "_chemical_formula_sum", raw) && !isNull(raw)) {
+        stated.formula = formulaSum(unquoted(raw));
+    }
+    if (firstValue(block, "_cell_formula_units_Z", raw) && !isNull(raw)) {
+        const double z = gemmi::cif::as_number(raw);
+        stated.z = z > 0 && std::isfinite(z) ? z : 0;
+    }
+    for (const char* tag : {"_exptl_crystal_density_diffrn", "_exptl_crystal_density_meas"}) {
+        if (firstValue(block, tag, raw) && !isNull(raw)) {
+            const double rho = gemmi::cif::as_number(raw);
+            if (rho > 0 && std::isfinite(rho)) {
+                stated.density = rho;
+                stated.densityTag = tag;
+                break;
+            }
+        }
+    }
+    return stated;
+}
+
+std::map<std::string, double> cellContent(const Structure& s) {
+    std::map<std::string, double> counts;
+    for (const Site& atom : s.cellAtoms) {
+        counts[atom.element] += atom.occupancy;
+    }
+    return counts;
+}
+
+// Whether the cell holds Z times the formula (every element of the cell; one
+// the sites leave out, such as hydrogen, does not count), or without Z the
+// formula's proportions. Counts agree to 2 %.
+bool contentAgrees(const Structure& s, const StatedContent& stated) {
+    double scale = stated.z;
+    for (const auto& [element, count] : cellContent(s)) {
+        const auto f = stated.formula.find(element);
+        if (f == stated.formula.end()) {
+            return false;
+        }
+        if (scale == 0) {
+            scale = count / f->second;
+        }
+        if (std::fabs(count - scale * f->second) > 0.02 * scale * f->second) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// Atoms of the cell closer than this, whose occupancies add up to more than
+// one, cannot both be there (the shortest bonds, to hydrogen, are 0.74 A).
+constexpr double CLASH_DISTANCE = 0.5; // Angstrom
+
+// The labels of two atoms of the cell that clash and their distance, if any do.
+std::optional<std::string> clash(const Structure& s) {
+    const std::vector<Site>& atoms = s.cellAtoms;
+    if (atoms.size() > 20000) {
+        return std::nullopt; // a quadratic search: large cells are not searched
+    }
+    const Mat33 g = directMetricOf(s.cell);
+    for (size_t i = 0; i < atoms.size(); ++i) {
+        for (size_t j = i + 1; j < atoms.size(); ++j) {
+            if (atoms[i].occupancy + atoms[j].occupancy <= 1 + 1e-6) {
+                continue;
+            }
+            double d[3] = {atoms[i].x - atoms[j].x, atoms[i].y - atoms[j].y,
+                           atoms[i].z - atoms[j].z};
+            double sum = 0;
+            for (int p = 0; p < 3; ++p) {
+                d[p] -= std::round(d[p]);
+            }
+            for (int p = 0; p < 3; ++p) {
+                for (int q = 0; q < 3; ++q) {
+                    sum += d[p] * g.at(p, q) * d[q];
+                }
+            }
+            if (sum < CLASH_DISTANCE * CLASH_DISTANCE) {
+                char text[96];
+                std::snprintf(text, sizeof text, "%s and %s %.2f A apart", atoms[i].label.c_str(),
+                              atoms[j].label.c_str(), std::sqrt(sum));
+                return std::string(text);
+            }
+        }
+    }
+    return std::nullopt;
+}
+
+bool sameAtoms(const Structure& a, const Structure& b) {
+    if (a.cellAtoms.size() != b.cellAtoms.size()) {
+        return false;
+    }
+    const Mat33 g = directMetricOf(a.cell);
+    for (const Site& p : a.cellAtoms) {
+        const bool found = std::any_of(b.cellAtoms.begin(), b.cellAtoms.end(), [&](const Site& q) {
+            double d[3] = {p.x - q.x, p.y - q.y, p.z - q.z};
+            double sum = 0;
+            for (int i = 0; i < 3; ++i) {
+                d[i] -= std::round(d[i]);
+            }
+            for (int i = 0; i < 3; ++i) {
+                for (int j = 0; j < 3; ++j) {
+                    sum += d[i] * g.at(i, j) * d[j];
+                }
+            }
+            return p.element == q.element && p.occupancy == q.occupancy && sum < 1e-6;
+        });
+        if (!found) {
+            return false;
+        }
+    }
+    return true;
+}
+
+std::string originOf(const SpaceGroup& group) {
+    return group.hermannMauguin.substr(group.hermannMauguin.size() - 1);
+}
+
+std::string densityText(double rho) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.4g", rho);
+    return text;
+}
+
+// Of the two origin choices of a group named without one, the structure of
+// the one that agrees with what the file states (the cell's content, its
+// density, atoms that do not clash), with a note that says so; a failure
+// when nothing or everything agrees.
+Outcome<Structure> byOriginChoice(const GroupRead& read, const StatedContent& stated,
+                                  const std::string& title, const CellParameters& cell,
+                                  const std::vector<Site>& sites) {
+    using Result = Outcome<Structure>;
+    std::vector<Structure> candidates;
+    for (const SpaceGroup& choice : originChoices(read.group)) {
+        Outcome<Structure> s = makeStructure(title, cell, choice, sites);
+        if (!s) {
+            return s;
+        }
+        candidates.push_back(std::move(*s));
+    }
+    const std::string named = read.tag + " '" + read.symbol + "'";
+    if (candidates.size() != 2 || sameAtoms(candidates[0], candidates[1])) {
+        return candidates.front();
+    }
+    struct Verdict {
+        bool content = true, density = true;
+        std::optional<std::string> clash;
+        bool agrees() const { return content && density && !clash; }
+    } verdicts[2];
+    const bool haveContent = !stated.formula.empty();
+    for (int i = 0; i < 2; ++i) {
+        verdicts[i].content = !haveContent || contentAgrees(candidates[i], stated);
+        verdicts[i].density =
+            stated.density == 0 ||
+            std::fabs(density(candidates[i]) - stated.density) <= 0.03 * stated.density;
+        verdicts[i].clash = clash(candidates[i]);
+    }
+    const std::string contents = "origin choice 1 gives " +
+                                 chemicalFormula(candidates[0].cellAtoms) + ", choice 2 " +
+                                 chemicalFormula(candidates[1].cellAtoms);
+    const std::string expected =
+        ": expected the origin choice in the symbol ('" +
+        read.group.hermannMauguin.substr(0, read.group.hermannMauguin.size() - 2) +
+        ":1' or ':2'), the Hall symbol or the operations";
+    if (verdicts[0].agrees() == verdicts[1].agrees()) {
+        const bool neither = !verdicts[0].agrees();
+        return Result::failure(named + " has two origin choices and " +
+                               (neither ? "neither agrees with the file (" + contents + ")"
+                                        : "nothing in the file tells them apart (" + contents +
+                                              "; the file states no _cell_formula_units_Z and "
+                                              "_chemical_formula_sum or density that decide)") +
+                               expected);
+    }
+    const int taken = verdicts[0].agrees() ? 0 : 1;
+    const int other = 1 - taken;
+    std::string why;
+    if (haveContent && !verdicts[other].content) {
+        why = "whose cell holds " + chemicalFormula(candidates[taken].cellAtoms) + " as " +
+              (stated.z > 0 ? "_cell_formula_units_Z times " : "") +
+              "_chemical_formula_sum states (choice " + originOf(candidates[other].spaceGroup) +
+              ": " + chemicalFormula(candidates[other].cellAtoms) + ")";
+    } else if (!verdicts[other].density) {
+        why = "whose density " + densityText(density(candidates[taken])) + " g/cm^3 agrees with " +
+              stated.densityTag + " (choice " + originOf(candidates[other].spaceGroup) + ": " +
+              densityText(density(candidates[other])) + " g/cm^3)";
+    } else {
+        why = "where no atoms clash (choice " + originOf(candidates[other].spaceGroup) + " puts " +
+              *verdicts[other].clash + ")";
+    }
+    Structure chosen = std::move(candidates[static_cast<size_t>(taken)]);
+    chosen.notes.push_back(named + " names no origin choice: " + chosen.spaceGroup.hermannMauguin +
+                           " taken, " + why);
+    return chosen;
+}
+
+// The charge of an ion's type symbol: "La3+" 3, "O2-" -2, "Cl-" -1, also
+// with the sign first ("Fe+2"); 0 for anything else.
+int chargeOf(const std::string& typeSymbol) {
+    size_t i = 0;
+    while (i < typeSymbol.size() && i < 2 &&
+           std::isalpha(static_cast<unsigned char>(typeSymbol[i]))) {
+        ++i;
+    }
+    const std::string rest = typeSymbol.substr(i);
+    if (rest.empty() || rest.size() > 2) {
+        return 0;
+    }
+    const char first = rest.front(), last = rest.back();
+    const bool signLast = last == '+' || last == '-';
+    const bool signFirst = first == '+' || first == '-';
+    if (!signLast && !signFirst) {
+        return 0;
+    }
+    const char sign = signLast ? last : first;
+    const std::string digits = rest.size() == 2 ? std::string(1, signLast ? first : last) : "1";
+    if (!std::isdigit(static_cast<unsigned char>(digits[0])) || digits[0] == '0') {
+        return 0;
+    }
+    return (sign == '+' ? 1 : -1) * (digits[0] - '0');
+}
+
+// The anisotropic U of each labelled site, from _atom_site_aniso_U_ij or
+// _atom_site_aniso_B_ij (B = 8 pi^2 U); a row with some of the six missing
+// or no number is an error.
+Outcome<std::map<std::string, std::array<double, 6>>> anisotropicU(gemmi::cif::Block& block) {
+    using Result = Outcome<std::map<std::string, std::array<double, 6>>>;
+    static const char* const IJ[6] = {"11", "22", "33", "12", "13", "23"};
+    std::map<std::string, std::array<double, 6>> found;
+    for (const char* kind : {"U", "B"}) {
+        std::vector<std::string> tags{"label"};
+        for (const char* ij : IJ) {
+            tags.push_back(std::string("?") + kind + "_" + ij);
+        }
+        gemmi::cif::Table table = block.find("_atom_site_aniso_", tags);
+        if (!table.ok()) {
+            continue;
+        }
+        const double scale = kind[0] == 'B' ? 1 / EIGHT_PI_SQUARED : 1;
+        for (size_t r = 0; r < table.length(); ++r) {
+            gemmi::cif::Table::Row row = table[r];
+            int given = 0;
+            for (int k = 0; k < 6; ++k) {
+                given += row.has2(k + 1);
+            }
+            if (given == 0 || found.count(unquoted(row[0])) != 0) {
+                continue;
+            }
+            std::array<double, 6> u{};
+            for (int k = 0; k < 6; ++k) {
+                const double x = row.has2(k + 1) ? gemmi::cif::as_number(row[k + 1]) : NAN;
+                if (!std::isfinite(x)) {
+                    return Result::failure(std::string("_atom_site_aniso_") + kind + "_" + IJ[k] +
+                                           " of site " + unquoted(row[0]) + " is not a number");
+                }
+                u[static_cast<size_t>(k)] = x * scale;
+            }
+            found[unquoted(row[0])] = u;
+        }
+    }
+    return found;
+}
+
+// The rows of the _atom_site_ loop as gemmi reads a small structure: the
+// element (and an ion's charge) from the type symbol, else from the label; an
+// occupancy of '?' or '.' is 1.
+std::vector<gemmi::SmallStructure::Site> atomSites(gemmi::cif::Block& block) {
+    enum { LABEL, SYMBOL, X, Y, Z, OCCUPANCY };
+    std::vector<gemmi::SmallStructure::Site> sites;
+    for (auto row : block.find("_atom_site_", {"label", "?type_symbol", "?fract_x", "?fract_y",
+                                               "?fract_z", "?occupancy"})) {
+        gemmi::SmallStructure::Site site;
+        site.label = gemmi::cif::as_string(row[LABEL]);
+        site.type_symbol = row.has(SYMBOL) ? gemmi::cif::as_string(row[SYMBOL]) : site.label;
+        site.fract.x = row.has(X) ? gemmi::cif::as_number(row[X]) : NAN;
+        site.fract.y = row.has(Y) ? gemmi::cif::as_number(row[Y]) : NAN;
+        site.fract.z = row.has(Z) ? gemmi::cif::as_number(row[Z]) : NAN;
+        site.occ = row.has(OCCUPANCY) ? gemmi::cif::as_number(row[OCCUPANCY], 1.0) : 1.0;
+        gemmi::split_element_and_charge(site.type_symbol, &site);
+        sites.push_back(site);
+    }
+    return sites;
 }
 
 Failure readBlock(gemmi::cif::Block& block, const std::string& name) {
@@ -124,7 +478,7 @@ Failure readBlock(gemmi::cif::Block& block, const std::string& name) {
     if (!cell) {
         return failure(cell.error());
     }
-    Outcome<SpaceGroup> group = readSpaceGroup(block, *cell);
+    Outcome<GroupRead> group = readSpaceGroup(block, *cell);
     if (!group) {
         return failure(group.error());
     }
@@ -134,19 +488,24 @@ Failure readBlock(gemmi::cif::Block& block, const std::string& name) {
             return failure(std::string("missing ") + tag);
         }
     }
-    const gemmi::SmallStructure small = gemmi::make_small_structure_from_block(block);
-    if (small.sites.empty()) {
+    const std::vector<gemmi::SmallStructure::Site> rows = atomSites(block);
+    if (rows.empty()) {
         return failure("no atom sites in the _atom_site_ loop");
     }
-    // The displacement items of each row, in the order of small.sites.
-    enum { LABEL, U_ISO, B_ISO };
+    const gemmi::UnitCell unitCell(cell->a, cell->b, cell->c, cell->alpha, cell->beta, cell->gamma);
+    // The displacement items of each row, in the order of the sites.
+    enum { LABEL, U_ISO, B_ISO, ADP_TYPE };
     gemmi::cif::Table adp =
-        block.find("_atom_site_", {"label", "?U_iso_or_equiv", "?B_iso_or_equiv"});
+        block.find("_atom_site_", {"label", "?U_iso_or_equiv", "?B_iso_or_equiv", "?adp_type"});
+    const Outcome<std::map<std::string, std::array<double, 6>>> aniso = anisotropicU(block);
+    if (!aniso) {
+        return failure(aniso.error());
+    }
     const bool symbolColumn = static_cast<bool>(block.find_values("_atom_site_type_symbol"));
     std::vector<Site> sites;
     std::vector<std::string> notes;
-    for (size_t i = 0; i < small.sites.size(); ++i) {
-        const gemmi::SmallStructure::Site& s = small.sites[i];
+    for (size_t i = 0; i < rows.size(); ++i) {
+        const gemmi::SmallStructure::Site& s = rows[i];
         const std::string which = "site " + s.label;
         if (s.element == gemmi::El::X) {
             return failure(
@@ -162,6 +521,7 @@ Failure readBlock(gemmi::cif::Block& block, const std::string& name) {
         }
         Site site;
         site.element = s.element.name();
+        site.charge = chargeOf(s.type_symbol);
         site.label = s.label;
         site.x = s.fract.x;
         site.y = s.fract.y;
@@ -170,12 +530,20 @@ Failure readBlock(gemmi::cif::Block& block, const std::string& name) {
         gemmi::cif::Table::Row row = adp[i];
         const double u = row.has2(U_ISO) ? gemmi::cif::as_number(row[U_ISO]) : NAN;
         const double b = row.has2(B_ISO) ? gemmi::cif::as_number(row[B_ISO]) : NAN;
-        if (!std::isnan(u)) {
+        // A site's U_ij, unless its adp_type says it is isotropic; then
+        // U_iso_or_equiv is U_eq of them.
+        const std::string type = row.has2(ADP_TYPE) ? lowerCase(unquoted(row[ADP_TYPE])) : "";
+        const auto tensor = aniso->find(s.label);
+        if (tensor != aniso->end() && type != "uiso" && type != "biso") {
+            site.anisotropic = true;
+            site.u = tensor->second;
+            const gemmi::SMat33<double> g{site.u[0], site.u[1], site.u[2],
+                                          site.u[3], site.u[4], site.u[5]};
+            site.bIso = EIGHT_PI_SQUARED * unitCell.calculate_u_eq(g);
+        } else if (!std::isnan(u)) {
             site.bIso = EIGHT_PI_SQUARED * u;
         } else if (!std::isnan(b)) {
             site.bIso = b;
-        } else if (s.aniso.nonzero()) {
-            site.bIso = EIGHT_PI_SQUARED * small.cell.calculate_u_eq(s.aniso);
         } else {
             site.bIso = 0;
             notes.push_back(which + " has no displacement parameter: B = 0");
@@ -190,10 +558,13 @@ Failure readBlock(gemmi::cif::Block& block, const std::string& name) {
     if (firstValue(block, "_chemical_name_common", raw) && !isNull(raw) && !unquoted(raw).empty()) {
         title = unquoted(raw);
     }
-    Outcome<Structure> structure = makeStructure(title, *cell, *group, std::move(sites));
+    Outcome<Structure> structure =
+        group->originOpen ? byOriginChoice(*group, statedContent(block), title, *cell, sites)
+                          : makeStructure(title, *cell, group->group, std::move(sites));
     if (!structure) {
         return failure(structure.error());
     }
+    notes.insert(notes.end(), structure->notes.begin(), structure->notes.end());
     structure->notes = std::move(notes);
     return structure;
 }

@@ -43,11 +43,7 @@ Outcome<Structure> loadCrystal(const std::string& directory, const std::string& 
             match = match || lowerCase(alias) == wanted;
         }
         if (match) {
-            Outcome<Structure> structure = readCifFile(directory + "/" + entry.name + ".cif");
-            if (structure) {
-                structure->name = entry.name;
-            }
-            return structure;
+            return loadEntry(directory, entry);
         }
     }
     std::vector<std::string> names;
@@ -57,6 +53,14 @@ Outcome<Structure> loadCrystal(const std::string& directory, const std::string& 
     }
     return Outcome<Structure>::failure("the crystal library has no '" + trimmed(name) + "'" +
                                        didYouMean(trimmed(name), names));
+}
+
+Outcome<Structure> loadEntry(const std::string& directory, const LibraryEntry& entry) {
+    Outcome<Structure> structure = readCifFile(directory + "/" + entry.name + ".cif");
+    if (structure) {
+        structure->name = entry.name;
+    }
+    return structure;
 }
 
 } // namespace xtalyx

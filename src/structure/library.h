@@ -23,5 +23,7 @@ struct LibraryEntry {
 Outcome<std::vector<LibraryEntry>> crystalLibrary(const std::string& directory);
 // The entry a name or alias (case-insensitive) stands for, read from its CIF.
 Outcome<Structure> loadCrystal(const std::string& directory, const std::string& name);
+// An entry of the library's index, read from its CIF.
+Outcome<Structure> loadEntry(const std::string& directory, const LibraryEntry& entry);
 
 } // namespace xtalyx

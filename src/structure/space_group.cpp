@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdint>
 #include <cstdlib>
 #include <exception>
 
@@ -31,6 +32,65 @@ std::string collapsedBlanks(const std::string& text) {
         }
     }
     return out;
+}
+
+// Whether `words` is `collapsed` with blanks in other places and numbers,
+// without making a string.
+bool sameWords(const char* words, const std::string& collapsed) {
+    size_t at = 0;
+    bool blank = false;
+    for (const char* c = words; *c != '\0'; ++c) {
+        if (std::isspace(static_cast<unsigned char>(*c))) {
+            blank = at > 0;
+            continue;
+        }
+        if (blank) {
+            if (at >= collapsed.size() || collapsed[at] != ' ') {
+                return false;
+            }
+            ++at;
+            blank = false;
+        }
+        if (at >= collapsed.size() || collapsed[at] != *c) {
+            return false;
+        }
+        ++at;
+    }
+    return at == collapsed.size();
+}
+
+// Every operation of both, centring included, the same: each operation
+// packed into one number (rotation entries -1, 0, 1 and translations in
+// 1/24), the two lists sorted and compared.
+bool sameOperations(const gemmi::GroupOps& a, const gemmi::GroupOps& b) {
+    const auto packed = [](const gemmi::GroupOps& g, std::vector<uint64_t>& out) {
+        for (const gemmi::Op& so : g.sym_ops) {
+            for (const gemmi::Op::Tran& c : g.cen_ops) {
+                const gemmi::Op op = so.add_centering(c);
+                uint64_t code = 0;
+                for (const auto& row : op.rot) {
+                    for (int x : row) {
+                        const int entry = x / gemmi::Op::DEN + 1;
+                        if (x % gemmi::Op::DEN != 0 || entry < 0 || entry > 2) {
+                            return false;
+                        }
+                        code = code * 3 + static_cast<uint64_t>(entry);
+                    }
+                }
+                for (int t : op.tran) {
+                    code = code * gemmi::Op::DEN + static_cast<uint64_t>(t);
+                }
+                out.push_back(code);
+            }
+        }
+        std::sort(out.begin(), out.end());
+        return true;
+    };
+    std::vector<uint64_t> p, q;
+    if (!packed(a, p) || !packed(b, q)) {
+        return a.is_same_as(b);
+    }
+    return p == q;
 }
 
 SymmetryOperation plainOperation(const gemmi::Op& op) {
@@ -139,14 +199,15 @@ Outcome<SpaceGroup> spaceGroupByHall(const std::string& symbol) {
     const std::string text = trimmed(symbol);
     const std::string wanted = collapsedBlanks(text);
     for (const gemmi::SpaceGroup& entry : gemmi::spacegroup_tables::main) {
-        if (collapsedBlanks(entry.hall) == wanted) {
+        if (sameWords(entry.hall, wanted)) {
             return fromTable(entry);
         }
     }
     return Outcome<SpaceGroup>::failure("unknown Hall symbol '" + text + "'");
 }
 
-Outcome<SpaceGroup> spaceGroupFromOperations(const std::vector<std::string>& triplets) {
+Outcome<SpaceGroup> spaceGroupFromOperations(const std::vector<std::string>& triplets,
+                                             const std::string& hall) {
     std::vector<gemmi::Op> ops;
     for (const std::string& triplet : triplets) {
         if (!plausibleSymbol(triplet)) {
@@ -191,13 +252,41 @@ Outcome<SpaceGroup> spaceGroupFromOperations(const std::vector<std::string>& tri
     if (group.cen_ops.empty() || !isIdentityRotation(group.sym_ops[0].rot)) {
         return Outcome<SpaceGroup>::failure("the operations form no space group");
     }
-    const gemmi::SpaceGroup* entry = gemmi::find_spacegroup_by_ops(group);
+    const gemmi::SpaceGroup* entry = nullptr;
+    const std::string stated = collapsedBlanks(trimmed(hall));
+    for (const gemmi::SpaceGroup& candidate : gemmi::spacegroup_tables::main) {
+        if (!stated.empty() && sameWords(candidate.hall, stated)) {
+            entry = sameOperations(group, candidate.operations()) ? &candidate : nullptr;
+            break;
+        }
+    }
+    if (entry == nullptr) {
+        entry = gemmi::find_spacegroup_by_ops(group);
+    }
     if (entry == nullptr) {
         return Outcome<SpaceGroup>::failure(
             "the operations match no space group in any tabulated setting");
     }
     // The file's own operations, in the file's order; the table's symbols.
     return fromTable(*entry, group);
+}
+
+std::vector<SpaceGroup> originChoices(const SpaceGroup& group) {
+    const std::string& hm = group.hermannMauguin;
+    const std::string::size_type colon = hm.rfind(':');
+    if (colon == std::string::npos || (hm.substr(colon) != ":1" && hm.substr(colon) != ":2")) {
+        return {};
+    }
+    const std::string base = hm.substr(0, colon);
+    std::vector<SpaceGroup> choices;
+    for (const char ext : {'1', '2'}) {
+        for (const gemmi::SpaceGroup& entry : gemmi::spacegroup_tables::main) {
+            if (entry.number == group.number && entry.ext == ext && base == entry.hm) {
+                choices.push_back(fromTable(entry));
+            }
+        }
+    }
+    return choices;
 }
 
 Outcome<SpaceGroup> lookUpSpaceGroup(const std::string& text) {

@@ -32,13 +32,22 @@ struct SpaceGroup {
 };
 
 // One atom site. B is the isotropic displacement parameter of the
-// Debye-Waller factor exp(-B s^2), B = 8 pi^2 U.
+// Debye-Waller factor exp(-B s^2), B = 8 pi^2 U. An anisotropic site has the
+// factor exp(-2 pi^2 h^T U* h) with U*_ij = a*_i a*_j U_ij (Trueblood et al.,
+// Acta Cryst. A52 (1996) 770), and B its isotropic equivalent 8 pi^2 U_eq.
 struct Site {
     std::string element;        // as in the periodic table: "Si", "O"
     std::string label;          // "Si1", "O2"
     double x = 0, y = 0, z = 0; // fractional
     double occupancy = 1;
     double bIso = 0; // Angstrom^2
+    int charge = 0;  // of an ion ("La3+": 3, "O2-": -2); 0 for an atom
+    bool anisotropic = false;
+    std::array<double, 6> u{}; // U11 U22 U33 U12 U13 U23, Angstrom^2, as CIF gives them
+    // Of an atom of the cell: the index of its site in Structure::sites and
+    // of the operation of cellOperations that put it there.
+    int site = 0;
+    int operation = 0;
 };
 
 struct Structure {
@@ -67,7 +76,14 @@ Outcome<SpaceGroup> spaceGroupByName(const std::string& symbol, const CellParame
 Outcome<SpaceGroup> spaceGroupByHall(const std::string& symbol);
 // Operations as CIF lists them ("x,y,z", "-y,x-y,z+2/3", ...): all the
 // operations of the cell, the identity among them, in any order.
-Outcome<SpaceGroup> spaceGroupFromOperations(const std::vector<std::string>& triplets);
+// With `hall`, the Hall symbol the file states beside them: the table's
+// entry of that symbol when its operations are the same (no search through
+// the table), else the entry the operations match.
+Outcome<SpaceGroup> spaceGroupFromOperations(const std::vector<std::string>& triplets,
+                                             const std::string& hall = std::string());
+// The two origin choices of a group that has two (Fd-3m, Pnnn, P4/n, ...),
+// choice 1 first, when `group` is one of them; empty otherwise.
+std::vector<SpaceGroup> originChoices(const SpaceGroup& group);
 // A number, else a Hermann-Mauguin symbol, else a Hall symbol.
 Outcome<SpaceGroup> lookUpSpaceGroup(const std::string& text);
 
@@ -90,7 +106,9 @@ constexpr double MERGE_DISTANCE = 0.1; // Angstrom
 
 // The atoms of the cell: every site under every operation, coordinates in
 // [0, 1), images of a site closer than `mergeDistance` (measured with the
-// cell's metric, across cell edges) counted once.
+// cell's metric, across cell edges) counted once, each the image of the first
+// operation that reaches it. An anisotropic U goes with the image:
+// U*' = R U* R^T.
 std::vector<Site> expandToCell(const CellParameters& cell, const SpaceGroup& group,
                                const std::vector<Site>& sites,
                                double mergeDistance = MERGE_DISTANCE);

@@ -2,8 +2,13 @@
 // and the three output formats.
 #include <gtest/gtest.h>
 
+#include <charconv>
 #include <cmath>
+#include <cstdio>
 #include <limits>
+#include <random>
+
+#include <nlohmann/json.hpp>
 
 #include "commands/options.h"
 #include "commands/range.h"
@@ -203,6 +208,106 @@ TEST(RenderTable, TableCsvAndJson) {
     OutputFormat f{};
     EXPECT_FALSE(outputFormatFromName("xml", f));
     EXPECT_EQ(resolveFormat("xml").error().message, "--format 'xml': expected table, csv or json");
+}
+
+// The three formats against the libraries that define them, for values of
+// every size and kind: the table's digits as printf's %.*g, CSV as
+// std::to_chars (fixed from 1e-4 to 1e15, else scientific), JSON as
+// nlohmann's dump of the same rows.
+TEST(RenderTable, EveryValueAsPrintfToCharsAndNlohmannWriteIt) {
+    std::mt19937_64 random(7);
+    std::uniform_real_distribution<double> mantissa(-10, 10);
+    std::uniform_int_distribution<int> exponent(-320, 308), digits(1, 17);
+    std::vector<double> values = {0.0,
+                                  -0.0,
+                                  1e-4,
+                                  9.999999999999999e-5,
+                                  1e15,
+                                  9.999999999999998e14,
+                                  1e16,
+                                  123456789012345.67,
+                                  0.30000000000000004,
+                                  8000,
+                                  1.00000001,
+                                  100000001.5,
+                                  1.0000000000000002,
+                                  12345678.000000002,
+                                  10000000000000002.0,
+                                  1.2000000000000002e-7,
+                                  1.5e-61,
+                                  std::numeric_limits<double>::denorm_min(),
+                                  std::numeric_limits<double>::max(),
+                                  std::numeric_limits<double>::infinity(),
+                                  -std::numeric_limits<double>::infinity(),
+                                  std::numeric_limits<double>::quiet_NaN()};
+    for (int i = 0; i < 20000; ++i) {
+        values.push_back(mantissa(random) *
+                         std::pow(10.0, exponent(random) / (i % 4 == 0 ? 1 : 20)));
+    }
+    ResultTable t;
+    t.columns = {{"x", "x", "", 6}, {"n", "n", "", 0}, {"note", "note", "", 0, true}};
+    const std::string texts[] = {"plain",          "a,b",           "quote \" and \\ slash",
+                                 "line\nend",      "tab\there",     "\x01control",
+                                 "\xce\xb8 theta", "bad \xff byte", ""};
+    for (size_t i = 0; i < values.size(); ++i) {
+        t.rows.push_back({values[i], static_cast<long long>(i) * (i % 2 ? -977 : 1013),
+                          i % 3 == 0 ? Value(texts[i % 9]) : Value()});
+    }
+    const std::string csv = renderTable(t, OutputFormat::Csv);
+    // Each number's text as the reference writes it, row by row.
+    std::string expectedCsv = "x,n,note\n";
+    nlohmann::ordered_json rows = nlohmann::ordered_json::array();
+    for (const std::vector<Value>& row : t.rows) {
+        const double x = std::get<double>(row[0]);
+        char text[400];
+        const double size = std::fabs(x);
+        const auto form = (size >= 1e-4 && size < 1e15) || size == 0
+                              ? std::chars_format::fixed
+                              : std::chars_format::scientific;
+        expectedCsv += std::string(text, std::to_chars(text, text + sizeof text, x, form).ptr);
+        expectedCsv += "," + std::to_string(std::get<long long>(row[1])) + ",";
+        const std::string* note = std::get_if<std::string>(&row[2]);
+        if (note != nullptr) {
+            const bool quote = note->find_first_of(",\"\n") != std::string::npos;
+            std::string field;
+            for (char c : *note) {
+                field += c == '"' ? std::string("\"\"") : std::string(1, c);
+            }
+            expectedCsv += quote ? "\"" + field + "\"" : field;
+        }
+        expectedCsv += "\n";
+        nlohmann::ordered_json object = nlohmann::ordered_json::object();
+        object["x"] = x;
+        object["n"] = std::get<long long>(row[1]);
+        object["note"] = note != nullptr ? nlohmann::ordered_json(*note) : nullptr;
+        rows.push_back(object);
+    }
+    EXPECT_EQ(csv, expectedCsv);
+    EXPECT_EQ(renderTable(t, OutputFormat::Json),
+              rows.dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace) + "\n");
+    // The table: printf's texts at each column's digits, right-aligned.
+    for (int d : {1, 3, 6, 7, 12, 17}) {
+        ResultTable one;
+        one.columns = {{"x", "x", "", d}};
+        std::string expected = "x\n";
+        for (double x : values) {
+            one.rows.push_back({x});
+        }
+        const std::string got = renderTable(one, OutputFormat::Table);
+        std::vector<std::string> texts;
+        size_t widest = 1;
+        for (double x : values) {
+            char text[64];
+            std::snprintf(text, sizeof text, "%.*g", d, x);
+            texts.emplace_back(text);
+            widest = std::max(widest, texts.back().size());
+        }
+        expected = std::string(widest - 1, ' ') + "x\n\n";
+        for (const std::string& text : texts) {
+            expected += std::string(widest - text.size(), ' ') + text + "\n";
+        }
+        EXPECT_EQ(got, expected) << d << " digits";
+    }
 }
 
 } // namespace

@@ -58,9 +58,10 @@ std::vector<IndexRotation> hexagonalHolohedry() {
                     {{{-1, 0, 0}, {0, -1, 0}, {0, 0, -1}}}});
 }
 
-int multiplicityOf(const std::vector<ReflectionFamily>& families, Miller m) {
+int multiplicityOf(const std::vector<ReflectionFamily>& families,
+                   const std::vector<IndexRotation>& rotations, Miller m) {
     for (const ReflectionFamily& f : families) {
-        for (const Miller& x : f.members) {
+        for (const Miller& x : familyMembers(f.representative, rotations)) {
             if (x.h == m.h && x.k == m.k && x.l == m.l) {
                 return f.representative.h == m.h && f.representative.k == m.k &&
                                f.representative.l == m.l
@@ -80,15 +81,18 @@ TEST(ReflectionFamilies, MultiplicitiesOfCubicAndHexagonalHolohedries) {
     ASSERT_TRUE(cubic && hex);
     const auto c = reflectionFamilies(*cubic, 0.5, cubicHolohedry());
     const auto h = reflectionFamilies(*hex, 0.5, hexagonalHolohedry());
+    const std::vector<IndexRotation> m3m = cubicHolohedry(), six = hexagonalHolohedry();
     const struct {
         const std::vector<ReflectionFamily>& families;
+        const std::vector<IndexRotation>& rotations;
         Miller hkl;
         int multiplicity;
-    } cases[] = {{c, {1, 1, 1}, 8},  {c, {2, 0, 0}, 6}, {c, {2, 2, 0}, 12}, {c, {3, 1, 1}, 24},
-                 {c, {3, 2, 1}, 48}, {h, {1, 0, 0}, 6}, {h, {0, 0, 2}, 2},  {h, {1, 0, 1}, 12},
-                 {h, {1, 1, 0}, 6},  {h, {2, 1, 1}, 24}};
+    } cases[] = {{c, m3m, {1, 1, 1}, 8},  {c, m3m, {2, 0, 0}, 6},  {c, m3m, {2, 2, 0}, 12},
+                 {c, m3m, {3, 1, 1}, 24}, {c, m3m, {3, 2, 1}, 48}, {h, six, {1, 0, 0}, 6},
+                 {h, six, {0, 0, 2}, 2},  {h, six, {1, 0, 1}, 12}, {h, six, {1, 1, 0}, 6},
+                 {h, six, {2, 1, 1}, 24}};
     for (const auto& x : cases) {
-        EXPECT_EQ(multiplicityOf(x.families, x.hkl), x.multiplicity)
+        EXPECT_EQ(multiplicityOf(x.families, x.rotations, x.hkl), x.multiplicity)
             << x.hkl.h << " " << x.hkl.k << " " << x.hkl.l;
     }
     // Every reflection within the limit belongs to exactly one family, and
@@ -98,11 +102,14 @@ TEST(ReflectionFamilies, MultiplicitiesOfCubicAndHexagonalHolohedries) {
         all.insert({int(e.hkl.h), int(e.hkl.k), int(e.hkl.l)});
         EXPECT_LE(e.s, 0.5);
     }
-    size_t members = 0;
+    std::set<Key> members;
     for (const ReflectionFamily& f : h) {
-        members += f.members.size();
+        for (const Miller& x : familyMembers(f.representative, six)) {
+            EXPECT_TRUE(members.insert({int(x.h), int(x.k), int(x.l)}).second);
+        }
+        EXPECT_EQ(static_cast<size_t>(f.multiplicity), familyMembers(f.representative, six).size());
     }
-    EXPECT_EQ(members, all.size());
+    EXPECT_EQ(members, all);
     EXPECT_EQ(reflectionFamilies(*hex, 0.5, {}).size() * 2, all.size());
 }
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "cell/cell.h"
@@ -56,7 +57,9 @@ TEST_F(StructureFactor, MatchesTheIndependentSumForEachCrystal) {
             s.push_back(mine);
         }
         // The tabulated sum for many reflections gives the same numbers.
-        const std::vector<StructureFactorPair> many = structureFactors(c.contents, hkl, s);
+        CellScatterers contents = c.contents;
+        contents.reciprocalMetric = cell->reciprocalMetric;
+        const std::vector<StructureFactorPair> many = structureFactors(contents, hkl, s);
         for (size_t i = 0; i < hkl.size(); ++i) {
             expectClose(many[i].fh, c.reflections[i].fh, f0, c.name + " tabulated");
             expectClose(many[i].fhbar, c.reflections[i].fhbar, f0, c.name + " tabulated bar");
@@ -87,6 +90,57 @@ TEST_F(StructureFactor, ReportsTheFactorsOfEachAtomType) {
     // Ga: 15.2354 + 6.7006 + 4.3591 + 2.9623 + 1.7189 = 30.9763 (data/atomsf.dat), not 31.
     EXPECT_NEAR(forward.groups[0].f0, 30.9763, 1e-12);
     EXPECT_EQ(forward.groups[0].debyeWaller, 1.0);
+}
+
+// A triclinic cell whose atoms each have their own B, and some an
+// anisotropic tensor: every Debye-Waller factor has all six terms, and the
+// tabulated sum agrees with the direct one to 1e-12 of |F| (of F_0 where the
+// atoms all but cancel).
+TEST_F(StructureFactor, TabulatedDebyeWallerFactorsOfEveryAtom) {
+    const fixture::Crystal& gaas = crystals_.at(4);
+    auto cell = makeCell(CrystalSystem::Triclinic, {7.3, 8.1, 9.4, 81, 97, 108});
+    ASSERT_TRUE(cell);
+    CellScatterers contents;
+    contents.types = gaas.contents.types;
+    contents.reciprocalMetric = cell->reciprocalMetric;
+    for (int i = 0; i < 40; ++i) {
+        CellAtom a;
+        a.type = i % 2;
+        a.x = std::fmod(0.137 * i + 0.05, 1);
+        a.y = std::fmod(0.291 * i + 0.11, 1);
+        a.z = std::fmod(0.419 * i + 0.23, 1);
+        a.occupancy = i % 3 == 0 ? 0.5 : 1;
+        a.bIso = 0.3 + 0.05 * i;
+        if (i % 4 == 1) {
+            a.anisotropic = true;
+            a.beta = {0.004 + 1e-4 * i, 0.003, 0.0025, 0.0004, -0.0003 * (i % 3), 0.0002 * i / 10};
+        }
+        contents.atoms.push_back(a);
+    }
+    ASSERT_TRUE(checkCellContents(contents).empty());
+    std::vector<Miller> hkl;
+    std::vector<double> s;
+    for (int h = -6; h <= 6; ++h) {
+        for (int k = -5; k <= 7; ++k) {
+            for (int l = -7; l <= 4; ++l) {
+                if (h || k || l) {
+                    hkl.push_back({h, k, l});
+                    s.push_back(sinThetaOverLambda(spacing(*cell, hkl.back())));
+                }
+            }
+        }
+    }
+    const double f0 = std::abs(forwardStructureFactor(contents).fh);
+    const std::vector<StructureFactorPair> many =
+        structureFactors(contents, hkl, s, StructureFactorSum::CellAtoms);
+    double worst = 0;
+    for (size_t i = 0; i < hkl.size(); ++i) {
+        const xtalyx::StructureFactor f = structureFactor(contents, hkl[i], s[i]);
+        const double scale = std::max(std::abs(f.fh), 1e-3 * f0);
+        worst = std::max({worst, std::abs(many[i].fh - f.fh) / scale,
+                          std::abs(many[i].fhbar - f.fhbar) / scale});
+    }
+    EXPECT_LT(worst, 1e-12);
 }
 
 } // namespace

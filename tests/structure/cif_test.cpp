@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 
 #include "structure/cif.h"
@@ -53,6 +54,91 @@ TEST(CifFixtures, OperationsAloneGiveTheGroup) {
     EXPECT_EQ(rutile.name, "rutile_operations");
 }
 
+// A symbol without its origin choice: the choice whose cell agrees with Z x
+// formula, the density, or has no clashing atoms is taken, with a note.
+// Origin choice 2 puts the atom of Fd-3m 8a at 1/8 1/8 1/8, choice 1 at
+// 0 0 0 (International Tables Vol. A); the same coordinates read in the other
+// choice give 16 atoms. Pnnn (a = 10 A): (0.25, 0.27, 0.05) in choice 2 has
+// images 0.40 A apart (python3-gemmi, the operations of 'P n n n:2'). 16 Si
+// atoms have twice the density of eight, 2 x 2.329 g/cm^3 (Density test).
+TEST(CifFixtures, OriginTwoFromTheCellContent) {
+    const Structure si = read("origin_two_symbol_only.cif");
+    EXPECT_EQ(si.spaceGroup.hermannMauguin, "F d -3 m:2");
+    EXPECT_EQ(si.cellAtoms.size(), 8u);
+    ASSERT_EQ(si.notes.size(), 1u);
+    EXPECT_EQ(si.notes[0], "_symmetry_space_group_name_H-M 'F d -3 m' names no origin choice: "
+                           "F d -3 m:2 taken, whose cell holds Si8 as _cell_formula_units_Z "
+                           "times _chemical_formula_sum states (choice 1: Si16)");
+}
+
+TEST(CifText, OriginChoiceOfASymbolWithout) {
+    const auto cif = [](const std::string& group, const std::string& a, const std::string& site,
+                        const std::string& stated) {
+        return "data_x _cell_length_a " + a + " _cell_length_b " + a + " _cell_length_c " + a +
+               "\n_cell_angle_alpha 90 _cell_angle_beta 90 _cell_angle_gamma 90\n" + group + "\n" +
+               stated +
+               "\nloop_ _atom_site_label _atom_site_fract_x _atom_site_fract_y "
+               "_atom_site_fract_z _atom_site_B_iso_or_equiv\n" +
+               site + " 0.5\n";
+    };
+    const std::string fd3m = "_symmetry_space_group_name_H-M 'F d -3 m'";
+    const std::string si = "5.431";
+    const struct {
+        std::string text;
+        const char* setting; // empty: refused
+        const char* message; // the note, or the error after "o.cif: "
+    } cases[] = {
+        {cif(fd3m, si, "Si1 0 0 0", "_cell_formula_units_Z 8 _chemical_formula_sum Si"),
+         "F d -3 m:1",
+         "_symmetry_space_group_name_H-M 'F d -3 m' names no origin choice: F d -3 m:1 taken, "
+         "whose cell holds Si8 as _cell_formula_units_Z times _chemical_formula_sum states "
+         "(choice 2: Si16)"},
+        {cif(fd3m, si, "Si1 0.125 0.125 0.125", "_exptl_crystal_density_meas 2.33"), "F d -3 m:2",
+         "_symmetry_space_group_name_H-M 'F d -3 m' names no origin choice: F d -3 m:2 taken, "
+         "whose density 2.329 g/cm^3 agrees with _exptl_crystal_density_meas (choice 1: 4.658 "
+         "g/cm^3)"},
+        {cif("_space_group_IT_number 227", si, "Si1 0.125 0.125 0.125",
+             "_cell_formula_units_Z 8 _chemical_formula_sum 'Si'"),
+         "F d -3 m:2",
+         "_space_group_IT_number '227' names no origin choice: F d -3 m:2 taken, whose cell "
+         "holds Si8 as _cell_formula_units_Z times _chemical_formula_sum states (choice 1: "
+         "Si16)"},
+        {cif("_space_group_name_H-M_alt 'Pnnn'", "10", "O1 0.25 0.27 0.05", ""), "P n n n:1",
+         "_space_group_name_H-M_alt 'Pnnn' names no origin choice: P n n n:1 taken, where no "
+         "atoms clash (choice 2 puts O1 and O1 0.40 A apart)"},
+        {cif(fd3m, si, "Si1 0.125 0.125 0.125", ""), "",
+         "_symmetry_space_group_name_H-M 'F d -3 m' has two origin choices and nothing in the "
+         "file tells them apart (origin choice 1 gives Si16, choice 2 Si8; the file states no "
+         "_cell_formula_units_Z and _chemical_formula_sum or density that decide): expected the "
+         "origin choice in the symbol ('F d -3 m:1' or ':2'), the Hall symbol or the operations"},
+        {cif(fd3m, si, "Si1 0.125 0.125 0.125", "_cell_formula_units_Z 4 _chemical_formula_sum Si"),
+         "",
+         "_symmetry_space_group_name_H-M 'F d -3 m' has two origin choices and neither agrees "
+         "with the file (origin choice 1 gives Si16, choice 2 Si8): expected the origin choice "
+         "in the symbol ('F d -3 m:1' or ':2'), the Hall symbol or the operations"},
+        // Stated in the symbol, or one the choices agree on: no note.
+        {cif("_symmetry_space_group_name_H-M 'F d -3 m:2'", si, "Si1 0.125 0.125 0.125", ""),
+         "F d -3 m:2", ""},
+        {cif(fd3m, si, "Si1 0.125 0.125 0.125", "_cell_formula_units_Z 8"), "", nullptr},
+    };
+    for (const auto& c : cases) {
+        const Outcome<Structure> s = readCifText(c.text, "o.cif");
+        if (c.message == nullptr) {
+            EXPECT_FALSE(s.ok()) << c.text; // Z without a formula decides nothing
+            continue;
+        }
+        if (std::string(c.setting).empty()) {
+            ASSERT_FALSE(s.ok()) << c.text;
+            EXPECT_EQ(s.error(), std::string("o.cif: ") + c.message);
+            continue;
+        }
+        ASSERT_TRUE(s.ok()) << c.text << ": " << s.error();
+        EXPECT_EQ(s->spaceGroup.hermannMauguin, c.setting);
+        const std::string note = s->notes.empty() ? "" : s->notes.back();
+        EXPECT_EQ(note, c.message);
+    }
+}
+
 TEST(CifFixtures, HallSymbolGivesTheSetting) {
     const Structure si = read("hall_symbol.cif");
     EXPECT_EQ(si.spaceGroup.hermannMauguin, "F d -3 m:2");
@@ -89,11 +175,90 @@ TEST(CifFixtures, AnisotropicOnlyAndMissingDisplacements) {
     const Structure s = read("anisotropic_only.cif");
     ASSERT_EQ(s.sites.size(), 2u);
     EXPECT_NEAR(s.sites[0].bIso, 1.17653573437, 1e-9);
+    EXPECT_TRUE(s.sites[0].anisotropic);
+    EXPECT_EQ(s.sites[0].u, (std::array<double, 6>{0.010, 0.020, 0.015, 0, 0.003, 0}));
     EXPECT_EQ(s.sites[1].bIso, 0);
+    EXPECT_FALSE(s.sites[1].anisotropic);
     ASSERT_EQ(s.notes.size(), 1u);
     EXPECT_EQ(s.notes[0], "site O1 has no displacement parameter: B = 0");
     EXPECT_EQ(s.system, CrystalSystem::Monoclinic);
     EXPECT_EQ(s.cellAtoms.size(), 8u);
+}
+
+// The tensors as given, B_ij read as U_ij = B_ij / (8 pi^2); a site whose
+// adp_type says Uiso keeps its U_iso even with a tensor row; U_eq of the
+// orthorhombic U (diagonal) is (U11 + U22 + U33) / 3.
+TEST(CifText, AnisotropicTensorsFromUOrB) {
+    const Outcome<Structure> s = readCifText(
+        "data_x _cell_length_a 4 _cell_length_b 5 _cell_length_c 6 _cell_angle_alpha 90\n"
+        "_cell_angle_beta 90 _cell_angle_gamma 90 _space_group_name_H-M_alt 'P 1'\n"
+        "loop_ _atom_site_label _atom_site_type_symbol _atom_site_fract_x _atom_site_fract_y\n"
+        "_atom_site_fract_z _atom_site_U_iso_or_equiv _atom_site_adp_type\n"
+        "Fe1 Fe 0 0 0 0.5 Uani\n"
+        "O1 O 0.5 0 0 0.012 Uiso\n"
+        "loop_ _atom_site_aniso_label _atom_site_aniso_U_11 _atom_site_aniso_U_22\n"
+        "_atom_site_aniso_U_33 _atom_site_aniso_U_12 _atom_site_aniso_U_13\n"
+        "_atom_site_aniso_U_23\n"
+        "Fe1 0.010 0.020 0.030 0 0 0\n"
+        "O1 0.1 0.1 0.1 0 0 0\n",
+        "u.cif");
+    ASSERT_TRUE(s.ok()) << s.error();
+    EXPECT_TRUE(s->sites[0].anisotropic);
+    EXPECT_EQ(s->sites[0].u, (std::array<double, 6>{0.010, 0.020, 0.030, 0, 0, 0}));
+    EXPECT_NEAR(s->sites[0].bIso, 8 * M_PI * M_PI * 0.020, 1e-12);
+    EXPECT_FALSE(s->sites[1].anisotropic);
+    EXPECT_NEAR(s->sites[1].bIso, 8 * M_PI * M_PI * 0.012, 1e-12);
+
+    const Outcome<Structure> b = readCifText(
+        "data_x _cell_length_a 4 _cell_length_b 5 _cell_length_c 6 _cell_angle_alpha 90\n"
+        "_cell_angle_beta 90 _cell_angle_gamma 90 _space_group_name_H-M_alt 'P 1'\n"
+        "loop_ _atom_site_label _atom_site_fract_x _atom_site_fract_y _atom_site_fract_z\n"
+        "Fe1 0 0 0\n"
+        "loop_ _atom_site_aniso_label _atom_site_aniso_B_11 _atom_site_aniso_B_22\n"
+        "_atom_site_aniso_B_33 _atom_site_aniso_B_12 _atom_site_aniso_B_13\n"
+        "_atom_site_aniso_B_23\n"
+        "Fe1 0.8 1.6 2.4 0.4 0 0\n",
+        "b.cif");
+    ASSERT_TRUE(b.ok()) << b.error();
+    ASSERT_TRUE(b->sites[0].anisotropic);
+    EXPECT_NEAR(b->sites[0].u[1], 1.6 / (8 * M_PI * M_PI), 1e-15);
+    EXPECT_NEAR(b->sites[0].u[3], 0.4 / (8 * M_PI * M_PI), 1e-15);
+    EXPECT_TRUE(b->notes.empty());
+
+    const Outcome<Structure> half = readCifText(
+        "data_x _cell_length_a 4 _cell_length_b 5 _cell_length_c 6 _cell_angle_alpha 90\n"
+        "_cell_angle_beta 90 _cell_angle_gamma 90 _space_group_name_H-M_alt 'P 1'\n"
+        "loop_ _atom_site_label _atom_site_fract_x _atom_site_fract_y _atom_site_fract_z\n"
+        "Fe1 0 0 0\n"
+        "loop_ _atom_site_aniso_label _atom_site_aniso_U_11 _atom_site_aniso_U_22\n"
+        "Fe1 0.01 0.01\n",
+        "half.cif");
+    ASSERT_FALSE(half.ok());
+    EXPECT_EQ(half.error(), "half.cif: _atom_site_aniso_U_33 of site Fe1 is not a number");
+}
+
+// The charge of an ion's type symbol in the forms CIFs use.
+TEST(CifText, ChargesOfIonsFromTheTypeSymbol) {
+    const struct {
+        const char* symbol;
+        const char* element;
+        int charge;
+    } cases[] = {{"La3+", "La", 3}, {"O2-", "O", -2}, {"Cl-", "Cl", -1}, {"Na1+", "Na", 1},
+                 {"Fe+2", "Fe", 2}, {"Si", "Si", 0},  {"C1", "C", 0},    {"Ti4+", "Ti", 4}};
+    for (const auto& c : cases) {
+        const Outcome<Structure> s = readCifText(
+            std::string("data_x _cell_length_a 4 _cell_length_b 4 _cell_length_c 4\n"
+                        "_cell_angle_alpha 90 _cell_angle_beta 90 _cell_angle_gamma 90\n"
+                        "_space_group_IT_number 1\n"
+                        "loop_ _atom_site_label _atom_site_type_symbol _atom_site_fract_x\n"
+                        "_atom_site_fract_y _atom_site_fract_z _atom_site_B_iso_or_equiv\n"
+                        "A1 ") +
+                c.symbol + " 0 0 0 0.5\n",
+            "ion.cif");
+        ASSERT_TRUE(s.ok()) << c.symbol << ": " << s.error();
+        EXPECT_EQ(s->sites[0].element, c.element) << c.symbol;
+        EXPECT_EQ(s->sites[0].charge, c.charge) << c.symbol;
+    }
 }
 
 TEST(CifFixtures, UIsoBecomesB) {

@@ -1,3 +1,4 @@
+#include <gemmi/cif.hpp>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -174,4 +175,47 @@ TEST(CrystalLibrary, CellAtomsAsGemmiExpandsThem) {
             EXPECT_NEAR(std::get<3>(atoms[i]), std::get<3>(expected[i]), 1e-6) << name << " " << i;
         }
     }
+}
+
+// The library gives each group by its Hall symbol, which names the
+// operations without a search through gemmi's table; the Hermann-Mauguin
+// symbol with its setting and the number beside it must name the same group
+// (every operation of the cell the same). Operations listed in a file decide
+// over a Hall symbol of another setting beside them.
+TEST(CrystalLibrary, HallSymbolsAgreeWithTheOperations) {
+    const Outcome<std::vector<LibraryEntry>> library = crystalLibrary(LIBRARY);
+    ASSERT_TRUE(library.ok());
+    const auto operations = [](const SpaceGroup& g) {
+        std::vector<std::string> texts;
+        for (const SymmetryOperation& op : cellOperations(g)) {
+            texts.push_back(operationText(op));
+        }
+        std::sort(texts.begin(), texts.end());
+        return texts;
+    };
+    for (const LibraryEntry& entry : *library) {
+        gemmi::cif::Document document = gemmi::cif::read_file(LIBRARY + "/" + entry.name + ".cif");
+        gemmi::cif::Block& block = document.blocks.at(0);
+        EXPECT_FALSE(block.find_values("_space_group_symop_operation_xyz")) << entry.name;
+        const std::string hall = gemmi::cif::as_string(*block.find_value("_space_group_name_Hall"));
+        const std::string symbol =
+            gemmi::cif::as_string(*block.find_value("_space_group_name_H-M_alt"));
+        const Outcome<SpaceGroup> byHall = spaceGroupByHall(hall);
+        const Outcome<SpaceGroup> bySymbol = spaceGroupByName(symbol);
+        ASSERT_TRUE(byHall.ok() && bySymbol.ok()) << entry.name;
+        EXPECT_EQ(operations(*byHall), operations(*bySymbol)) << entry.name;
+        EXPECT_EQ(std::to_string(byHall->number),
+                  gemmi::cif::as_string(*block.find_value("_space_group_IT_number")))
+            << entry.name;
+        const Outcome<Structure> s = loadEntry(LIBRARY, entry);
+        ASSERT_TRUE(s.ok()) << entry.name;
+        EXPECT_EQ(s->spaceGroup.hall, hall) << entry.name;
+    }
+    std::vector<std::string> originOne;
+    for (const SymmetryOperation& op : cellOperations(*lookUpSpaceGroup("F d -3 m:1"))) {
+        originOne.push_back(operationText(op));
+    }
+    const Outcome<SpaceGroup> g = spaceGroupFromOperations(originOne, "-F 4vw 2vw 3");
+    ASSERT_TRUE(g.ok());
+    EXPECT_EQ(g->hermannMauguin, "F d -3 m:1");
 }

@@ -1,6 +1,7 @@
 #include <gemmi/symmetry.hpp>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -245,6 +246,50 @@ TEST(Expansion, BadPartsAreRefused) {
         ASSERT_FALSE(s.ok()) << c.message;
         EXPECT_EQ(s.error(), c.message);
     }
+}
+
+// U*' = R U* R^T for the images of a general position in P 4/m (a = b): the
+// four-fold x,y,z -> -y,x,z gives U'11 = U22, U'22 = U11, U'12 = -U12,
+// U'13 = -U23, U'23 = U13; the inversion keeps U; the mirror z -> -z
+// reverses U13 and U23 (Grosse-Kunstleve & Adams, J. Appl. Cryst. 35 (2002) 477).
+TEST(Expansion, AnisotropicUGoesWithEachImage) {
+    Site site{"Fe", "Fe1", 0.11, 0.23, 0.31, 1, 1};
+    site.anisotropic = true;
+    site.u = {0.010, 0.020, 0.030, 0.002, 0.003, 0.004};
+    Outcome<Structure> s =
+        makeStructure("x", {5, 5, 7, 90, 90, 90}, group("P 4/m"), std::vector<Site>{site});
+    ASSERT_TRUE(s.ok()) << s.error();
+    ASSERT_EQ(s->cellAtoms.size(), 8u);
+    const std::vector<SymmetryOperation> ops = cellOperations(s->spaceGroup);
+    const struct {
+        const char* operation;
+        std::array<double, 6> u;
+    } cases[] = {
+        {"x,y,z", {0.010, 0.020, 0.030, 0.002, 0.003, 0.004}},
+        {"-y,x,z", {0.020, 0.010, 0.030, -0.002, -0.004, 0.003}},
+        {"-x,-y,z", {0.010, 0.020, 0.030, 0.002, -0.003, -0.004}},
+        {"-x,-y,-z", {0.010, 0.020, 0.030, 0.002, 0.003, 0.004}},
+        {"x,y,-z", {0.010, 0.020, 0.030, 0.002, -0.003, -0.004}},
+    };
+    for (const auto& c : cases) {
+        const auto atom =
+            std::find_if(s->cellAtoms.begin(), s->cellAtoms.end(), [&](const Site& a) {
+                return operationText(ops[static_cast<size_t>(a.operation)]) == c.operation;
+            });
+        ASSERT_NE(atom, s->cellAtoms.end()) << c.operation;
+        EXPECT_EQ(atom->site, 0);
+        EXPECT_TRUE(atom->anisotropic);
+        for (size_t k = 0; k < 6; ++k) {
+            EXPECT_NEAR(atom->u[k], c.u[k], 1e-15) << c.operation << " U" << k;
+        }
+    }
+    // An ellipsoid that is none, and an isotropic site beside it.
+    site.u = {0.01, 0.01, 0.01, 0.02, 0, 0};
+    Outcome<Structure> flat =
+        makeStructure("x", {5, 5, 7, 90, 90, 90}, group("P1"), std::vector<Site>{site});
+    ASSERT_FALSE(flat.ok());
+    EXPECT_EQ(flat.error(), "site Fe1: the anisotropic U is not positive definite (or U_ij "
+                            "beyond 100 Angstrom^2)");
 }
 
 TEST(Formula, HillOrderAndFractions) {

@@ -11,6 +11,8 @@ The cells are written here (fixed seeds):
   cell), to d = 0.5 A (21,850 families);
 - Ia-3d, a = 48.6 A, 50 sites at random general positions (4,800 atoms), to
   d = 0.5 A;
+- a P1 cell of 100 A (90 deg), 1,000 atoms at random, to 2theta = 40 deg at
+  Cu Kalfa1 (about 183,000 families: a protein-sized cell's powder list);
 - a garnet, Ia-3d, a = 12.01 A, 160 atoms on the sites of the garnet type (Y
   on 24c, Al on 16a and 24d, O on 96h near (-0.03, 0.05, 0.15)), to d = 0.15 A
   at W Kalfa1 (0.209 A, which reaches it).
@@ -31,6 +33,7 @@ import tempfile
 import time
 
 WAVELENGTH = "0.7093"  # Mo Kalfa1, A
+BIG_P1 = "a 100 A P1 cell, 1,000 atoms, 2theta <= 40 deg at Cu Kalfa1"
 
 
 def cif_header(name, a, b, c, alpha, beta, gamma, group):
@@ -46,9 +49,9 @@ def write(path, lines):
         f.write("\n".join(lines) + "\n")
 
 
-def triclinic(path, atoms, one_b):
+def triclinic(path, atoms, one_b, cell=(21.3, 23.7, 25.2, 80.5, 96.1, 103.4)):
     rng = random.Random(20261222)
-    lines = cif_header("p1", 21.3, 23.7, 25.2, 80.5, 96.1, 103.4, "P 1")
+    lines = cif_header("p1", *cell, "P 1")
     for i in range(atoms):
         element = rng.choice(["C", "N", "O", "S"])
         x, y, z, b = rng.random(), rng.random(), rng.random(), rng.uniform(1, 4)
@@ -106,9 +109,11 @@ def main():
         cells = {
             "P1, a B per atom": (os.path.join(work, "p1.cif"), "0.5", "Mo-Kalfa1"),
             "P1, one B": (os.path.join(work, "p1_one_b.cif"), "0.5", "Mo-Kalfa1"),
+            BIG_P1: (os.path.join(work, "p1_100.cif"), "2theta<=40", "Cu-Kalfa1"),
         }
         triclinic(cells["P1, a B per atom"][0], 1000, False)
         triclinic(cells["P1, one B"][0], 1000, True)
+        triclinic(cells[BIG_P1][0], 1000, False, (100, 100, 100, 90, 90, 90))
         if not options.quick:
             cells["Fm-3m, a = 48.6 A, 9,600 atoms"] = (os.path.join(work, "fm3m.cif"), "0.5",
                                                        "Mo-Kalfa1")
@@ -121,14 +126,16 @@ def main():
             garnet(cells["garnet, Ia-3d, a = 12.01 A"][0])
         times = {name: [] for name in cells}
         peaks = {name: [] for name in cells}
-        polar = {name: [] for name in cells if name.startswith("P1")}
+        polar = {name: [] for name in cells if name.startswith("P1,")}
         families = {}
         outputs = {name: os.path.join(work, f"list{i}.csv") for i, name in enumerate(cells)}
         for _ in range(options.runs + 1):  # the first round warms the caches
             for name, (cif, d_min, line) in cells.items():
+                limit = (["--two-theta-max", d_min.split("<=")[1]] if "<=" in d_min
+                         else ["--d-min", d_min])
                 with open(outputs[name], "wb") as out:
                     seconds, mb = run([peak, program, "list", "--cif", cif, "--line", line,
-                                       "--d-min", d_min, "--format", "csv"], out)
+                                       *limit, "--format", "csv"], out)
                 times[name].append(seconds)
                 peaks[name].append(mb)
                 if name in polar:
@@ -140,7 +147,7 @@ def main():
                 families[name] = sum(1 for _ in f) - 1
         gemmi = {}
         for name in cells:
-            if name not in polar:
+            if name not in polar and name != BIG_P1:
                 reference = subprocess.run(
                     ["/usr/bin/python3", os.path.join(here, "gemmi_reference.py"), cells[name][0],
                      outputs[name]], check=True, capture_output=True, text=True).stdout

@@ -5,6 +5,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include <CLI/CLI.hpp>
 
@@ -49,6 +50,10 @@ struct CommandContext {
     // A failure that came after some results: the framework writes the results
     // first, then reports it (status 1). Null when the caller takes none.
     std::optional<Failure>* failureAfterResults = nullptr;
+    // What a command says besides its results, as a limit it raised: the
+    // framework writes each after them on standard error ("xtalyx NAME: note:
+    // ..."); the status stays. Null when the caller takes none.
+    std::vector<std::string>* notices = nullptr;
 };
 
 // The whole standard output of a run, or why there is none. Subcommands

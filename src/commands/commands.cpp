@@ -230,15 +230,19 @@ int runCommand(int argc, char** argv, const DataPaths& data) {
     }
     std::optional<PlotRequest> plot;
     std::optional<Failure> lateFailure;
+    std::vector<std::string> notices;
     const CommandResult result =
         run(CommandContext{paths.atomData, paths.crystalLibrary, paths.attenuation, paths.materials,
-                           &plot, &lateFailure});
+                           &plot, &lateFailure, &notices});
     if (!result) {
         return report(name, result.error());
     }
     const int status = writeResults(name, *result);
     if (status != 0) {
         return status;
+    }
+    for (const std::string& notice : notices) {
+        std::fprintf(stderr, "xtalyx %s: note: %s\n", name.c_str(), notice.c_str());
     }
     if (lateFailure) {
         return report(name, *lateFailure);

@@ -171,9 +171,10 @@ std::string joined(const std::vector<std::string>& parts) {
     return text;
 }
 
-// The row of one reflection; quantities that do not exist stay empty.
+// The row of one reflection; quantities that do not exist stay empty (mu total
+// null beyond the attenuation data).
 std::vector<Value> rowOf(const ReflectionReport& r, const CrystalCut& cut, double energy,
-                         bool hexagonal, const ScatteringCrystal& crystal, const Value& muTotal) {
+                         bool hexagonal, const ScatteringCrystal& crystal, const double* muTotal) {
     std::vector<Value> row;
     addIndexValues(row, r.hkl, hexagonal);
     row.push_back(energy);
@@ -203,7 +204,7 @@ std::vector<Value> rowOf(const ReflectionReport& r, const CrystalCut& cut, doubl
         row.push_back(b.chi.chi0.imag());
         row.push_back(std::abs(b.chi.chih));
         addTwoBeamValues(row, b);
-        row.push_back(muTotal);
+        row.push_back(muTotal ? Value(*muTotal) : Value());
         const std::vector<std::string> more = twoBeamNotes(b);
         notes.insert(notes.end(), more.begin(), more.end());
     } else {
@@ -219,6 +220,34 @@ std::string planeText(const Miller& m) {
 
 // The allowed reflections the wavelength reaches with theta_B up to
 // `thetaMax`, one a family, by decreasing spacing.
+// Each reflection of --all is a whole two-beam report (a fraction of a
+// millisecond): beyond this many rows the run would take minutes.
+constexpr double MOST_ALL_ROWS = 20000;
+
+// A usage error when --all would make more than MOST_ALL_ROWS rows, estimated
+// from the count of reciprocal lattice points within reach at each wavelength
+// (4 pi / 3 V / d^3) over the Laue group's order and the centring's translations.
+std::optional<Failure> checkAllRows(const Crystal& crystal, const std::vector<Radiation>& radiation,
+                                    double thetaMax) {
+    // Of the families, a lattice centring leaves one in as many as it has translations.
+    const SpaceGroup& group = crystal.structure->spaceGroup;
+    const double order = static_cast<double>(laueOrder(indexRotations(group))) *
+                         static_cast<double>(std::max<std::size_t>(group.centring.size(), 1));
+    double rows = 0;
+    for (const Radiation& r : radiation) {
+        const double dMin = r.wavelength / (2 * std::sin(thetaMax));
+        rows += reflectionWork(crystal.cell, sinThetaOverLambda(dMin)).reflections / order;
+    }
+    if (rows <= MOST_ALL_ROWS) {
+        return std::nullopt;
+    }
+    return usageError(fmt::format(
+        "--all reaches {} reflections: expected at most {:g}, with a smaller --theta-max, "
+        "fewer energies or a longer wavelength",
+        std::isfinite(rows) ? fmt::format("about {:.3g}", rows) : std::string("endless"),
+        MOST_ALL_ROWS));
+}
+
 std::vector<Miller> reachable(const ScatteringCrystal& crystal, double thetaMax) {
     const double dMin = crystal.wavelength / (2 * std::sin(thetaMax));
     std::vector<ReflectionFamily> families = reflectionFamilies(
@@ -276,6 +305,12 @@ CommandResult runReflect(const ReflectOptions& o, const CommonInputs& inputs,
     if (!parsed) {
         return CommandResult::failure(parsed.error());
     }
+    if (o.all) {
+        if (const std::optional<Failure> tooMany =
+                checkAllRows(crystal, radiation, thetaMax * DEG_TO_RAD)) {
+            return CommandResult::failure(*tooMany);
+        }
+    }
     // The data file is read once; each wavelength takes its f', f'' from the records.
     const Outcome<ScatteringCrystal> prepared =
         prepareCrystal(*crystal.structure, context.atomDataPath, radiation.front().wavelength);
@@ -300,7 +335,8 @@ CommandResult runReflect(const ReflectOptions& o, const CommonInputs& inputs,
         if (!total) {
             return CommandResult::failure(total.error());
         }
-        const Value muTotal = *total ? Value((*total)->totalCoefficient) : Value();
+        // None beyond the attenuation data's energies.
+        const double* muTotal = *total ? &(*total)->totalCoefficient : nullptr;
         const std::vector<Miller> planes =
             o.all ? reachable(scattering, thetaMax * DEG_TO_RAD) : *parsed;
         for (const Miller& m : planes) {

@@ -1,7 +1,10 @@
 #include "diffraction/reflections.h"
 
+#include "units/units.h"
+
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <tuple>
 
 namespace xtalyx {
@@ -40,20 +43,48 @@ bool before(const ReflectionEntry& p, const ReflectionEntry& q) {
     return keyOf(p.hkl) < keyOf(q.hkl);
 }
 
+// The largest |h|, |k|, |l| with s <= maxS: |H| = 1/d <= 2 maxS, and the
+// largest |h| on that sphere is 2 maxS times the length of the direct axis a.
+// False for no reflection or a reach beyond MOST_INDEX_REACH, which is
+// refused before the conversion to an integer.
+bool indexReach(const Cell& cell, double maxS, int64_t reach[3]) {
+    if (!(maxS > 0) || !std::isfinite(maxS)) {
+        return false;
+    }
+    for (int i = 0; i < 3; ++i) {
+        const double x = std::floor(2 * maxS * std::sqrt(cell.directMetric.at(i, i)) + 1e-9);
+        if (!(x >= 0 && x <= MOST_INDEX_REACH)) {
+            return false;
+        }
+        reach[i] = static_cast<int64_t>(x);
+    }
+    return true;
+}
+
 } // namespace
+
+ReflectionWork reflectionWork(const Cell& cell, double maxS) {
+    const double infinite = std::numeric_limits<double>::infinity();
+    if (!(maxS > 0) || !std::isfinite(maxS)) {
+        return {};
+    }
+    int64_t reach[3];
+    if (!indexReach(cell, maxS, reach)) {
+        return {infinite, infinite};
+    }
+    const double radius = 2 * maxS;
+    double box = 1;
+    for (int64_t r : reach) {
+        box *= 2 * static_cast<double>(r) + 1;
+    }
+    return {4 * PI / 3 * radius * radius * radius * cell.volume, box};
+}
 
 std::vector<ReflectionEntry> reflectionsWithin(const Cell& cell, double maxS) {
     std::vector<ReflectionEntry> out;
-    if (!(maxS > 0) || !std::isfinite(maxS)) {
-        return out;
-    }
-    // |H| = 1/d <= 2 maxS; the largest |h| on that sphere is 2 maxS times the
-    // length of the direct axis a (inverse of the reciprocal metric).
-    const double radius = 2 * maxS;
     int64_t reach[3];
-    for (int i = 0; i < 3; ++i) {
-        reach[i] =
-            static_cast<int64_t>(std::floor(radius * std::sqrt(cell.directMetric.at(i, i)) + 1e-9));
+    if (!indexReach(cell, maxS, reach)) {
+        return out;
     }
     const Mat33& g = cell.reciprocalMetric;
     for (int64_t h = -reach[0]; h <= reach[0]; ++h) {
@@ -124,16 +155,11 @@ double squaredInverseSpacing(const Mat33& g, const Miller& m) {
 std::vector<ReflectionFamily> reflectionFamilies(const Cell& cell, double maxS,
                                                  const std::vector<IndexRotation>& rotations) {
     std::vector<ReflectionFamily> families;
-    if (!(maxS > 0) || !std::isfinite(maxS)) {
+    int64_t reach[3];
+    if (!indexReach(cell, maxS, reach)) {
         return families;
     }
     const std::vector<IndexRotation> laue = laueGroup(rotations);
-    const double radius = 2 * maxS;
-    int64_t reach[3];
-    for (int i = 0; i < 3; ++i) {
-        reach[i] =
-            static_cast<int64_t>(std::floor(radius * std::sqrt(cell.directMetric.at(i, i)) + 1e-9));
-    }
     const Mat33& g = cell.reciprocalMetric;
     // A representative has the fewest negative indices of its family, and the
     // family holds -h: at most one index is negative; where the group turns
@@ -261,6 +287,10 @@ std::vector<PowderLine> powderPattern(const std::vector<ReflectionFamily>& famil
         line.intensity = strongest > 0 ? 100 * line.absolute / strongest : 0;
     }
     return lines;
+}
+
+int laueOrder(const std::vector<IndexRotation>& rotations) {
+    return static_cast<int>(laueGroup(rotations).size());
 }
 
 } // namespace xtalyx

@@ -22,10 +22,27 @@ struct ReflectionEntry {
     double s = 0; // sin(theta) / lambda = 1 / (2d), 1/Angstrom
 };
 
+// The work of the reflections with s <= maxS, for a caller to weigh before
+// it asks for them: about 4 pi / 3 (2 maxS)^3 V reflections lie in the
+// sphere (V the cell's volume, 1/V the reciprocal lattice's density), and the
+// search walks the index box |h| <= 2 maxS a, |k| <= 2 maxS b, |l| <= 2 maxS c.
+// Both infinite where an index would reach beyond MOST_INDEX_REACH, where no
+// search begins.
+struct ReflectionWork {
+    double reflections = 0;
+    double box = 0; // index triples walked
+};
+constexpr double MOST_INDEX_REACH = 1e6;
+ReflectionWork reflectionWork(const Cell& cell, double maxS);
+
+// The order of the Laue group the rotations and the inversion make: a
+// family's largest multiplicity.
+int laueOrder(const std::vector<IndexRotation>& rotations);
+
 // Every (h k l) other than (0 0 0) with s <= maxS (1/Angstrom), ordered by
 // s, then h, k, l. Bounds from the metric: |h| <= 2 maxS a, with a the
 // length of the first axis (the square root of the inverse reciprocal
-// metric's first entry), and so on.
+// metric's first entry), and so on; nothing beyond MOST_INDEX_REACH.
 std::vector<ReflectionEntry> reflectionsWithin(const Cell& cell, double maxS);
 
 // A family: the orbit of a reflection under the rotations and, Friedel pairs

@@ -24,8 +24,9 @@ import math
 import os
 import sys
 
-HC = 12398.419843320026  # eV A, CODATA 2018: the constant of the commands and of -x
-R_E = 2.817938e-5  # A, the program's value
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+from reference import HC, R_E  # noqa: E402
+
 ARCSEC = 648000 / math.pi
 A_PO = 3.359
 F_PO = 84.0

@@ -16,36 +16,25 @@
 The program lies beside its atomic data file (the build directory).
 """
 import csv
+import functools
 import io
 import json
 import math
 import os
 import re
-import subprocess
 import sys
-import tempfile
 from decimal import Decimal
 
 import gemmi
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+from reference import (CU_KALFA1, HC, HC_DIALOGUE, Checks,  # noqa: E402
+                       run as run_program)
+
 PROGRAM = os.path.abspath(sys.argv[1])
-HC = 12398.419843320026  # eV A, CODATA 2018: the constant of the commands and of -x
-CU_KALFA1 = 1.540562     # A, International Tables Vol. C Table 4.2.2.1
-failures = []
-checks = [0]
-
-
-def check(condition, what):
-    checks[0] += 1
-    if not condition:
-        failures.append(what)
-        print("FAILED:", what)
-
-
-def run(*args, stdin=None, stdout=subprocess.PIPE):
-    with tempfile.TemporaryDirectory() as work:
-        return subprocess.run([PROGRAM, *args], cwd=work, input=stdin, stdout=stdout,
-                              stderr=subprocess.PIPE, text=True, timeout=60)
+check = Checks(quiet=True)
+failures = check.failures
+run = functools.partial(run_program, PROGRAM)
 
 
 def rows(*args):
@@ -197,9 +186,8 @@ def within_printed_digits(value, text):
     return abs(value - float(text)) <= 0.5 * 10.0 ** exponent * (1 + 1e-9)
 
 
-# The refraction dialogue converts energies with its own hc, 7.9 ppm above
-# CODATA 2018; the commands take CODATA.
-HC_DIALOGUE = 12398.518264025246
+# The refraction dialogue converts energies with its own hc (HC_DIALOGUE), 7.9 ppm
+# above CODATA 2018; the commands take CODATA.
 # Quantities of f' f'', which the two look up at energies 7.9 ppm apart: near
 # an edge (As K, 11.867 keV) f' moves by some thousandths of an electron.
 DISPERSION_SUMS = ("sum_f1", "sum_f2")
@@ -301,5 +289,5 @@ optics_against_refraction_dialogue()
 end_values_said()
 lines()
 help_version_and_write_errors()
-print(f"{checks[0]} checks, {len(failures)} failed")
+print(f"{check.count} checks, {len(failures)} failed")
 sys.exit(1 if failures else 0)

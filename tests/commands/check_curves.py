@@ -6,8 +6,8 @@
 - rocking: Si 004, 220 and 111 at Cu-Kalfa1 (sigma, symmetric) from the library's Si:
   peak and FWHM of the printed curve within 2 % of the Darwin-Prins formula evaluated
   here with numpy (doc/physics.md; Authier 2001 ch. 4) from chi computed here: the
-  diamond structure's eight atoms, f0 from atomsf.dat's nine coefficients read by a
-  parser of this file, f' f'' of its Cu-Kalfa1 pair, B of the library's CIF; and equal,
+  diamond structure's eight atoms, f0 from atomsf.dat's nine coefficients read by the
+  tests' own parser (tests/support/reference.py), f' f'' of its Cu-Kalfa1 pair, B of the library's CIF; and equal,
   to the curve's sampling, to what `reflect` and the -x dialogue report;
 - mirror: Si and Au at 8 keV against the Fresnel formula with Nevot-Croce roughness
   evaluated here from the delta and beta that `optics` prints (to 1e-6 absolute), with
@@ -23,11 +23,11 @@
 """
 import cmath
 import csv
+import functools
 import io
 import math
 import os
 import re
-import subprocess
 import sys
 import tempfile
 
@@ -35,51 +35,23 @@ import numpy as np
 import xraylib
 
 HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, os.path.join(HERE, "..", "support"))
+from reference import (CU_KALFA1, HC, Checks, diamond_chi, dispersion_at,  # noqa: E402
+                       half_maximum_width, read_atomsf, run as run_program)
+
 ATOMSF = os.path.join(HERE, "..", "..", "data", "atomsf.dat")
 PROGRAM = os.path.abspath(sys.argv[1])
-R_E = 2.817938e-5  # Angstrom, the program's value
-HC = 12398.419843320026  # eV A, CODATA 2018: the constant of the commands
-CU_KALFA1 = 1.540562  # Angstrom, the data file's third reference line
 SI_A = 5.431020511  # Angstrom, the library's Si (CODATA 2018)
 SI_B = 0.4632  # Angstrom^2, the library's Si (Sears & Shelley 1991)
-failures = []
-
-
-def check(condition, what):
-    print(("ok  " if condition else "BAD ") + what)
-    if not condition:
-        failures.append(what)
-
-
-def run(*args, env=None, cwd=None, stdin=None):
-    with tempfile.TemporaryDirectory() as work:
-        return subprocess.run([PROGRAM, *args], cwd=cwd or work, input=stdin, env=env,
-                              capture_output=True, text=True, timeout=60)
+check = Checks()
+failures = check.failures
+run = functools.partial(run_program, PROGRAM)
 
 
 def csv_rows(*args):
     done = run(*args, "--format", "csv")
     check(done.returncode == 0 and done.stderr == "", f"{' '.join(args)}: status 0, no message")
     return list(csv.DictReader(io.StringIO(done.stdout)))
-
-
-def read_atomsf(path):
-    """Symbol -> (coefficients, ten reference numbers, grid [(E, f', f'')]): the entries
-    word by word after the header, comment lines left out."""
-    words = []
-    with open(path, encoding="utf-8") as f:
-        for line in f:
-            if not line.startswith("#"):
-                words.extend(line.split())
-    table, i = {}, 0
-    while i < len(words):
-        symbol = words[i]
-        numbers = [float(w) for w in words[i + 2:i + 21]]
-        count = int(words[i + 21])
-        grid = [tuple(float(w) for w in words[i + 22 + 3 * k:i + 25 + 3 * k]) for k in range(count)]
-        table[symbol] = (numbers[:9], numbers[9:], grid)
-        i += 22 + 3 * count
-    return table
 
 
 ATOMS = read_atomsf(ATOMSF)
@@ -90,39 +62,13 @@ ATOMS = read_atomsf(ATOMSF)
 def measure(x, y):
     """Peak and full width at half maximum of a sampled curve, crossings interpolated."""
     i = int(np.argmax(y))
-    half = y[i] / 2
-    lo = i
-    while y[lo] >= half:
-        lo -= 1
-    hi = i
-    while y[hi] >= half:
-        hi += 1
-    x_lo = np.interp(half, [y[lo], y[lo + 1]], [x[lo], x[lo + 1]])
-    x_hi = np.interp(half, [y[hi], y[hi - 1]], [x[hi], x[hi - 1]])
-    return y[i], x_hi - x_lo
+    return y[i], half_maximum_width(x, y, i)
 
 
 def silicon_chi(hkl):
-    """chi_0, chi_h, chi_-h of diamond-structure Si at Cu-Kalfa1 (origin choice 1)."""
+    """chi_0, chi_h, chi_-h and theta_B of diamond-structure Si at Cu-Kalfa1."""
     coefficients, pairs, _ = ATOMS["SI"]
-    fp, fpp = pairs[4], pairs[5]
-    fcc = [(0, 0, 0), (0, .5, .5), (.5, 0, .5), (.5, .5, 0)]
-    sites = [np.add(t, base) for t in fcc for base in ((0, 0, 0), (.25, .25, .25))]
-    volume = SI_A ** 3
-    s = math.sqrt(sum(i * i for i in hkl)) / (2 * SI_A)
-
-    def f0(s):
-        a = coefficients
-        return sum(a[2 * i] * math.exp(-a[2 * i + 1] * s * s) for i in range(4)) + a[8]
-
-    def total(h, s, debye):
-        f = (f0(s) + fp + 1j * fpp) * debye
-        return sum(f * np.exp(2j * np.pi * np.dot(h, x)) for x in sites)
-
-    chi = lambda F: -R_E * CU_KALFA1 ** 2 * F / (math.pi * volume)
-    debye = math.exp(-SI_B * s * s)
-    return (chi(total((0, 0, 0), 0.0, 1.0)), chi(total(hkl, s, debye)),
-            chi(total(tuple(-i for i in hkl), s, debye)), math.asin(CU_KALFA1 * s))
+    return diamond_chi(coefficients, pairs[4], pairs[5], SI_A, SI_B, CU_KALFA1, hkl)
 
 
 def darwin_prins(hkl):
@@ -244,16 +190,6 @@ def mirrors():
 
 # --- f' and f'' across edges ----------------------------------------------------
 
-def interpolate(grid, energy):
-    """The data file's interpolation: f' linear in ln E, ln f'' linear in ln E."""
-    energies = [p[0] for p in grid]
-    j = int(np.searchsorted(energies, energy, side="right"))
-    a, b = grid[j - 1], grid[j]
-    t = math.log(energy / a[0]) / math.log(b[0] / a[0])
-    f2 = a[2] * (b[2] / a[2]) ** t if a[2] > 0 and b[2] > 0 else a[2] + t * (b[2] - a[2])
-    return a[1] + t * (b[1] - a[1]), f2
-
-
 def dispersion():
     shells = {"K": xraylib.K_SHELL, "L1": xraylib.L1_SHELL, "L2": xraylib.L2_SHELL,
               "L3": xraylib.L3_SHELL}
@@ -285,7 +221,7 @@ def dispersion():
                          f"{low:.0f}eV:{high:.0f}eV:7eV")
         good = len(sweep) == int((round(high) - round(low)) / 7) + 1
         for r in sweep:
-            f1, f2 = interpolate(grid, float(r["energy_eV"]))
+            f1, f2 = dispersion_at(grid, float(r["energy_eV"]))
             good &= math.isclose(float(r["f_prime"]), f1, rel_tol=1e-12, abs_tol=1e-12)
             good &= math.isclose(float(r["f_double_prime"]), f2, rel_tol=1e-12, abs_tol=1e-12)
         check(good, f"{symbol}: a 7 eV sweep interpolated as the data file says")

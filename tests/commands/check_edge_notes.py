@@ -10,11 +10,12 @@ far below).
 import json
 import os
 import re
-import subprocess
 import sys
-import tempfile
 
 HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, os.path.join(HERE, "..", "support"))
+from reference import run as run_program  # noqa: E402
+
 NOTE = "near the Ga K edge"
 
 
@@ -36,9 +37,7 @@ def main():
     failed = []
 
     def run(args, stdin=None):
-        with tempfile.TemporaryDirectory() as work:
-            done = subprocess.run([program] + args, cwd=work, input=stdin, text=True,
-                                  capture_output=True)
+        done = run_program(program, *args, stdin=stdin, timeout=None)
         if done.returncode != 0:
             failed.append(f"{' '.join(args)}: status {done.returncode}: {done.stderr}")
         return done.stdout

@@ -35,13 +35,13 @@ through their CSV outputs, against xraylib, xrayutilities and formulas evaluated
 Prints a line a check with the worst difference where there is one; fails if any fails.
 """
 import csv
+import functools
 import io
 import json
 import math
 import os
 import re
 import shutil
-import subprocess
 import sys
 import tempfile
 
@@ -50,22 +50,15 @@ import xraylib
 import xrayutilities as xu
 
 HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, os.path.join(HERE, "..", "support"))
+from reference import (HC, Checks, half_maximum_width, parabola_top,  # noqa: E402
+                       run as run_program)
+
 MATERIALS = os.path.join(HERE, "..", "..", "data", "materials.txt")
 PROGRAM = os.path.abspath(sys.argv[1])
-HC = 12398.419843320026  # eV A, CODATA 2018: the constant of the commands
-failures = []
-
-
-def check(condition, what):
-    print(("ok  " if condition else "BAD ") + what)
-    if not condition:
-        failures.append(what)
-
-
-def run(*args):
-    with tempfile.TemporaryDirectory() as work:
-        return subprocess.run([PROGRAM, *args], cwd=work, capture_output=True, text=True,
-                              timeout=60)
+check = Checks()
+failures = check.failures
+run = functools.partial(run_program, PROGRAM)
 
 
 def rows(*args):
@@ -357,19 +350,7 @@ def xu_peak(m, low, high):
     mrad = np.linspace(low, high, 20001)
     r = xu_reflectivity(m, mrad)
     i = int(np.argmax(r))
-    y0, y1, y2 = r[i - 1], r[i], r[i + 1]
-    step = mrad[1] - mrad[0]
-    top = mrad[i] + 0.5 * (y0 - y2) / (y0 - 2 * y1 + y2) * step
-    half = y1 / 2
-    lo = i
-    while r[lo] >= half:
-        lo -= 1
-    hi = i
-    while r[hi] >= half:
-        hi += 1
-    left = np.interp(half, [r[lo], r[lo + 1]], [mrad[lo], mrad[lo + 1]])
-    right = np.interp(half, [r[hi], r[hi - 1]], [mrad[hi], mrad[hi - 1]])
-    return top, y1, right - left
+    return parabola_top(mrad, r, i), r[i], half_maximum_width(mrad, r, i)
 
 
 def bragg_peaks():
@@ -420,8 +401,7 @@ def pictures():
                             (["curve", "mirror", "--stack", W_B4C, "--energy", "8keV",
                               "--peaks", "1"], ["Bragg peak 1", "reflectivity"])):
             path = os.path.join(work, "p.svg")
-            done = subprocess.run([PROGRAM, *args, "--plot", path], cwd=work,
-                                  capture_output=True, text=True, timeout=60)
+            done = run(*args, "--plot", path, cwd=work)
             with open(path, encoding="utf-8") as f:
                 svg = f.read()
             check(done.returncode == 0 and all(w in svg for w in words),

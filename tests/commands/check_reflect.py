@@ -19,8 +19,11 @@ import sys
 import tempfile
 
 HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, os.path.join(HERE, "..", "support"))
+from reference import CU_KALFA1, R_E  # noqa: E402
+
 DATA = os.path.join(HERE, "..", "dialogue", "data")
-R_E, HC, LAMBDA, A = 2.817938e-5, 12398.419843320026, 1.540562, 3.359  # hc of CODATA 2018
+A = 3.359  # Angstrom, the polonium of tests/dialogue/data
 
 
 def close(a, b, relative=1e-9):
@@ -39,8 +42,8 @@ def polonium(program, work):
     ok = done.returncode == 0 and len(rows) == 2
     for row in rows:
         d = A / math.sqrt(row["h"] ** 2 + row["k"] ** 2 + row["l"] ** 2)
-        theta = math.asin(LAMBDA / (2 * d))
-        chi = R_E * LAMBDA ** 2 * 84 / (math.pi * A ** 3)
+        theta = math.asin(CU_KALFA1 / (2 * d))
+        chi = R_E * CU_KALFA1 ** 2 * 84 / (math.pi * A ** 3)
         sin2 = math.sin(2 * theta)
         width = 2 * chi / sin2
         expected = {
@@ -48,7 +51,7 @@ def polonium(program, work):
             "chi0_re": -chi, "chih_abs": chi, "darwin_sigma_urad": width * 1e6,
             "darwin_pi_urad": abs(math.cos(2 * theta)) * width * 1e6,
             "fwhm_sigma_urad": 3 / (2 * math.sqrt(2)) * width * 1e6,
-            "extinction_sigma_um": LAMBDA * math.sin(theta) / (math.pi * chi) / 1e4,
+            "extinction_sigma_um": CU_KALFA1 * math.sin(theta) / (math.pi * chi) / 1e4,
             "shift_urad": chi / sin2 * 1e6, "peak_sigma": 1.0,
         }
         for key, value in expected.items():

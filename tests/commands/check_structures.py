@@ -30,6 +30,9 @@ import sys
 import gemmi
 from xrayutilities.materials import elements
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+from reference import CU_KALFA1, HC_DIALOGUE  # noqa: E402
+
 HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.join(HERE, "..", "..")
 DATA = os.path.join(ROOT, "tests", "structure", "data")
@@ -52,9 +55,9 @@ def dispersion():
 
 DISPERSION = dispersion()
 # The energy at which atomsf.dat's grid holds that pair with all its digits: the
-# file's own hc (12398.518264025246 eV A) over Cu-Kalfa1's 1.540562 A. The
+# file's own hc (the classic dialogue's) over Cu-Kalfa1's wavelength. The
 # commands' CODATA hc would put Cu-Kalfa1 0.07 eV lower, between grid points.
-PAIR_ENERGY = f"{12398.518264025246 / 1.540562!r}eV"
+PAIR_ENERGY = f"{HC_DIALOGUE / CU_KALFA1!r}eV"
 
 
 def reflect(cif, planes):

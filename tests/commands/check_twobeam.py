@@ -25,34 +25,27 @@ import io
 import json
 import math
 import os
-import subprocess
 import sys
-import tempfile
 
 import gemmi
 import numpy as np
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "diffraction"))
+sys.path.insert(0, os.path.join(HERE, "..", "support"))
 import two_beam_reference as ref  # noqa: E402
+from reference import HC, Checks, read_atomsf, run as run_program  # noqa: E402
 
 PROGRAM = os.path.abspath(sys.argv[1])
-ATOMS = ref.read_atomsf(os.path.join(HERE, "..", "..", "data", "atomsf.dat"))
+ATOMS = read_atomsf(os.path.join(HERE, "..", "..", "data", "atomsf.dat"))
 SI = ("Si", 5.431020511, 0.4632)  # the library's cell (CODATA 2018) and B (A^2)
 GE = ("Ge", 5.6579, 0.565)
-failures = []
-
-
-def check(condition, what):
-    print(("ok  " if condition else "BAD ") + what)
-    if not condition:
-        failures.append(what)
+check = Checks()
+failures = check.failures
 
 
 def run(*args):
-    with tempfile.TemporaryDirectory() as work:
-        done = subprocess.run([PROGRAM, *args], cwd=work, capture_output=True, text=True,
-                              timeout=120)
+    done = run_program(PROGRAM, *args, timeout=120)
     check(done.returncode == 0 and done.stderr == "",
           f"{' '.join(args)}: status 0, no message" + (f" ({done.stderr.strip()})"
                                                        if done.stderr else ""))
@@ -201,7 +194,7 @@ def backscattering():
     curve against E at 90 deg. The exact form here on fine grids."""
     d = SI[1] / math.sqrt(48)
     for theta_deg in (89.9, 89.99):
-        energy = ref.HC / (2 * d * math.sin(math.radians(theta_deg)))
+        energy = HC / (2 * d * math.sin(math.radians(theta_deg)))
         chi0, chih, chihb, theta, _ = crystal(SI, energy, (4, 4, 4))
         row = json_rows("reflect", "--crystal", "Si", "--energy", f"{energy!r}eV", "444")[0]
         offsets = np.linspace(math.radians(87) - theta, math.radians(93) - theta, 3001)
@@ -422,7 +415,7 @@ def monochromator_table():
     """reflect --all for Si at 9.7 keV: the families gemmi's space group allows with
     lambda < 2d, by decreasing d, each row as reflect gives it; weak ones marked."""
     rows = json_rows("reflect", "--crystal", "Si", "--energy", "9.7keV", "--all")
-    wavelength = ref.HC / 9700
+    wavelength = HC / 9700
     group = gemmi.SpaceGroup("F d -3 m:1")
     ops = group.operations()
     families = {}

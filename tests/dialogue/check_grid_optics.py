@@ -11,14 +11,13 @@ computed directly at the wavelength (gemmi.cromer_liberman):
 import math
 import os
 import re
-import subprocess
 import sys
-import tempfile
 
 import gemmi
 
-HC_EV_ANGSTROM = 12398.518264025246  # the refraction dialogue's constant
-R_E = 2.817938e-5  # Angstrom, the program's value
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+from reference import HC_DIALOGUE, R_E, run  # noqa: E402
+
 NUMBER = r"([-+0-9.eE]+)"
 
 CASES = [
@@ -31,7 +30,7 @@ SYMBOLS = {14: "si", 22: "ti", 8: "o"}
 
 
 def expected(wavelength, volume, atoms):
-    energy = HC_EV_ANGSTROM / wavelength
+    energy = HC_DIALOGUE / wavelength
     total = complex(0, 0)
     for z, count in atoms:
         fp, fpp = gemmi.cromer_liberman(z=z, energy=energy)
@@ -44,9 +43,8 @@ def main():
     ok = True
     for name, start, wavelength, volume, atoms in CASES:
         formula = "".join(f"{SYMBOLS[z]}\n{n}\n" for z, n in atoms)
-        with tempfile.TemporaryDirectory() as work:
-            done = subprocess.run([program, "-r"], cwd=work, capture_output=True, timeout=30,
-                                  input=(start + formula + ".\n0\n").encode())
+        done = run(program, "-r", stdin=(start + formula + ".\n0\n").encode(), text=False,
+                   timeout=30)
         found = re.findall(r"1 - refractive_index = \(" + NUMBER + "," + NUMBER + r"\)",
                            done.stdout.decode())
         if done.returncode != 0 or len(found) != 1:

@@ -24,13 +24,15 @@ import math
 import os
 import sys
 
-HC = 12398.419843320026  # eV A, CODATA 2018: the constant of the commands and of -x
-R_E = 2.817938e-5  # A, the program's value
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+from reference import CU_KALFA1, HC, R_E  # noqa: E402
+
 ARCSEC = 648000 / math.pi
 A_PO = 3.359
 F_PO = 84.0
 COMMAND = ("*** type L to choose another wavelength/energy, A for the asymmetry angle, "
            "X to exit, otherwise continue: ")
+SAVED = "Results saved in file xtalyx.dat\n" + COMMAND
 MENU = ("Crystal structure from the Library, a Cif file, or Typed in: *\n"
         "  Library     Cif         Typed:       ")
 
@@ -165,19 +167,25 @@ def include(name):
 
 LATTICE = include("po_lattice")
 PO_SITE = "   Po1       Po         0.000000   0.000000   0.000000    1.0000    0.0000"
+# The prompts of the first indices, and before them of the radiation, after a structure.
+INDICES = "@include choose\n<no newline>\n\nH K L = "
+PROMPTS = "@include wavelengths\n" + INDICES
+# Simple cubic polonium as the library and the CIF give it, then the prompts.
+PO_STRUCTURE = (LATTICE + structure_report("Po", "221 P m -3 m (Hall symbol -P 4 2 3)", PO_SITE,
+                                           1, "Po", density(1)) + PROMPTS)
+# The program as lib/xtalyx beside the polonium data file.
+ARGS = "args: -x\nargv0: lib/xtalyx\natomsf: simple.dat\n"
+LIBRARY_MENU = "@include banner\n" + MENU + "Crystals in the library:\n  Po\nCrystal: "
 
 
 def library_case():
-    cu, long = 1.540562, 8.0
-    r100, r111, far = report((1, 0, 0), cu, 1), report((1, 1, 1), cu, 1), report((1, 0, 0), long, 1)
+    r100, r111 = report((1, 0, 0), CU_KALFA1, 1), report((1, 1, 1), CU_KALFA1, 1)
+    far = report((1, 0, 0), 8.0, 1)
     out = f"""# The reflection mode with a structure from the crystal library (polonium:
 # every number by hand, see make_reflection_cases.py): two reflections, a bare
 # Return between them, a new wavelength beyond 2d, X to end; each report is
 # appended to the results file.
-args: -x
-argv0: lib/xtalyx
-atomsf: simple.dat
-crystals: library
+{ARGS}crystals: library
 --- stdin
 l
 polonium
@@ -190,17 +198,8 @@ L
 1 0 0
 x
 --- stdout
-@include banner
-{MENU}Crystals in the library:
-  Po
-Crystal: {LATTICE}""" + structure_report("Po", "221 P m -3 m (Hall symbol -P 4 2 3)", PO_SITE, 1,
-                                         "Po", density(1)) + """@include wavelengths
-@include choose
-<no newline>
-
-H K L = """ + r100 + "Results saved in file xtalyx.dat\n" + COMMAND + "\nH K L = " + r111 + \
-        "Results saved in file xtalyx.dat\n" + COMMAND + include("wavelengths") + "@include choose\n" \
-        "<no newline>\n\nH K L = " + far + "Results saved in file xtalyx.dat\n" + COMMAND + "\n<no newline>\n"
+{LIBRARY_MENU}{PO_STRUCTURE}""" + r100 + SAVED + "\nH K L = " + r111 + SAVED + \
+        include("wavelengths") + INDICES + far + SAVED + "\n<no newline>\n"
     out += "--- xtalyx.dat\n"
     for body in (r100, r111, far):
         out += record("Po", "Po", "P m -3 m", body)
@@ -208,13 +207,10 @@ H K L = """ + r100 + "Results saved in file xtalyx.dat\n" + COMMAND + "\nH K L =
 
 
 def cif_case():
-    r100 = report((1, 0, 0), 1.540562, 1)
+    r100 = report((1, 0, 0), CU_KALFA1, 1)
     return f"""# A structure from a CIF file, a name with a blank; a file that cannot be read
 # first. The input ends at the command prompt: line end, status 0.
-args: -x
-argv0: lib/xtalyx
-atomsf: simple.dat
-copy: po.cif
+{ARGS}copy: po.cif
 --- stdin
 c
 missing file.cif
@@ -223,26 +219,17 @@ Cu-Kalfa1
 1 0 0
 --- stdout
 @include banner
-{MENU}CIF file: ERROR: missing file.cif: cannot open the file. Try again: {LATTICE}""" + \
-        structure_report("Po", "221 P m -3 m (Hall symbol -P 4 2 3)", PO_SITE, 1, "Po",
-                         density(1)) + """@include wavelengths
-@include choose
-<no newline>
-
-H K L = """ + r100 + "Results saved in file xtalyx.dat\n" + COMMAND + "\n"
+{MENU}CIF file: ERROR: missing file.cif: cannot open the file. Try again: {PO_STRUCTURE}""" + \
+        r100 + SAVED + "\n"
 
 
 def typed_case():
-    cu = 1.540562
-    r100 = report((1, 0, 0), cu, 2, forbidden=True)
-    r110 = report((1, 1, 0), cu, 2)
+    r100 = report((1, 0, 0), CU_KALFA1, 2, forbidden=True)
+    r110 = report((1, 1, 0), CU_KALFA1, 2)
     return f"""# A typed structure: the lattice dialogue, a space group (an unknown one and a
 # hexagonal one that the cubic cell does not fit first), the atoms with bad
 # answers; then a reflection forbidden by the body centring and an allowed one.
-args: -x
-argv0: lib/xtalyx
-atomsf: simple.dat
---- stdin
+{ARGS}--- stdin
 q
 t
 c
@@ -277,24 +264,16 @@ Atom (element):   x =   y =   z =   occupancy = ERROR: occupancy must not exceed
 Atom (element) [type . to end]: {LATTICE}""" + \
         structure_report("typed", "229 I m -3 m (Hall symbol -I 4 2 3)",
                          PO_SITE.replace("Po1 ", "Po1 "), 2, "Po2", density(2)) + \
-        """@include wavelengths
-@include choose
-<no newline>
-
-H K L = """ + r100 + "Results saved in file xtalyx.dat\n" + COMMAND + "\nH K L = " + r110 + \
-        "Results saved in file xtalyx.dat\n" + COMMAND
+        PROMPTS + r100 + SAVED + "\nH K L = " + r110 + SAVED
 
 
 def asymmetric_case():
-    cu = 1.540562
-    symmetric, tilted = report((1, 1, 0), cu, 1), report((1, 1, 0), cu, 1, asymmetry=5)
+    symmetric = report((1, 1, 0), CU_KALFA1, 1)
+    tilted = report((1, 1, 0), CU_KALFA1, 1, asymmetry=5)
     return f"""# Bad answers at the index and asymmetry prompts and an unknown crystal name,
 # then the same reflection symmetric and with the planes 5 deg from the
 # surface: widths seen by the incident and the reflected beam.
-args: -x
-argv0: lib/xtalyx
-atomsf: simple.dat
-crystals: library
+{ARGS}crystals: library
 --- stdin
 l
 Pu
@@ -308,32 +287,20 @@ A
 1 1 0
 x
 --- stdout
-@include banner
-{MENU}Crystals in the library:
-  Po
-Crystal: ERROR: the crystal library has no 'Pu' (did you mean Po?). Try again: {LATTICE}""" + \
-        structure_report("Po", "221 P m -3 m (Hall symbol -P 4 2 3)", PO_SITE, 1, "Po",
-                         density(1)) + """@include wavelengths
-@include choose
-<no newline>
-
-H K L = ERROR: expecting three integer numbers. Try again: """ + symmetric + \
-        "Results saved in file xtalyx.dat\n" + COMMAND + \
+{LIBRARY_MENU}ERROR: the crystal library has no 'Pu' (did you mean Po?). Try again: {PO_STRUCTURE}""" + \
+        "ERROR: expecting three integer numbers. Try again: " + symmetric + SAVED + \
         "Asymmetry angle between surface and planes (deg, 0 for the symmetric case) = " \
         "ERROR: the angle must lie between -90 and 90 degrees. Try again: \nH K L = " + tilted + \
-        "Results saved in file xtalyx.dat\n" + COMMAND + "\n<no newline>\n"
+        SAVED + "\n<no newline>\n"
 
 
 def beyond_case():
-    cu = 1.540562
-    first = report((1, 0, 0), cu, 1)
-    beyond, steep = report((1, 0, 0), cu, 1, asymmetry=20), report((2, 1, 0), cu, 1, asymmetry=20)
+    first = report((1, 0, 0), CU_KALFA1, 1)
+    beyond = report((1, 0, 0), CU_KALFA1, 1, asymmetry=20)
+    steep = report((2, 1, 0), CU_KALFA1, 1, asymmetry=20)
     return f"""# Planes 20 deg from the surface: (1 0 0), theta_B 13.3 deg, has no Bragg case
 # and the report says so with its theta_B; (2 1 0), theta_B 30.9 deg, is computed.
-args: -x
-argv0: lib/xtalyx
-atomsf: simple.dat
-crystals: library
+{ARGS}crystals: library
 --- stdin
 l
 po
@@ -346,19 +313,9 @@ A
 2 1 0
 x
 --- stdout
-@include banner
-{MENU}Crystals in the library:
-  Po
-Crystal: {LATTICE}""" + \
-        structure_report("Po", "221 P m -3 m (Hall symbol -P 4 2 3)", PO_SITE, 1, "Po",
-                         density(1)) + """@include wavelengths
-@include choose
-<no newline>
-
-H K L = """ + first + "Results saved in file xtalyx.dat\n" + COMMAND + \
+{LIBRARY_MENU}{PO_STRUCTURE}""" + first + SAVED + \
         "Asymmetry angle between surface and planes (deg, 0 for the symmetric case) = " \
-        "\nH K L = " + beyond + "Results saved in file xtalyx.dat\n" + COMMAND + "\nH K L = " + \
-        steep + "Results saved in file xtalyx.dat\n" + COMMAND + "\n<no newline>\n"
+        "\nH K L = " + beyond + SAVED + "\nH K L = " + steep + SAVED + "\n<no newline>\n"
 
 
 def main():

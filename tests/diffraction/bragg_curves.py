@@ -19,6 +19,7 @@ scipy's bounded minimisation (the peak) and Brent's method (the half-maximum poi
 
     /usr/bin/python3 tests/diffraction/bragg_curves.py > tests/diffraction/bragg_curves.txt
 """
+import os
 import sys
 
 import numpy as np
@@ -28,7 +29,9 @@ from scipy import optimize
 import structure_factors as sfm
 import two_beam_reference as ref
 
-R_E = 2.817938e-5  # Angstrom, the program's value
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+from reference import R_E  # noqa: E402
+
 LAMBDA = sfm.CU_KALFA1
 
 

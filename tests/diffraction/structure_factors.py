@@ -4,8 +4,9 @@
 The atoms of the full cell come from python3-xrayutilities' materials (its space-group
 expansion of the Wyckoff positions); ZnO, which it does not ship, is built with its
 SGLattice from space group 186. f0 comes from the nine coefficients of data/atomsf.dat,
-read here by a parser of its own; f' f'' at Cu-Kalfa1 from the file's pair, at 12 keV from
-gemmi.cromer_liberman. The sum F_h = sum f exp(+2 pi i h.x) is numpy's.
+read by the tests' own parser (tests/support/reference.py); f' f'' at Cu-Kalfa1 from the
+file's pair, at 12 keV from gemmi.cromer_liberman. The sum F_h = sum f exp(+2 pi i h.x)
+is numpy's.
 
     /usr/bin/python3 tests/diffraction/structure_factors.py > tests/diffraction/structure_factors.txt
 """
@@ -17,34 +18,15 @@ import numpy as np
 import xrayutilities as xu
 
 HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, os.path.join(HERE, "..", "support"))
+from reference import CU_KALFA1, HC_DIALOGUE, read_atomsf  # noqa: E402
+
 ATOMSF = os.path.join(HERE, "..", "..", "data", "atomsf.dat")
-HC_EV_ANGSTROM = 12398.518264025246  # any constant: the file gives the wavelength
-CU_KALFA1 = 1.540562  # Angstrom, the data file's third reference line
-CU_PAIR = 2
+CU_PAIR = 2  # Cu-Kalfa1, the data file's third reference line
 
 # A fixed B (Angstrom^2) per element for the comparison.
 B = {"Si": 0.4632, "Ge": 0.566, "Ga": 0.62, "As": 0.52, "C": 0.15, "Na": 1.7, "Cl": 1.2,
      "Al": 0.3, "O": 0.5, "Zn": 0.6}
-
-
-def read_atomsf(path):
-    """Symbol (upper case) -> (nine coefficients, ten dispersion numbers).
-
-    An entry: symbol, mass, nine coefficients, ten reference-line numbers, then the
-    number n of energy-grid points and n triples (energy, f', f''), which are skipped."""
-    words = []
-    with open(path) as f:
-        for line in f:
-            if not line.startswith("#"):
-                words.extend(line.split())
-    table, i = {}, 0
-    while i < len(words):
-        symbol = words[i]
-        numbers = [float(w) for w in words[i + 2:i + 21]]
-        table[symbol] = (numbers[:9], numbers[9:])
-        count = int(words[i + 21])
-        i += 22 + 3 * count
-    return table
 
 
 def f0(coefficients, s):
@@ -119,7 +101,8 @@ def main():
     out.write("# atom TYPE-INDEX x y z occupancy B | f0 Re Im | reflection h k l s Re(Fh) Im(Fh) Re(F-h) Im(F-h)\n")
     for name, material, reflections in CRYSTALS:
         lat = material.lattice
-        for label, wavelength in (("Cu-Kalfa1", CU_KALFA1), ("12keV", HC_EV_ANGSTROM / 12000.0)):
+        # Any hc would do for 12 keV: the file gives the wavelength.
+        for label, wavelength in (("Cu-Kalfa1", CU_KALFA1), ("12keV", HC_DIALOGUE / 12000.0)):
             sf = Sum(material, label, table)
             out.write(f"crystal {name}-{label} {lat.a!r} {lat.b!r} {lat.c!r} "
                       f"{lat.alpha!r} {lat.beta!r} {lat.gamma!r}\n")

@@ -15,9 +15,15 @@ planes, the beam meeting the surface at theta - phi; b = gamma_0 / gamma_h.
 - xrayutilities' 4x4 model (simpack.DynamicalModel) with our chi put in (conjugated to its
   sign convention) and the geometry set from theta_B and phi.
 """
+import os
+import sys
+
 import mpmath
 import numpy as np
 import xrayutilities as xu
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+import reference  # noqa: E402
 
 
 # --- Geometry -------------------------------------------------------------------------
@@ -225,60 +231,13 @@ def measure(x, y):
     return y[i], x_hi - x_lo, (x_hi + x_lo) / 2
 
 
-# --- Crystals from the program's data file, read here -------------------------------------
-
-HC = 12398.419843320026  # eV A, CODATA 2018: the constant of the commands and of -x
-R_E = 2.817938e-5  # Angstrom, the program's value
-
-
-def read_atomsf(path):
-    """Symbol -> (nine coefficients, ten reference numbers, grid [(E, f', f'')])."""
-    words = []
-    with open(path, encoding="utf-8") as f:
-        for line in f:
-            if not line.startswith("#"):
-                words.extend(line.split())
-    table, i = {}, 0
-    while i < len(words):
-        numbers = [float(w) for w in words[i + 2:i + 21]]
-        count = int(words[i + 21])
-        grid = [tuple(float(w) for w in words[i + 22 + 3 * k:i + 25 + 3 * k])
-                for k in range(count)]
-        table[words[i]] = (numbers[:9], numbers[9:], grid)
-        i += 22 + 3 * count
-    return table
-
-
-def dispersion_at(grid, energy):
-    """The data file's interpolation: f' linear in ln E, ln f'' linear in ln E."""
-    energies = [p[0] for p in grid]
-    j = int(np.searchsorted(energies, energy, side="right"))
-    a, b = grid[j - 1], grid[j]
-    t = np.log(energy / a[0]) / np.log(b[0] / a[0])
-    f2 = a[2] * (b[2] / a[2]) ** t if a[2] > 0 and b[2] > 0 else a[2] + t * (b[2] - a[2])
-    return a[1] + t * (b[1] - a[1]), f2
-
+# --- Crystals from the program's data file ------------------------------------------------
 
 def diamond_chi(atoms, symbol, a, b_iso, energy, hkl):
     """chi_0, chi_h, chi_-h, theta_B and lambda of a diamond-structure crystal (origin
     choice 1) at a photon energy: f0 from the nine coefficients, f' f'' from the grid."""
     coefficients, _, grid = atoms[symbol.upper()]
-    fp, fpp = dispersion_at(grid, energy)
-    wavelength = HC / energy
-    fcc = [(0, 0, 0), (0, .5, .5), (.5, 0, .5), (.5, .5, 0)]
-    sites = [np.add(t, base) for t in fcc for base in ((0, 0, 0), (.25, .25, .25))]
-    s = np.sqrt(sum(i * i for i in hkl)) / (2 * a)
-
-    def f0(s):
-        c = coefficients
-        return sum(c[2 * i] * np.exp(-c[2 * i + 1] * s * s) for i in range(4)) + c[8]
-
-    def total(h, s, debye):
-        f = (f0(s) + fp + 1j * fpp) * debye
-        return sum(f * np.exp(2j * np.pi * np.dot(h, x)) for x in sites)
-
-    scale = -R_E * wavelength ** 2 / (np.pi * a ** 3)
-    debye = np.exp(-b_iso * s * s)
-    return (scale * total((0, 0, 0), 0.0, 1.0), scale * total(hkl, s, debye),
-            scale * total(tuple(-i for i in hkl), s, debye), np.arcsin(wavelength * s),
+    fp, fpp = reference.dispersion_at(grid, energy)
+    wavelength = reference.HC / energy
+    return (*reference.diamond_chi(coefficients, fp, fpp, a, b_iso, wavelength, hkl),
             wavelength)

@@ -27,9 +27,15 @@ Lines:
   energy ENERGY[eV] LAMBDA[A] R DELTA BETA ...  delta, beta of each material, in the
                                                order of the material lines
 """
+import os
+import sys
+
 import numpy as np
 import xraylib
 import xrayutilities as xu
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+from reference import half_maximum_width, parabola_top  # noqa: E402
 
 ENERGY = 8000.0  # eV
 # The energy scan: the rough W/B4C stack at a fixed grazing angle, through the L edges of W.
@@ -90,22 +96,9 @@ def peak(m, wavelength, d, mean_delta, order):
     inner = np.arange(1, len(r) - 1)
     local = inner[(r[inner] >= r[inner - 1]) & (r[inner] > r[inner + 1])]
     i = local[np.argmax(r[local])]
-    # Vertex of the parabola through the three samples about the maximum.
-    y0, y1, y2 = r[i - 1], r[i], r[i + 1]
-    step = alpha[1] - alpha[0]
-    offset = 0.5 * (y0 - y2) / (y0 - 2 * y1 + y2)
-    top = alpha[i] + offset * step
+    top = parabola_top(alpha, r, i)
     height = float(reflectivity(m, [top])[0])
-    half = height / 2
-    lo = i
-    while r[lo] >= half:
-        lo -= 1
-    hi = i
-    while r[hi] >= half:
-        hi += 1
-    left = np.interp(half, [r[lo], r[lo + 1]], [alpha[lo], alpha[lo + 1]])
-    right = np.interp(half, [r[hi], r[hi - 1]], [alpha[hi], alpha[hi - 1]])
-    return top, height, right - left
+    return top, height, half_maximum_width(alpha, r, i, height)
 
 
 def main():

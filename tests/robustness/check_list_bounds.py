@@ -13,26 +13,16 @@ d (count / limit)^(1/3).
 import math
 import os
 import random
-import subprocess
 import sys
 import tempfile
 
-CU_KALFA1 = 1.540562  # A, the program's emission table (Bearden 1967)
-HC = 12398.419843320026  # eV A, CODATA 2018, the commands' constant
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+from reference import CU_KALFA1, HC, Checks, run  # noqa: E402
+
 SI_A = 5.431020511  # A, the library's silicon (CODATA 2018)
 FAMILIES = 500000  # the program's limits, as its messages state them
 TERMS = 3e9
-failures = []
-
-
-def check(condition, what):
-    print(("ok  " if condition else "BAD ") + what)
-    if not condition:
-        failures.append(what)
-
-
-def run(program, *args, cwd=None):
-    return subprocess.run([program, *args], cwd=cwd, capture_output=True, text=True, timeout=240)
+check = Checks()
 
 
 def about(x):
@@ -111,8 +101,8 @@ def main():
           and f"--all reaches {about(rows)} reflections: expected at most 20000" in done.stderr,
           f"reflect --all at three energies of 100 keV: refused, {rows:.3g} rows")
 
-    if failures:
-        sys.exit(f"{len(failures)} failed")
+    if check.failures:
+        sys.exit(f"{len(check.failures)} failed")
 
 
 if __name__ == "__main__":

@@ -13,7 +13,7 @@ namespace {
 struct AngleOptions {
     CrystalOptions crystal;
     bool variants = false;
-    std::string format = "table";
+    FormatOptions format;
     std::vector<std::string> planes;
 };
 
@@ -22,7 +22,7 @@ CommandResult runAngle(const AngleOptions& o, const CommandContext& context) {
     if (!crystal) {
         return CommandResult::failure(crystal.error());
     }
-    const Outcome<OutputFormat, Failure> format = resolveFormat(o.format);
+    const Outcome<TableFormat, Failure> format = resolveFormat(o.format);
     if (!format) {
         return CommandResult::failure(format.error());
     }

@@ -17,7 +17,7 @@ struct BraggOptions {
 CommandResult runBragg(const BraggOptions& o, const CommonInputs& inputs, const CommandContext&) {
     const Crystal& crystal = inputs.crystal;
     const std::vector<Radiation>& radiation = inputs.radiation;
-    const OutputFormat format = inputs.format;
+    const TableFormat& format = inputs.format;
     if (o.planes.empty()) {
         return CommandResult::failure(
             usageError("no plane given: expected indices such as 111 or 1,1,0 after the options"));

@@ -10,8 +10,8 @@ namespace xtalyx {
 
 namespace {
 
-CommandResult runCrystals(const std::string& formatName, const CommandContext& context) {
-    const Outcome<OutputFormat, Failure> format = resolveFormat(formatName);
+CommandResult runCrystals(const FormatOptions& formatOptions, const CommandContext& context) {
+    const Outcome<TableFormat, Failure> format = resolveFormat(formatOptions);
     if (!format) {
         return CommandResult::failure(format.error());
     }
@@ -20,6 +20,10 @@ CommandResult runCrystals(const std::string& formatName, const CommandContext& c
         return CommandResult::failure(calculationError(entries.error()));
     }
     ResultTable table;
+    // The narrow table leaves the other names to --wide and CSV.
+    table.narrow = {
+        "name",      "formula",  "space_group", "space_group_number", "a_A", "b_A", "c_A",
+        "alpha_deg", "beta_deg", "gamma_deg",   "density_g_per_cm3"};
     table.columns = {{"name", "name", "", 0, true},
                      {"other_names", "other names", "", 0, true},
                      {"formula", "cell content", "", 0, true},
@@ -62,7 +66,7 @@ CommandResult runCrystals(const std::string& formatName, const CommandContext& c
 }
 
 CommandRun defineCrystals(CLI::App& app) {
-    auto format = std::make_shared<std::string>("table");
+    auto format = std::make_shared<FormatOptions>();
     addFormatOption(app, *format);
     return [format](const CommandContext& context) { return runCrystals(*format, context); };
 }

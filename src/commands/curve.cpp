@@ -17,17 +17,17 @@ void addOutputOptions(CLI::App& app, OutputOptions& options) {
     addPlotOption(app, options.plot);
 }
 
-Outcome<OutputFormat, Failure> resolveOutput(const OutputOptions& options) {
-    const Outcome<OutputFormat, Failure> format = resolveFormat(options.format);
+Outcome<TableFormat, Failure> resolveOutput(const OutputOptions& options) {
+    const Outcome<TableFormat, Failure> format = resolveFormat(options.format);
     if (format) {
         if (const std::optional<Failure> wrong = checkPlotFile(options.plot)) {
-            return Outcome<OutputFormat, Failure>::failure(*wrong);
+            return Outcome<TableFormat, Failure>::failure(*wrong);
         }
     }
     return format;
 }
 
-CommandResult withPlot(std::string text, const OutputOptions& options, PlotFigure figure,
+CommandResult withPlot(CommandResult text, const OutputOptions& options, PlotFigure figure,
                        const CommandContext& context) {
     return withPlot(std::move(text), options.plot, std::move(figure), context);
 }

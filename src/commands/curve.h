@@ -14,13 +14,13 @@ namespace xtalyx {
 
 // --format and --plot.
 struct OutputOptions {
-    std::string format = "table";
+    FormatOptions format;
     std::string plot; // --plot FILE.svg|.png|.pdf or -
 };
 void addOutputOptions(CLI::App& app, OutputOptions& options);
 // The format, and the plot file's suffix checked before anything is computed.
-Outcome<OutputFormat, Failure> resolveOutput(const OutputOptions& options);
-CommandResult withPlot(std::string text, const OutputOptions& options, PlotFigure figure,
+Outcome<TableFormat, Failure> resolveOutput(const OutputOptions& options);
+CommandResult withPlot(CommandResult text, const OutputOptions& options, PlotFigure figure,
                        const CommandContext& context);
 
 // The curves are taken at one wavelength.

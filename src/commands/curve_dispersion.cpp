@@ -116,7 +116,7 @@ void addNote(Value& note, const std::string& text) {
 }
 
 CommandResult runDispersion(const DispersionOptions& o, const CommandContext& context) {
-    const Outcome<OutputFormat, Failure> format = resolveOutput(o.output);
+    const Outcome<TableFormat, Failure> format = resolveOutput(o.output);
     if (!format) {
         return CommandResult::failure(format.error());
     }

@@ -35,7 +35,7 @@ CommandResult runMirror(const MirrorOptions& o, const CommandContext& context) {
         return runMirrorScan(
             o.scans, {o.crystal, o.content, o.radiation, o.angles, o.roughness, o.output}, context);
     }
-    const Outcome<OutputFormat, Failure> format = resolveOutput(o.output);
+    const Outcome<TableFormat, Failure> format = resolveOutput(o.output);
     if (!format) {
         return CommandResult::failure(format.error());
     }

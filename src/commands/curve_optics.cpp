@@ -21,7 +21,7 @@ struct OpticsCurveOptions {
 };
 
 CommandResult runOpticsCurve(const OpticsCurveOptions& o, const CommandContext& context) {
-    const Outcome<OutputFormat, Failure> format = resolveOutput(o.output);
+    const Outcome<TableFormat, Failure> format = resolveOutput(o.output);
     if (!format) {
         return CommandResult::failure(format.error());
     }

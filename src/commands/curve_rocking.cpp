@@ -68,7 +68,7 @@ std::string cutText(const CrystalCut& cut, double asymmetryDegrees) {
 }
 
 CommandResult runRocking(const RockingOptions& o, const CommandContext& context) {
-    const Outcome<OutputFormat, Failure> format = resolveOutput(o.output);
+    const Outcome<TableFormat, Failure> format = resolveOutput(o.output);
     if (!format) {
         return CommandResult::failure(format.error());
     }
@@ -194,6 +194,13 @@ CommandResult runRocking(const RockingOptions& o, const CommandContext& context)
     }
     if (!note.empty()) {
         table.columns.push_back({"note", "note", "", 0, true});
+    }
+    if (plate) {
+        // The narrow table of a plate: its transmission unpolarised (and for P)
+        // only; of an energy scan the offset, not the energy.
+        table.narrow = {
+            "energy_offset_meV", "offset_urad", "R_sigma", "R_pi", "R_unpolarised", "R_beam",
+            "T_unpolarised",     "T_beam",      "note"};
     }
     PlotSeries sigma{"σ", {}, curve.sigma}, pi{"π", {}, curve.pi};
     PlotSeries unpolarised{"unpolarised", {}, curve.unpolarised};

@@ -76,7 +76,7 @@ void commonSpan(const AttenuationTable& table, const std::vector<NamedFoil>& foi
 }
 
 CommandResult runFilter(const FilterOptions& o, const CommandContext& context) {
-    const Outcome<OutputFormat, Failure> format = resolveOutput(o.output);
+    const Outcome<TableFormat, Failure> format = resolveOutput(o.output);
     if (!format) {
         return CommandResult::failure(format.error());
     }
@@ -144,11 +144,14 @@ CommandResult runFilter(const FilterOptions& o, const CommandContext& context) {
                      {"absorbed", "absorbed", "", 6},
                      {"scattered", "scattered", "", 6}};
     const bool each = foils.size() > 1;
+    // The narrow table: the stack's fractions and each foil's transmission.
+    table.narrow = {"wavelength_A", "energy_eV", "transmission", "absorbed", "scattered"};
     if (each) {
         for (std::size_t i = 0; i < foils.size(); ++i) {
             const std::string n = std::to_string(i + 1);
             table.columns.push_back({"transmission_" + n, "T " + foils[i].label, "", 6});
             table.columns.push_back({"absorbed_" + n, "absorbed " + foils[i].label, "", 6});
+            table.narrow.push_back("transmission_" + n);
         }
     }
     PlotSeries transmitted{"transmitted", {}, {}}, absorbed{"photoabsorbed", {}, {}};

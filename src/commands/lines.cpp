@@ -10,8 +10,8 @@ namespace xtalyx {
 
 namespace {
 
-CommandResult runLines(const std::string& formatName) {
-    const Outcome<OutputFormat, Failure> format = resolveFormat(formatName);
+CommandResult runLines(const FormatOptions& formatOptions) {
+    const Outcome<TableFormat, Failure> format = resolveFormat(formatOptions);
     if (!format) {
         return CommandResult::failure(format.error());
     }
@@ -28,7 +28,7 @@ CommandResult runLines(const std::string& formatName) {
 }
 
 CommandRun defineLines(CLI::App& app) {
-    auto format = std::make_shared<std::string>("table");
+    auto format = std::make_shared<FormatOptions>();
     addFormatOption(app, *format);
     return [format](const CommandContext&) { return runLines(*format); };
 }

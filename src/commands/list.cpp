@@ -95,7 +95,7 @@ CommandResult runList(const ListOptions& o, const CommonInputs& inputs,
                       const CommandContext& context) {
     const Crystal& crystal = inputs.crystal;
     const std::vector<Radiation>& radiation = inputs.radiation;
-    const OutputFormat format = inputs.format;
+    const TableFormat& format = inputs.format;
     if (const std::optional<Failure> wrong = checkPlotFile(o.plot)) {
         return CommandResult::failure(*wrong);
     }

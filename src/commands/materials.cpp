@@ -9,8 +9,8 @@ namespace xtalyx {
 
 namespace {
 
-CommandResult runMaterials(const std::string& formatName, const CommandContext& context) {
-    const Outcome<OutputFormat, Failure> format = resolveFormat(formatName);
+CommandResult runMaterials(const FormatOptions& formatOptions, const CommandContext& context) {
+    const Outcome<TableFormat, Failure> format = resolveFormat(formatOptions);
     if (!format) {
         return CommandResult::failure(format.error());
     }
@@ -19,6 +19,9 @@ CommandResult runMaterials(const std::string& formatName, const CommandContext& 
         return CommandResult::failure(library.error());
     }
     ResultTable table;
+    // The narrow table leaves the other names and the long source of each
+    // density to --wide and CSV.
+    table.narrow = {"name", "formula", "density_g_per_cm3"};
     // Other names blank-separated, as `crystals` lists them.
     table.columns = {{"name", "name", "", 0, true},
                      {"other_names", "other names", "", 0, true},
@@ -36,7 +39,7 @@ CommandResult runMaterials(const std::string& formatName, const CommandContext& 
 }
 
 CommandRun defineMaterials(CLI::App& app) {
-    auto format = std::make_shared<std::string>("table");
+    auto format = std::make_shared<FormatOptions>();
     addFormatOption(app, *format);
     return [format](const CommandContext& context) { return runMaterials(*format, context); };
 }

@@ -250,8 +250,8 @@ PlotFigure reflectivityFigure(std::string title, bool energy) {
 
 // A single surface of a crystal or a material against the energy.
 CommandResult surfaceEnergyScan(const Medium& medium, const std::vector<Radiation>& radiation,
-                                const Scan& scan, OutputFormat format, const OutputOptions& output,
-                                const CommandContext& context) {
+                                const Scan& scan, const TableFormat& format,
+                                const OutputOptions& output, const CommandContext& context) {
     const double alpha = scan.angleMrad / MILLIRADIAN_PER_RADIAN;
     const std::string roughnessText = fmt::format("roughness {:.6g} A", scan.roughness);
     PlotSeries flat{"smooth surface", {}, {}};
@@ -364,7 +364,7 @@ Outcome<ResultTable, Failure> peakTable(const StackMedia& s, const std::vector<C
 
 CommandResult stackScan(const StackMedia& s, const std::vector<Radiation>& radiation,
                         const Scan& scan, const std::string& stackText,
-                        const std::string& peaksText, OutputFormat format,
+                        const std::string& peaksText, const TableFormat& format,
                         const OutputOptions& output, const CommandContext& context) {
     ResultTable table;
     PlotSeries curve{"Parratt, Névot–Croce roughness", {}, {}};
@@ -461,7 +461,7 @@ bool isMirrorScan(const MirrorScanOptions& o) {
 
 CommandResult runMirrorScan(const MirrorScanOptions& s, const MirrorInputs& in,
                             const CommandContext& context) {
-    const Outcome<OutputFormat, Failure> format = resolveOutput(in.output);
+    const Outcome<TableFormat, Failure> format = resolveOutput(in.output);
     if (!format) {
         return CommandResult::failure(format.error());
     }

@@ -19,7 +19,7 @@ struct OpticsOptions {
     ContentOptions content;
     MaterialOptions material;
     RadiationOptions radiation;
-    std::string format = "table";
+    FormatOptions format;
 };
 
 CommandResult runOptics(const OpticsOptions& o, const CommandContext& context) {
@@ -28,7 +28,7 @@ CommandResult runOptics(const OpticsOptions& o, const CommandContext& context) {
     if (!inputs) {
         return CommandResult::failure(inputs.error());
     }
-    const Outcome<OutputFormat, Failure> format = resolveFormat(o.format);
+    const Outcome<TableFormat, Failure> format = resolveFormat(o.format);
     if (!format) {
         return CommandResult::failure(format.error());
     }
@@ -57,6 +57,10 @@ CommandResult runOptics(const OpticsOptions& o, const CommandContext& context) {
                      {"mu_total_per_cm", "mu total", "1/cm", 6},
                      {"attenuation_length_um", "1/mu total", "um", 6},
                      {"note", "note", "", 0, true}};
+    table.narrow = {
+        "wavelength_A", "energy_eV",          "density_g_per_cm3",    "delta",
+        "beta",         "critical_angle_deg", "absorption_length_um", "attenuation_length_um",
+        "note"};
     for (const Radiation& r : inputs->radiation) {
         MediumAt at = mediumAt(inputs->medium, r);
         const CellSums& sums = at.sums;

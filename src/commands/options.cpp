@@ -559,20 +559,59 @@ void addIndexValues(std::vector<Value>& row, const Miller& m, bool hexagonal) {
 
 // --- Output ----------------------------------------------------------------
 
-void addFormatOption(CLI::App& app, std::string& format) {
-    app.add_option("--format", format,
+void addFormatOption(CLI::App& app, FormatOptions& options) {
+    app.add_option("--format", options.format,
                    "Output: table (default; aligned, units under the headings), csv (a header "
                    "row of names with units) or json (objects with the same names)")
         ->type_name("FORMAT");
+    app.add_option("--columns", options.columns,
+                   "The columns to show, in this order, by their CSV names (the header of "
+                   "--format csv), comma-separated: d_A,two_theta_deg; in every format")
+        ->type_name("NAMES");
+    app.add_flag("--wide", options.wide,
+                 "Every column in the table (by default a wide table shows the columns most "
+                 "asked for, to fit 100 characters; CSV and JSON always hold all)");
 }
 
-Outcome<OutputFormat, Failure> resolveFormat(const std::string& format) {
-    OutputFormat f = OutputFormat::Table;
-    if (!outputFormatFromName(format, f)) {
-        return Outcome<OutputFormat, Failure>::failure(
-            usageError(quoted("--format", format) + ": expected table, csv or json"));
+Outcome<TableFormat, Failure> resolveFormat(const FormatOptions& options) {
+    using Result = Outcome<TableFormat, Failure>;
+    TableFormat f;
+    if (!outputFormatFromName(options.format, f.format)) {
+        return Result::failure(
+            usageError(quoted("--format", options.format) + ": expected table, csv or json"));
     }
+    if (!options.columns.empty()) {
+        for (const std::string& part : split(options.columns, ',')) {
+            const std::string key = trimmed(part);
+            if (key.empty()) {
+                return Result::failure(usageError(
+                    quoted("--columns", options.columns) +
+                    ": expected column names separated by commas, as in d_A,two_theta_deg"));
+            }
+            f.columns.push_back(key);
+        }
+        if (options.wide) {
+            return Result::failure(
+                usageError("--columns and --wide each choose the columns: expected one of them"));
+        }
+    }
+    f.wide = options.wide;
     return f;
+}
+
+CommandResult renderTable(ResultTable table, const TableFormat& format) {
+    if (const std::optional<std::string> unknown = keepShownColumns(table, format)) {
+        std::string keys;
+        std::vector<std::string> names;
+        for (const Column& c : table.columns) {
+            keys += (keys.empty() ? "" : ", ") + c.key;
+            names.push_back(c.key);
+        }
+        return CommandResult::failure(usageError("--columns: '" + *unknown + "' is no column here" +
+                                                 didYouMean(*unknown, names) +
+                                                 ": expected some of " + keys));
+    }
+    return renderTable(table, format.format);
 }
 
 // --- Pictures --------------------------------------------------------------
@@ -633,9 +672,9 @@ std::optional<Failure> checkPlotFile(const std::string& plot) {
                             "for a text plot");
 }
 
-CommandResult withPlot(std::string text, const std::string& plot, PlotFigure figure,
+CommandResult withPlot(CommandResult text, const std::string& plot, PlotFigure figure,
                        const CommandContext& context) {
-    if (!plot.empty() && context.plot != nullptr) {
+    if (text && !plot.empty() && context.plot != nullptr) {
         *context.plot = PlotRequest{std::move(figure), plot};
     }
     return text;
@@ -658,7 +697,7 @@ Outcome<CommonInputs, Failure> resolveCommon(const CommonOptions& options,
     if (!r) {
         return Result::failure(r.error());
     }
-    const Outcome<OutputFormat, Failure> f = resolveFormat(options.format);
+    const Outcome<TableFormat, Failure> f = resolveFormat(options.format);
     if (!f) {
         return Result::failure(f.error());
     }

@@ -103,8 +103,17 @@ void addIndexValues(std::vector<Value>& row, const Miller& m, bool hexagonal);
 
 // --- Output ----------------------------------------------------------------
 
-void addFormatOption(CLI::App& app, std::string& format);
-Outcome<OutputFormat, Failure> resolveFormat(const std::string& format);
+// --format, --columns and --wide.
+struct FormatOptions {
+    std::string format = "table";
+    std::string columns; // comma-separated keys
+    bool wide = false;
+};
+void addFormatOption(CLI::App& app, FormatOptions& options);
+Outcome<TableFormat, Failure> resolveFormat(const FormatOptions& options);
+// The table in the format with the columns it shows (table.h); a --columns
+// key the table lacks is a usage error that lists the keys it has.
+CommandResult renderTable(ResultTable table, const TableFormat& format);
 
 // --- Pictures --------------------------------------------------------------
 
@@ -119,7 +128,7 @@ Outcome<PlotLayout, Failure> resolvePlotLayout(const CLI::App& app);
 std::optional<Failure> checkPlotFile(const std::string& plot);
 // The command's text, with the picture left for the framework to draw after
 // it when --plot was given.
-CommandResult withPlot(std::string text, const std::string& plot, PlotFigure figure,
+CommandResult withPlot(CommandResult text, const std::string& plot, PlotFigure figure,
                        const CommandContext& context);
 
 // --- What most commands read first -----------------------------------------
@@ -128,7 +137,7 @@ CommandResult withPlot(std::string text, const std::string& plot, PlotFigure fig
 struct CommonOptions {
     CrystalOptions crystal;
     RadiationOptions radiation;
-    std::string format = "table";
+    FormatOptions format;
 };
 void addCommonOptions(CLI::App& app, CommonOptions& options);
 
@@ -136,7 +145,7 @@ void addCommonOptions(CLI::App& app, CommonOptions& options);
 struct CommonInputs {
     Crystal crystal;
     std::vector<Radiation> radiation;
-    OutputFormat format = OutputFormat::Table;
+    TableFormat format;
 };
 Outcome<CommonInputs, Failure> resolveCommon(const CommonOptions& options,
                                              const CommandContext& context);

@@ -270,7 +270,7 @@ CommandResult runReflect(const ReflectOptions& o, const CommonInputs& inputs,
                          const CommandContext& context) {
     const Crystal& crystal = inputs.crystal;
     const std::vector<Radiation>& radiation = inputs.radiation;
-    const OutputFormat format = inputs.format;
+    const TableFormat& format = inputs.format;
     if (!crystal.structure) {
         return CommandResult::failure(usageError(
             "a bare cell has no structure factors: expected --crystal NAME or --cif FILE"));
@@ -323,6 +323,21 @@ CommandResult runReflect(const ReflectOptions& o, const CommonInputs& inputs,
     }
     ResultTable table;
     addColumns(table, hexagonal);
+    // The narrow table: where the reflection is, how strong, and sigma's widths.
+    table.narrow = {"h",
+                    "k",
+                    "i",
+                    "l",
+                    "energy_eV",
+                    "d_A",
+                    "theta_deg",
+                    "F_abs",
+                    "darwin_incidence_sigma_urad",
+                    "fwhm_sigma_urad",
+                    "peak_sigma",
+                    "integrated_sigma_urad",
+                    "shift_urad",
+                    "note"};
     // Reflections whose Bragg angle cannot have the cut asked for: a note
     // each; the run fails only when every reflection is one.
     int computed = 0;

@@ -407,6 +407,50 @@ bool outputFormatFromName(const std::string& name, OutputFormat& format) {
     return true;
 }
 
+std::optional<std::string> keepShownColumns(ResultTable& table, const TableFormat& format) {
+    std::vector<std::size_t> kept;
+    const auto indexOf = [&table](const std::string& key) {
+        for (std::size_t i = 0; i < table.columns.size(); ++i) {
+            if (table.columns[i].key == key) {
+                return i;
+            }
+        }
+        return table.columns.size();
+    };
+    if (!format.columns.empty()) {
+        for (const std::string& key : format.columns) {
+            const std::size_t i = indexOf(key);
+            if (i == table.columns.size()) {
+                return key;
+            }
+            kept.push_back(i);
+        }
+    } else if (format.format == OutputFormat::Table && !format.wide && !table.narrow.empty()) {
+        for (std::size_t i = 0; i < table.columns.size(); ++i) {
+            const std::string& key = table.columns[i].key;
+            if (std::find(table.narrow.begin(), table.narrow.end(), key) != table.narrow.end()) {
+                kept.push_back(i);
+            }
+        }
+    } else {
+        return std::nullopt;
+    }
+    std::vector<Column> columns;
+    for (std::size_t i : kept) {
+        columns.push_back(table.columns[i]);
+    }
+    table.columns = std::move(columns);
+    for (std::vector<Value>& row : table.rows) {
+        std::vector<Value> values;
+        values.reserve(kept.size());
+        for (std::size_t i : kept) {
+            values.push_back(i < row.size() ? row[i] : Value());
+        }
+        row = std::move(values);
+    }
+    return std::nullopt;
+}
+
 std::string renderTable(const ResultTable& table, OutputFormat format) {
     switch (format) {
     case OutputFormat::Csv:

@@ -5,6 +5,7 @@
 // the unit ("d_A", "theta_deg", "mu_per_cm"); the table shows a heading with
 // the unit on a second line.
 
+#include <optional>
 #include <string>
 #include <variant>
 #include <vector>
@@ -33,7 +34,25 @@ using Value = std::variant<std::monostate, long long, double, std::string>;
 struct ResultTable {
     std::vector<Column> columns;
     std::vector<std::vector<Value>> rows; // one value a column
+    // The keys of the columns an aligned table shows unless --wide, in the
+    // table's order; keys the table lacks are passed over; empty for all.
+    // Chosen so that the table fits 100 characters before its note.
+    std::vector<std::string> narrow;
 };
+
+// What a run shows: the format, and the columns by their keys (--columns:
+// those, in the order given, in every format) or, in a table, the narrow set
+// unless `wide`.
+struct TableFormat {
+    OutputFormat format = OutputFormat::Table;
+    std::vector<std::string> columns;
+    bool wide = false;
+};
+
+// Cuts the table to the columns the format shows, in place (a table may be
+// large); the first key of `columns` that is no column of the table when
+// there is one, and the table untouched.
+std::optional<std::string> keepShownColumns(ResultTable& table, const TableFormat& format);
 
 // The whole text in the format. Table: right-aligned columns, headings and
 // units above, a text column left-aligned, an empty value as "-" (blank in

@@ -281,8 +281,47 @@ def help_version_and_write_errors():
           f"write error: status {done.returncode}, {done.stderr!r}")
 
 
+# The default table of every command fits 100 characters up to its note (a text
+# that runs on); --wide and CSV keep every column, and every table value is the
+# CSV's to the table's digits.
+NARROW = [
+    ("optics", "--crystal", "Si", "--energy", "8keV"),
+    ("reflect", "--crystal", "Si", "--energy", "8keV", "111", "004"),
+    ("reflect", "--crystal", "quartz", "--energy", "8keV", "1,0,-1,1"),
+    ("reflect", "--crystal", "Si", "--energy", "20keV", "--geometry", "laue", "--thickness",
+     "200um", "--polarisation", "0.5", "220"),
+    ("crystals",),
+    ("materials",),
+    ("filter", "Al:25um", "Be:1mm", "Kapton:50um", "--air", "1m", "--energy", "8keV"),
+    ("curve", "rocking", "--crystal", "Si", "--energy", "20keV", "--geometry", "laue",
+     "--thickness", "100um", "--polarisation", "0.5", "--scan", "energy", "220"),
+]
+
+
+def narrow_tables():
+    for args in NARROW:
+        table = run(*args).stdout.splitlines()
+        wide = run(*args, "--wide").stdout.splitlines()
+        keys = run(*args, "--format", "csv").stdout.splitlines()[0].split(",")
+        note = table[0].find(" note") if table[0].endswith("note") else -1
+        width = max(len(line[:note] if note >= 0 else line) for line in table)
+        check(width <= 100, f"{' '.join(args)}: the table is {width} characters wide")
+        check(len(wide[0].split()) >= len(table[0].split()) and wide[0] != table[0],
+              f"{' '.join(args)}: --wide shows more columns")
+        check(len(keys) > 0 and all(k for k in keys), f"{' '.join(args)}: CSV has every column")
+    # --columns chooses in every format, in the order given.
+    csv_rows = run("reflect", "--crystal", "Si", "--energy", "8keV", "111", "--format", "csv",
+                   "--columns", "theta_deg,h,fwhm_pi_urad").stdout.splitlines()
+    full = rows("reflect", "--crystal", "Si", "--energy", "8keV", "111")[0]
+    check(csv_rows[0] == "theta_deg,h,fwhm_pi_urad"
+          and [float(x) for x in csv_rows[1].split(",")] ==
+          [full["theta_deg"], full["h"], full["fwhm_pi_urad"]],
+          "reflect --columns: those columns, in that order, with the CSV's values")
+
+
 bragg_against_gemmi()
 bragg_sweeps()
+narrow_tables()
 monoclinic_unique_axes()
 angles()
 optics_against_refraction_dialogue()

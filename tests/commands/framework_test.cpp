@@ -207,7 +207,42 @@ TEST(RenderTable, TableCsvAndJson) {
                                                   "]\n");
     OutputFormat f{};
     EXPECT_FALSE(outputFormatFromName("xml", f));
-    EXPECT_EQ(resolveFormat("xml").error().message, "--format 'xml': expected table, csv or json");
+    EXPECT_EQ(resolveFormat(FormatOptions{"xml", "", false}).error().message,
+              "--format 'xml': expected table, csv or json");
+}
+
+// A table shows its narrow columns unless --wide; --columns chooses in every
+// format; a name the table lacks is refused with the names it has.
+TEST(RenderTable, ColumnsShown) {
+    ResultTable t;
+    t.columns = {{"d_A", "d", "A", 4}, {"m", "m", "", 0}, {"F2", "F2", "", 3}};
+    t.rows = {{3.1355321, 8LL, 12.5}};
+    t.narrow = {"F2", "d_A", "absent_here"};
+    const struct {
+        FormatOptions options;
+        std::string text;
+    } cases[] = {
+        {{"table", "", false}, "    d    F2\n    A\n3.136  12.5\n"},
+        {{"table", "", true}, "    d  m    F2\n    A\n3.136  8  12.5\n"},
+        {{"csv", "", false}, "d_A,m,F2\n3.1355321,8,12.5\n"},
+        {{"csv", "F2, m", false}, "F2,m\n12.5,8\n"},
+        {{"table", "m", false}, "m\n\n8\n"},
+    };
+    for (const auto& c : cases) {
+        const Outcome<TableFormat, Failure> format = resolveFormat(c.options);
+        ASSERT_TRUE(format.ok()) << c.options.columns;
+        const CommandResult text = renderTable(t, *format);
+        ASSERT_TRUE(text.ok()) << c.options.columns;
+        EXPECT_EQ(*text, c.text) << c.options.format << " " << c.options.columns;
+    }
+    const CommandResult unknown = renderTable(t, *resolveFormat(FormatOptions{"csv", "d", false}));
+    ASSERT_FALSE(unknown.ok());
+    EXPECT_EQ(unknown.error().message,
+              "--columns: 'd' is no column here (did you mean m?): expected some of d_A, m, F2");
+    for (const FormatOptions& wrong :
+         {FormatOptions{"csv", "d_A,,m", false}, FormatOptions{"table", "d_A", true}}) {
+        EXPECT_EQ(resolveFormat(wrong).error().status, STATUS_USAGE) << wrong.columns;
+    }
 }
 
 // The three formats against the libraries that define them, for values of

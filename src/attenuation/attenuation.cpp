@@ -1,14 +1,18 @@
 #include "attenuation/attenuation.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
+#include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <sstream>
+#include <string_view>
+#include <system_error>
 
 #include "files/files.h"
+#include "text/text.h"
 
 namespace xtalyx {
 
@@ -43,39 +47,52 @@ Outcome<std::string, AttenuationError> readBoundedFile(const std::string& path) 
     return Outcome<std::string, AttenuationError>::failure(error(fault, text.error().message));
 }
 
-std::vector<std::string> words(const std::string& line) {
-    std::istringstream in(line.substr(0, line.find('#')));
-    std::vector<std::string> out;
-    std::string word;
-    while (in >> word)
-        out.push_back(word);
-    return out;
+// A whole decimal number, finite (std::from_chars: no locale, no sign '+').
+bool toNumber(std::string_view word, double& value) {
+    const char* end = word.data() + word.size();
+    const std::from_chars_result r = std::from_chars(word.data(), end, value);
+    return r.ec == std::errc() && r.ptr == end && std::isfinite(value);
 }
 
-bool toNumber(const std::string& word, double& value) {
-    errno = 0;
-    char* end = nullptr;
-    value = std::strtod(word.c_str(), &end);
-    return end != word.c_str() && *end == '\0' && errno == 0 && std::isfinite(value);
-}
-
-bool toCount(const std::string& word, long& value) {
-    errno = 0;
-    char* end = nullptr;
-    value = std::strtol(word.c_str(), &end, 10);
-    return end != word.c_str() && *end == '\0' && errno == 0;
+bool toCount(std::string_view word, long& value) {
+    const char* end = word.data() + word.size();
+    const std::from_chars_result r = std::from_chars(word.data(), end, value);
+    return r.ec == std::errc() && r.ptr == end;
 }
 
 // Reads the lines of the file one at a time, skipping blank and comment lines.
 class Lines {
   public:
-    explicit Lines(const std::string& text) : in_(text) {}
-    // The words of the next line that has any; false at the end.
-    bool next(std::vector<std::string>& out) {
-        std::string line;
-        while (std::getline(in_, line)) {
+    explicit Lines(std::string_view text) : text_(text) {}
+    // Passes over the next line that has words, unread; false at the end.
+    bool skip() {
+        while (position_ < text_.size()) {
+            std::size_t end = text_.find('\n', position_);
+            if (end == std::string_view::npos)
+                end = text_.size();
+            std::string_view line = text_.substr(position_, end - position_);
+            position_ = end + 1;
             ++lineNumber_;
-            out = words(line);
+            // Most lines begin with their first number.
+            if (!line.empty() && line[0] != '#' &&
+                !std::isspace(static_cast<unsigned char>(line[0])))
+                return true;
+            line = line.substr(0, line.find('#'));
+            if (line.find_first_not_of(" \t\r\v\f") != std::string_view::npos)
+                return true;
+        }
+        return false;
+    }
+    // The words of the next line that has any, views into the text; false at the end.
+    bool next(std::vector<std::string_view>& out) {
+        while (position_ < text_.size()) {
+            std::size_t end = text_.find('\n', position_);
+            if (end == std::string_view::npos)
+                end = text_.size();
+            const std::string_view line = text_.substr(position_, end - position_);
+            position_ = end + 1;
+            ++lineNumber_;
+            out = wordsBeforeComment(line);
             if (!out.empty())
                 return true;
         }
@@ -84,13 +101,14 @@ class Lines {
     long lineNumber() const { return lineNumber_; }
 
   private:
-    std::istringstream in_;
+    std::string_view text_;
+    std::size_t position_ = 0;
     long lineNumber_ = 0;
 };
 
-Outcome<ElementCrossSections, AttenuationError> readElement(const std::string& path, Lines& lines,
-                                                            const std::vector<std::string>& head,
-                                                            int expectedZ) {
+Outcome<ElementCrossSections, AttenuationError>
+readElement(const std::string& path, Lines& lines, const std::vector<std::string_view>& head,
+            int expectedZ, const std::vector<std::string>& only) {
     using Result = Outcome<ElementCrossSections, AttenuationError>;
     const std::string where = path + ", line " + std::to_string(lines.lineNumber());
     auto bad = [](const std::string& text) {
@@ -101,37 +119,47 @@ Outcome<ElementCrossSections, AttenuationError> readElement(const std::string& p
     if (head.size() != 5 || head[0] != "element")
         return bad(where + ": expected 'element Z SYMBOL WEIGHT ROWS' for element " +
                    std::to_string(expectedZ));
+    const std::string zText(head[1]);
     if (!toCount(head[1], z) || z != expectedZ)
-        return bad(where + ": element " + head[1] + " where element " + std::to_string(expectedZ) +
+        return bad(where + ": element " + zText + " where element " + std::to_string(expectedZ) +
                    " comes next");
     element.z = static_cast<int>(z);
-    element.symbol = head[2];
-    const std::string name = "element " + head[1] + " (" + element.symbol + ")";
+    element.symbol = std::string(head[2]);
+    const std::string name = "element " + zText + " (" + element.symbol + ")";
     if (!toNumber(head[3], element.atomicWeight) || !(element.atomicWeight > 0))
-        return bad(where + ": atomic weight '" + head[3] + "' of " + name +
+        return bad(where + ": atomic weight '" + std::string(head[3]) + "' of " + name +
                    " is no positive number");
     if (!toCount(head[4], rows) || rows < 2 || rows > MAX_ROWS)
-        return bad(where + ": row count '" + head[4] + "' of " + name + " is not 2 to " +
-                   std::to_string(MAX_ROWS));
+        return bad(where + ": row count '" + std::string(head[4]) + "' of " + name +
+                   " is not 2 to " + std::to_string(MAX_ROWS));
+    if (!only.empty() && std::find(only.begin(), only.end(), element.symbol) == only.end()) {
+        for (long i = 0; i < rows; ++i)
+            if (!lines.skip())
+                return bad(path + ": the file ends after " + std::to_string(i) + " of the " +
+                           std::to_string(rows) + " rows of " + name);
+        return element;
+    }
     element.rows.reserve(static_cast<std::size_t>(rows));
-    std::vector<std::string> w;
+    std::vector<std::string_view> w;
     for (long i = 0; i < rows; ++i) {
         if (!lines.next(w))
             return bad(path + ": the file ends after " + std::to_string(i) + " of the " +
                        std::to_string(rows) + " rows of " + name);
-        const std::string at =
-            path + ", line " + std::to_string(lines.lineNumber()) + " (" + name + ")";
+        // Made only for a message: the file has thousands of rows.
+        const auto at = [&] {
+            return path + ", line " + std::to_string(lines.lineNumber()) + " (" + name + ")";
+        };
         if (w.size() != 4)
-            return bad(at + ": expected four numbers, energy and three cross sections");
+            return bad(at() + ": expected four numbers, energy and three cross sections");
         double v[4];
         for (int k = 0; k < 4; ++k)
             if (!toNumber(w[k], v[k]) || !(v[k] > 0))
-                return bad(at + ": '" + w[k] + "' is no positive number");
+                return bad(at() + ": '" + std::string(w[k]) + "' is no positive number");
         const std::size_t n = element.rows.size();
         if (n > 0 && v[0] < element.rows[n - 1].energy)
-            return bad(at + ": energy " + w[0] + " eV below the one before");
+            return bad(at() + ": energy " + std::string(w[0]) + " eV below the one before");
         if (n > 1 && v[0] == element.rows[n - 2].energy)
-            return bad(at + ": energy " + w[0] + " eV a third time");
+            return bad(at() + ": energy " + std::string(w[0]) + " eV a third time");
         element.rows.push_back({v[0], {v[1], v[2], v[3]}});
     }
     if (element.rows.front().energy == element.rows[1].energy ||
@@ -151,17 +179,18 @@ bool positive(double x) {
 
 } // namespace
 
-Outcome<AttenuationTable, AttenuationError> readAttenuationTable(const std::string& path) {
+Outcome<AttenuationTable, AttenuationError>
+readAttenuationTable(const std::string& path, const std::vector<std::string>& only) {
     Outcome<std::string, AttenuationError> text = readBoundedFile(path);
     if (!text)
         return Table::failure(text.error());
     AttenuationTable table;
     table.path = path;
     Lines lines(*text);
-    std::vector<std::string> head;
+    std::vector<std::string_view> head;
     while (lines.next(head)) {
         Outcome<ElementCrossSections, AttenuationError> element =
-            readElement(path, lines, head, static_cast<int>(table.elements.size()) + 1);
+            readElement(path, lines, head, static_cast<int>(table.elements.size()) + 1, only);
         if (!element)
             return Table::failure(element.error());
         table.elements.push_back(std::move(*element));
@@ -174,8 +203,16 @@ Outcome<AttenuationTable, AttenuationError> readAttenuationTable(const std::stri
 const ElementCrossSections* findElement(const AttenuationTable& table, const std::string& symbol) {
     for (const ElementCrossSections& element : table.elements)
         if (element.symbol == symbol)
-            return &element;
+            return element.rows.empty() ? nullptr : &element;
     return nullptr;
+}
+
+std::vector<std::string> symbolsOf(const std::vector<FormulaPart>& formula) {
+    std::vector<std::string> symbols;
+    for (const FormulaPart& part : formula)
+        if (std::find(symbols.begin(), symbols.end(), part.symbol) == symbols.end())
+            symbols.push_back(part.symbol);
+    return symbols;
 }
 
 Outcome<CrossSections, AttenuationError>

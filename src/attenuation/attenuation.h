@@ -64,9 +64,17 @@ struct AttenuationError {
 // order of Z from 1, each followed by ROWS lines "ENERGY PHOTO COHERENT INCOHERENT" of
 // positive numbers with ascending energies (two equal at most: an edge). Lines from # on
 // are comments.
-Outcome<AttenuationTable, AttenuationError> readAttenuationTable(const std::string& path);
+// With `only` (symbols as the periodic table writes them), the rows of the other
+// elements are counted but not read, and they stay empty: a command needs a
+// few of the file's 98 elements.
+Outcome<AttenuationTable, AttenuationError>
+readAttenuationTable(const std::string& path, const std::vector<std::string>& only = {});
 
-// The entry of a symbol (exact spelling: "Pb", not "PB"); nullptr when there is none.
+// The symbols of a formula, each once.
+std::vector<std::string> symbolsOf(const std::vector<FormulaPart>& formula);
+
+// The entry of a symbol (exact spelling: "Pb", not "PB"); nullptr when there is none or
+// its rows were not read.
 const ElementCrossSections* findElement(const AttenuationTable& table, const std::string& symbol);
 
 // Cross sections of an element at `energy`, interpolated linearly in log(sigma) against

@@ -128,13 +128,16 @@ CommandResult runFilter(const FilterOptions& o, const CommandContext& context) {
         }
         foils.push_back(*foil);
     }
-    const Outcome<AttenuationTable, Failure> data = loadAttenuationTable(context);
-    if (!data) {
-        return CommandResult::failure(data.error());
-    }
     std::vector<Foil> stack;
+    std::vector<FormulaPart> everything;
     for (const NamedFoil& f : foils) {
         stack.push_back(f.foil);
+        everything.insert(everything.end(), f.foil.formula.begin(), f.foil.formula.end());
+    }
+    const Outcome<AttenuationTable, Failure> data =
+        loadAttenuationTable(context, symbolsOf(everything));
+    if (!data) {
+        return CommandResult::failure(data.error());
     }
 
     ResultTable table;

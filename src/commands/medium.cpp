@@ -72,9 +72,10 @@ Outcome<MaterialLibrary, Failure> loadMaterialLibrary(const CommandContext& cont
         calculationError(withExpected(e.message, expected)));
 }
 
-Outcome<AttenuationTable, Failure> loadAttenuationTable(const CommandContext& context) {
+Outcome<AttenuationTable, Failure> loadAttenuationTable(const CommandContext& context,
+                                                        const std::vector<std::string>& symbols) {
     Outcome<AttenuationTable, AttenuationError> table =
-        readAttenuationTable(context.attenuationPath);
+        readAttenuationTable(context.attenuationPath, symbols);
     if (table) {
         return std::move(*table);
     }
@@ -252,7 +253,8 @@ Outcome<MediumInputs, Failure> resolveMediumInputs(const CrystalOptions& crystal
     if (!radiations) {
         return Result::failure(radiations.error());
     }
-    Outcome<AttenuationTable, Failure> attenuation = loadAttenuationTable(context);
+    Outcome<AttenuationTable, Failure> attenuation =
+        loadAttenuationTable(context, symbolsOf(medium->formula));
     if (!attenuation) {
         return Result::failure(attenuation.error());
     }

@@ -27,7 +27,9 @@ namespace xtalyx {
 
 // The files the context names; a file that cannot be read fails the run (status 1).
 Outcome<MaterialLibrary, Failure> loadMaterialLibrary(const CommandContext& context);
-Outcome<AttenuationTable, Failure> loadAttenuationTable(const CommandContext& context);
+// The attenuation data of the elements named (every element's when none).
+Outcome<AttenuationTable, Failure> loadAttenuationTable(const CommandContext& context,
+                                                        const std::vector<std::string>& symbols);
 
 // --- A material by formula and density -------------------------------------------
 

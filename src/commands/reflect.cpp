@@ -317,7 +317,8 @@ CommandResult runReflect(const ReflectOptions& o, const CommonInputs& inputs,
     if (!prepared) {
         return CommandResult::failure(calculationError(prepared.error()));
     }
-    const Outcome<AttenuationTable, Failure> attenuationTable = loadAttenuationTable(context);
+    const Outcome<AttenuationTable, Failure> attenuationTable =
+        loadAttenuationTable(context, symbolsOf(crystal.content));
     if (!attenuationTable) {
         return CommandResult::failure(attenuationTable.error());
     }

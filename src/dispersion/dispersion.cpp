@@ -2,9 +2,12 @@
 
 #include <algorithm>
 #include <cctype>
+#include <charconv>
 #include <cmath>
 #include <sstream>
 #include <string>
+#include <system_error>
+#include <vector>
 
 namespace xtalyx {
 
@@ -53,18 +56,41 @@ bool readCount(std::istream& in, long& count) {
     return count >= 2 && count <= MAX_GRID_POINTS;
 }
 
-// Nothing but blanks up to the line end or the end of the stream.
-bool restOfLineIsBlank(std::istream& in) {
-    for (;;) {
-        const int c = in.peek();
-        if (c == std::char_traits<char>::eof() || c == '\n') {
-            return true;
-        }
-        if (!std::isspace(c)) {
+// Reads `count` blank-separated numbers line by line (std::from_chars: no
+// stream formatting per number, no locale); false when a word is no number or
+// the input ends first. What follows the last number on its line must be blank.
+bool readNumberLines(std::istream& in, std::vector<double>& numbers, std::size_t count) {
+    numbers.clear();
+    numbers.reserve(count);
+    std::string line;
+    while (numbers.size() < count) {
+        if (!std::getline(in, line)) {
             return false;
         }
-        in.get();
+        const char* p = line.data();
+        const char* end = p + line.size();
+        for (;;) {
+            while (p < end && std::isspace(static_cast<unsigned char>(*p))) {
+                ++p;
+            }
+            if (p == end) {
+                break;
+            }
+            if (numbers.size() == count) {
+                return false; // more on the line than the grid holds
+            }
+            const char* start = *p == '+' ? p + 1 : p; // as a stream reads "+1"
+            double x = 0;
+            const std::from_chars_result r = std::from_chars(start, end, x);
+            if (r.ec != std::errc() ||
+                (r.ptr < end && !std::isspace(static_cast<unsigned char>(*r.ptr)))) {
+                return false;
+            }
+            numbers.push_back(x);
+            p = r.ptr;
+        }
     }
+    return true;
 }
 
 } // namespace
@@ -78,18 +104,21 @@ GridRead readDispersionGrid(std::istream& in, std::vector<DispersionPoint>& grid
     if (!readCount(in, count)) {
         return GridRead::damaged;
     }
-    std::vector<DispersionPoint> points(static_cast<size_t>(count));
-    for (DispersionPoint& p : points) {
-        if (!(in >> p.energy >> p.fPrime >> p.fDoublePrime) || !std::isfinite(p.energy) ||
-            !std::isfinite(p.fPrime) || !std::isfinite(p.fDoublePrime) || !(p.energy > 0)) {
-            return GridRead::damaged;
-        }
-        if (&p != &points.front() && !((&p - 1)->energy < p.energy)) {
-            return GridRead::damaged;
-        }
-    }
-    if (!restOfLineIsBlank(in)) {
+    std::vector<double> numbers;
+    if (!readNumberLines(in, numbers, 3 * static_cast<size_t>(count))) {
         return GridRead::damaged;
+    }
+    std::vector<DispersionPoint> points(static_cast<size_t>(count));
+    for (size_t i = 0; i < points.size(); ++i) {
+        DispersionPoint& p = points[i];
+        p = {numbers[3 * i], numbers[3 * i + 1], numbers[3 * i + 2]};
+        if (!std::isfinite(p.energy) || !std::isfinite(p.fPrime) ||
+            !std::isfinite(p.fDoublePrime) || !(p.energy > 0)) {
+            return GridRead::damaged;
+        }
+        if (i > 0 && !(points[i - 1].energy < p.energy)) {
+            return GridRead::damaged;
+        }
     }
     grid = std::move(points);
     return GridRead::read;

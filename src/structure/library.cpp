@@ -1,6 +1,5 @@
 // The crystal library: an index of names and one CIF a crystal.
 #include <cctype>
-#include <sstream>
 
 #include "files/files.h"
 #include "structure/cif.h"
@@ -17,16 +16,14 @@ Outcome<std::vector<LibraryEntry>> crystalLibrary(const std::string& directory) 
     }
     std::vector<LibraryEntry> entries;
     for (const std::string& line : split(*text, '\n')) {
-        std::istringstream words(line.substr(0, line.find('#')));
-        LibraryEntry entry;
-        if (!(words >> entry.name)) {
+        const std::vector<std::string_view> words = wordsBeforeComment(line);
+        if (words.empty()) {
             continue;
         }
-        std::string alias;
-        while (words >> alias) {
-            entry.aliases.push_back(alias);
-        }
-        entries.push_back(entry);
+        LibraryEntry entry;
+        entry.name = std::string(words.front());
+        entry.aliases.assign(words.begin() + 1, words.end());
+        entries.push_back(std::move(entry));
     }
     return entries;
 }

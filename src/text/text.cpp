@@ -68,6 +68,18 @@ std::vector<std::string> split(const std::string& text, char separator) {
     }
 }
 
+std::vector<std::string_view> wordsBeforeComment(std::string_view line) {
+    line = line.substr(0, line.find('#'));
+    std::vector<std::string_view> words;
+    std::size_t i = line.find_first_not_of(BLANKS);
+    while (i != std::string_view::npos) {
+        const std::size_t end = line.find_first_of(BLANKS, i);
+        words.push_back(line.substr(i, end == std::string_view::npos ? end : end - i));
+        i = end == std::string_view::npos ? end : line.find_first_not_of(BLANKS, end);
+    }
+    return words;
+}
+
 std::string quoted(const std::string& option, const std::string& value) {
     return option + " '" + value + "'";
 }

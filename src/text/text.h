@@ -4,6 +4,7 @@
 // those of the classic locale: only A-Z and a-z change case.
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace xtalyx {
@@ -23,6 +24,10 @@ bool endsWithIgnoringCase(const std::string& text, const std::string& tail);
 
 // The parts of a text between separators ("a,,b" gives "a", "", "b").
 std::vector<std::string> split(const std::string& text, char separator);
+
+// The blank-separated words of a text up to a '#' (a comment), as views into
+// it: no stream, for files read line by line.
+std::vector<std::string_view> wordsBeforeComment(std::string_view line);
 
 // "--option 'value'", the way messages name a bad value.
 std::string quoted(const std::string& option, const std::string& value);

@@ -376,5 +376,23 @@ TEST_F(DamagedFile, MustBeAnOrdinaryFileOfBoundedSize) {
     EXPECT_EQ(readAttenuationTable(big).error().message.rfind(big + ": ", 0), 0u);
 }
 
+// Only the elements asked for are read, and read as the whole file reads them.
+TEST(AttenuationFile, OnlyTheElementsAskedFor) {
+    const auto some = readAttenuationTable(XTALYX_ATTENUATION_FILE, symbolsOf(formula("SiO2")));
+    ASSERT_TRUE(some.ok()) << some.error().message;
+    EXPECT_EQ(some->elements.size(), table().elements.size());
+    for (const char* symbol : {"Si", "O"}) {
+        const ElementCrossSections* part = findElement(*some, symbol);
+        const ElementCrossSections* whole = findElement(table(), symbol);
+        ASSERT_NE(part, nullptr) << symbol;
+        ASSERT_EQ(part->rows.size(), whole->rows.size()) << symbol;
+        EXPECT_EQ(part->rows.back().sigma.total(), whole->rows.back().sigma.total()) << symbol;
+    }
+    EXPECT_EQ(findElement(*some, "Pb"), nullptr);
+    EXPECT_EQ(elementCrossSections(*some, "Pb", 8000).error().fault,
+              AttenuationFault::UnknownElement);
+    EXPECT_EQ(symbolsOf(formula("C2H6OH")), (std::vector<std::string>{"C", "H", "O"}));
+}
+
 } // namespace
 } // namespace xtalyx

@@ -37,5 +37,21 @@ TEST(Suggestions, APastedLineIsMeasuredAgainstNothing) {
     EXPECT_EQ(editDistance("kitten", "sitting"), 3u);
 }
 
+TEST(Words, BlankSeparatedUpToAComment) {
+    const struct {
+        std::string line;
+        std::vector<std::string_view> words;
+    } cases[] = {
+        {"Si  silicon\t# the element", {"Si", "silicon"}},
+        {"  1000 2.5e3\r", {"1000", "2.5e3"}},
+        {"# all comment", {}},
+        {"", {}},
+        {"a#b", {"a"}},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(wordsBeforeComment(c.line), c.words) << c.line;
+    }
+}
+
 } // namespace
 } // namespace xtalyx

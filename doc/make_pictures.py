@@ -32,7 +32,7 @@ PICTURES = [
     ("dispersion-au.svg",
      ["curve", "dispersion", "--element", "Au", "--energy", "11keV:15keV"]),
     ("powder-si.svg",
-     ["list", "--crystal", "Si", "--line", "Cu-Kalfa1", "--two-theta-max", "140"]),
+     ["list", "--crystal", "Si", "--line", "Cu-Kalfa1", "--two-theta-max", "140", "--doublet"]),
     ("filter-al-be-kapton.svg",
      ["filter", "Al:25um", "Be:0.5mm", "Kapton:50um", "--air", "1m",
       "--energy", "5keV:30keV:0.1keV"]),

@@ -260,4 +260,14 @@ std::vector<PowderReflection> powderLines(const ScatteringCrystal& crystal, doub
     return lines;
 }
 
+std::vector<CoincidentLine> coincidentLines(const std::vector<PowderReflection>& reflections) {
+    std::vector<ReflectionFamily> families;
+    std::vector<double> intensity;
+    for (const PowderReflection& r : reflections) {
+        families.push_back(r.family);
+        intensity.push_back(r.intensity);
+    }
+    return coincidentLines(families, intensity);
+}
+
 } // namespace xtalyx

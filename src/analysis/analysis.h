@@ -95,4 +95,8 @@ struct PowderReflection {
 // of doc/physics.md (unpolarised beam, no monochromator), ordered by 2 theta.
 std::vector<PowderReflection> powderLines(const ScatteringCrystal& crystal, double dMin);
 
+// The lines of a powder pattern as measured: the families of `reflections`
+// (as powderLines gives them) of one spacing summed (coincidentLines).
+std::vector<CoincidentLine> coincidentLines(const std::vector<PowderReflection>& reflections);
+
 } // namespace xtalyx

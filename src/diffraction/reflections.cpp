@@ -289,6 +289,40 @@ std::vector<PowderLine> powderPattern(const std::vector<ReflectionFamily>& famil
     return lines;
 }
 
+std::vector<CoincidentLine> coincidentLines(const std::vector<ReflectionFamily>& families,
+                                            const std::vector<double>& intensity) {
+    std::vector<CoincidentLine> lines;
+    double strongest = 0;
+    for (std::size_t i = 0; i < families.size();) {
+        CoincidentLine line;
+        line.first = i;
+        double sum = 0;
+        for (; i < families.size() && std::fabs(families[i].d - families[line.first].d) <=
+                                          COINCIDENT_SPACING * families[line.first].d;
+             ++i) {
+            line.multiplicity += families[i].multiplicity;
+            sum += i < intensity.size() ? intensity[i] : 0;
+        }
+        line.count = i - line.first;
+        line.intensity = sum;
+        strongest = std::max(strongest, sum);
+        lines.push_back(line);
+    }
+    for (CoincidentLine& line : lines) {
+        line.intensity = strongest > 0 ? 100 * line.intensity / strongest : 0;
+    }
+    return lines;
+}
+
+std::optional<DoubletComponent> secondComponent(double d, double intensity, double wavelength,
+                                                double ratio) {
+    const double sinTheta = wavelength / (2 * d);
+    if (!(sinTheta > 0 && sinTheta < 1)) {
+        return std::nullopt;
+    }
+    return DoubletComponent{2 * std::asin(sinTheta), intensity * ratio};
+}
+
 int laueOrder(const std::vector<IndexRotation>& rotations) {
     return static_cast<int>(laueGroup(rotations).size());
 }

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
+#include <optional>
 #include <vector>
 
 #include "cell/cell.h"
@@ -83,5 +85,40 @@ struct PowderLine {
 // and back-reflections at exactly 180 degrees are left out; all intensities 0 leave the scale at 0.
 std::vector<PowderLine> powderPattern(const std::vector<ReflectionFamily>& families,
                                       const std::vector<double>& squaredModulus, double wavelength);
+
+// Families whose spacings agree to this fraction of d are one line of a powder
+// pattern: those equal by the metric, (5 1 1) and (3 3 3) of a cubic cell or
+// (1 0 -1 1) and (0 1 -1 1) of a hexagonal one, which rounding leaves some
+// 1e-16 of d apart. 1e-9 of d moves 2 theta by 2e-9 tan(theta) radians,
+// far less than any diffractometer resolves; lines that merely lie close stay
+// apart.
+constexpr double COINCIDENT_SPACING = 1e-9;
+
+// A line of a powder pattern as measured: consecutive families of one spacing
+// (to COINCIDENT_SPACING of the d of the first), summed.
+struct CoincidentLine {
+    std::size_t first = 0; // the families first .. first + count - 1
+    std::size_t count = 0;
+    int multiplicity = 0; // summed
+    double intensity = 0; // summed, scaled so the strongest line is 100; 0 when all are 0
+};
+
+// The lines of `families` ordered by s (as reflectionFamilies and
+// powderPattern give them); intensity[i] is that of families[i] on any scale,
+// none (an empty list) for all 0.
+std::vector<CoincidentLine> coincidentLines(const std::vector<ReflectionFamily>& families,
+                                            const std::vector<double>& intensity);
+
+// A line of spacing d seen at the second wavelength of a doublet, as K-alpha2
+// beside the K-alpha1 of a pattern: 2 theta (radians) by Bragg's law at
+// `wavelength`, the intensity times `ratio` (the Lorentz-polarisation factor
+// and f', f'' stay those of the first line). None where the wavelength reaches
+// no further (lambda >= 2d, as powderPattern leaves out 180 degrees).
+struct DoubletComponent {
+    double twoTheta = 0;
+    double intensity = 0;
+};
+std::optional<DoubletComponent> secondComponent(double d, double intensity, double wavelength,
+                                                double ratio);
 
 } // namespace xtalyx

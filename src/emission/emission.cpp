@@ -12,7 +12,8 @@ const char* const WavelengthTable::names[ROW_COUNT] = {
     "Cu-Kbeta1", "Mo-Kalfa2", "Mo-Kalfa",  "Mo-Kalfa1", "Mo-Kbeta1", "Ag-Kalfa2", "Ag-Kalfa",
     "Ag-Kalfa1", "Ag-Kbeta1", "Ta-Kalfa1", "W-Kalfa1",  "Au-Kalfa1"};
 
-// Mo-Kalfa and Ag-Kalfa are (2 Kalfa1 + Kalfa2) / 3 of their rows, as Cu-Kalfa;
+// Mo-Kalfa and Ag-Kalfa are (2 Kalfa1 + Kalfa2) / 3 of their rows, as Cu-Kalfa
+// (KALFA2_TO_KALFA1_INTENSITY);
 // Ta-Kalfa1 is 57.532 keV; row 15 is Ag Kbeta1 (Kbeta2 is 0.48701 A).
 const double WavelengthTable::wavelengths[ROW_COUNT] = {
     /*Ti-Kalfa1*/ 2.74851,  /*Cr-Kalfa1*/ 2.28962,  /*Fe-Kalfa1*/ 1.93597,
@@ -87,6 +88,25 @@ int findEmissionLineByAnySpelling(const std::string& name) {
         }
     }
     return -1;
+}
+
+std::optional<KalfaDoublet> kalfaDoubletOf(int row) {
+    if (row < 0 || row >= WavelengthTable::ROW_COUNT) {
+        return std::nullopt;
+    }
+    // The element is the name before "-Kalfa"; the line after it 1, 2 or none.
+    const std::string name = WavelengthTable::names[row];
+    const std::string::size_type at = name.find("-Kalfa");
+    if (at == std::string::npos || name.size() > at + 7) {
+        return std::nullopt;
+    }
+    const std::string element = name.substr(0, at);
+    const KalfaDoublet doublet{findEmissionLine(element + "-Kalfa1"),
+                               findEmissionLine(element + "-Kalfa2")};
+    if (doublet.alpha1 < 0 || doublet.alpha2 < 0) {
+        return std::nullopt;
+    }
+    return doublet;
 }
 
 int referenceLineRow(int pair) {

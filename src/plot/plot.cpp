@@ -466,6 +466,90 @@ std::string asciiText(const std::string& text) {
     return out;
 }
 
+namespace {
+
+// Characters of a UTF-8 text (its bytes but continuation bytes).
+std::size_t characters(const std::string& text) {
+    std::size_t n = 0;
+    for (const char c : text)
+        n += (static_cast<unsigned char>(c) & 0xc0) != 0x80;
+    return n;
+}
+
+// The font's size in points from "Name,size"; 12, gnuplot's usual, without one.
+double fontPoints(const std::string& font) {
+    const std::size_t comma = font.rfind(',');
+    if (comma != std::string::npos) {
+        char* end = nullptr;
+        const double points = std::strtod(font.c_str() + comma + 1, &end);
+        if (end != font.c_str() + comma + 1 && points > 0 && points < 1000)
+            return points;
+    }
+    return 12;
+}
+
+// The room for labels above the highest point, a fraction of the plot's height.
+constexpr double LABEL_HEADROOM = 0.12;
+
+} // namespace
+
+std::vector<PlotLabel> labelsThatFit(const PlotFigure& figure, PlotTerminal terminal) {
+    double x0 = figure.xMin, x1 = figure.xMax, top = 0;
+    const bool xRange = std::isfinite(x0) && std::isfinite(x1);
+    if (!xRange) {
+        x0 = INFINITY;
+        x1 = -INFINITY;
+    }
+    for (const PlotSeries& series : figure.series) {
+        for (std::size_t i = 0; i < series.x.size() && i < series.y.size(); ++i) {
+            if (!xRange && std::isfinite(series.x[i])) {
+                x0 = std::min(x0, series.x[i]);
+                x1 = std::max(x1, series.x[i]);
+            }
+            if (std::isfinite(series.y[i]))
+                top = std::max(top, series.y[i]);
+        }
+    }
+    // A character's width and a line's height as fractions of the plot: the text plot
+    // counts characters (79 by 24, some 10 columns and 7 rows beside the plot); a picture
+    // takes a character 0.6 and a line 1.3 of the font's size, in pixels (a PDF's points
+    // at 100 pixels an inch), the margins 10 characters and 8 lines.
+    double width = 0, height = 0;
+    if (terminal == PlotTerminal::Text) {
+        width = 1.0 / 69;
+        height = 1.0 / 17;
+    } else {
+        const double pixels =
+            fontPoints(figure.layout.font) * (terminal == PlotTerminal::Pdf ? 100.0 / 72 : 1);
+        const double across = std::max(figure.layout.width - 10 * 0.6 * pixels, 1.0);
+        const double down = std::max(figure.layout.height - 8 * 1.3 * pixels, 1.0);
+        width = 0.6 * pixels / across;
+        height = 1.3 * pixels / down;
+    }
+    const double span = x1 - x0, rise = top * (1 + LABEL_HEADROOM);
+    struct Box {
+        double left, right, bottom;
+    };
+    std::vector<Box> taken;
+    std::vector<PlotLabel> shown;
+    for (const PlotLabel& label : figure.labels) {
+        if (!(span > 0 && rise > 0) || !(label.x >= x0 && label.x <= x1) || !std::isfinite(label.y))
+            continue;
+        const double centre = (label.x - x0) / span,
+                     half = (static_cast<double>(characters(label.text)) + 1) * width / 2;
+        const Box box{centre - half, centre + half, std::max(label.y, 0.0) / rise};
+        const bool covers = std::any_of(taken.begin(), taken.end(), [&](const Box& other) {
+            return box.left < other.right && other.left < box.right &&
+                   std::fabs(box.bottom - other.bottom) < height;
+        });
+        if (!covers) {
+            taken.push_back(box);
+            shown.push_back(label);
+        }
+    }
+    return shown;
+}
+
 std::string gnuplotScript(const PlotFigure& shown, PlotTerminal terminal) {
     // The dumb terminal counts bytes as columns: its texts in ASCII.
     PlotFigure figure = shown;
@@ -477,7 +561,10 @@ std::string gnuplotScript(const PlotFigure& shown, PlotTerminal terminal) {
             series.title = asciiText(series.title);
         for (PlotMarker& marker : figure.markers)
             marker.label = asciiText(marker.label);
+        for (PlotLabel& label : figure.labels)
+            label.text = asciiText(label.text);
     }
+    figure.labels = labelsThatFit(figure, terminal);
     std::string s = "set encoding utf8\n";
     s += terminalLine(terminal, figure.layout);
     for (std::size_t i = 0; i < figure.series.size(); ++i) {
@@ -529,6 +616,13 @@ std::string gnuplotScript(const PlotFigure& shown, PlotTerminal terminal) {
                  ", graph 1 center offset 0, character " + (i % 2 == 0 ? "0.7" : "1.7") +
                  " front tc rgb '#555555'\n";
     }
+    // Room above the highest point for the labels over it.
+    if (!figure.labels.empty())
+        s += "set offsets 0, 0, graph " + number(LABEL_HEADROOM) + ", 0\n";
+    for (const PlotLabel& label : figure.labels)
+        s += "set label " + gnuplotString(label.text) + " at first " + number(label.x) +
+             ", first " + number(label.y) + " center offset 0, character " +
+             (terminal == PlotTerminal::Text ? "1" : "0.7") + " front\n";
     s += "plot ";
     for (std::size_t i = 0; i < figure.series.size(); ++i) {
         const PlotSeries& series = figure.series[i];

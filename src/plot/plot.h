@@ -27,6 +27,14 @@ struct PlotMarker {
     std::string label;
 };
 
+// A text centred just above a point of the plot, e.g. the indices over a powder line's
+// stick. Labels come in order of importance: one that would cover an earlier one, as their
+// sizes are foreseen from the font and the picture's size, is left out (labelsThatFit).
+struct PlotLabel {
+    double x = 0, y = 0;
+    std::string text;
+};
+
 // Where the legend stands inside the plot: a corner the curves leave free.
 enum class PlotKey { TopRight, TopLeft, BottomRight, BottomLeft, CentreRight };
 
@@ -47,7 +55,8 @@ struct PlotFigure {
     std::string yLabel;
     std::vector<PlotSeries> series;
     std::vector<PlotMarker> markers;
-    bool logY = false; // logarithmic y axis; points with y <= 0 are left out
+    std::vector<PlotLabel> labels; // with room made for them above the highest point
+    bool logY = false;             // logarithmic y axis; points with y <= 0 are left out
     PlotKey key = PlotKey::TopRight;
     // The x range when both are finite, else the data's (sticks at its ends would hide
     // under the border).
@@ -64,6 +73,11 @@ enum class PlotTerminal { Svg, Png, Pdf, Text };
 // The terminal for a plot file name from its suffix (.svg, .png, .pdf, any case), Text for
 // "-" (standard output); nullopt for anything else.
 std::optional<PlotTerminal> plotTerminalFor(const std::string& path);
+
+// The labels of the figure the terminal has room for, in their order: those within the x
+// range whose boxes (the text's width and one line's height, estimated from the layout's
+// font size or the text plot's characters) miss the boxes of every earlier one shown.
+std::vector<PlotLabel> labelsThatFit(const PlotFigure& figure, PlotTerminal terminal);
 
 // The whole gnuplot script, data inline, writing the picture to gnuplot's standard output.
 std::string gnuplotScript(const PlotFigure& figure, PlotTerminal terminal);

@@ -63,6 +63,26 @@ TEST(Analysis, PowderLinesLeaveForbiddenFamiliesOut) {
     EXPECT_DOUBLE_EQ(lines[0].intensity, 100); // Si(111) is the strongest line at Cu Kalfa
 }
 
+// Si down to d = 1 A: (5 1 1) and (3 3 3) are the one pair of families of one
+// spacing that Fd-3m allows (300/221 are forbidden), summed into one line.
+TEST(Analysis, PowderLinesOfOneSpacingAreSummed) {
+    const ScatteringCrystal si = libraryCrystal("Si", 1.540562);
+    const std::vector<PowderReflection> families = powderLines(si, 1.0);
+    const std::vector<CoincidentLine> lines = coincidentLines(families);
+    ASSERT_EQ(lines.size() + 1, families.size());
+    const CoincidentLine& last = lines.back();
+    ASSERT_EQ(last.count, 2u);
+    const Miller& a = families[last.first].family.representative;
+    const Miller& b = families[last.first + 1].family.representative;
+    EXPECT_TRUE(a.h == 5 && a.k == 1 && a.l == 1) << a.h << a.k << a.l;
+    EXPECT_TRUE(b.h == 3 && b.k == 3 && b.l == 3) << b.h << b.k << b.l;
+    EXPECT_EQ(last.multiplicity, 24 + 8);
+    // (1 1 1), the strongest family, is the strongest line: the scale stays.
+    EXPECT_DOUBLE_EQ(lines.front().intensity, 100);
+    EXPECT_NEAR(last.intensity, families[last.first].intensity + families[last.first + 1].intensity,
+                1e-12);
+}
+
 TEST(Analysis, MissingElementNamesTheFile) {
     const Outcome<Structure> s = loadCrystal(XTALYX_CRYSTALS, "GaAs");
     ASSERT_TRUE(s.ok());

@@ -17,9 +17,11 @@
   grid read here), the rows beside each edge of xraylib's EdgeEnergy marked, a
   start:stop range the grid's points within it, a sweep the documented interpolation;
 - pictures: an SVG with the title, axis labels and legend, a text plot after the
-  numbers; a missing gnuplot, an unwritable plot file and an unknown suffix give one
-  line on standard error and status 1 and leave nothing under the plot file's name,
-  for every command that draws.
+  numbers; the powder pattern of Si with --doublet: its axis from just before (1 1 1),
+  one stick a line at each wavelength, the strongest lines' indices (those the diamond
+  structure allows at N = h^2 + k^2 + l^2) over their sticks; a missing gnuplot, an
+  unwritable plot file and an unknown suffix give one line on standard error and status 1
+  and leave nothing under the plot file's name, for every command that draws.
 """
 import cmath
 import csv
@@ -36,8 +38,9 @@ import xraylib
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "support"))
-from reference import (CU_KALFA1, HC, Checks, diamond_chi, dispersion_at,  # noqa: E402
-                       half_maximum_width, read_atomsf, run as run_program)
+from reference import (CU_KALFA1, CU_KALFA2, HC, KALFA2_TO_KALFA1, Checks,  # noqa: E402
+                       diamond_chi, dispersion_at, half_maximum_width, read_atomsf,
+                       run as run_program)
 
 ATOMSF = os.path.join(HERE, "..", "..", "data", "atomsf.dat")
 PROGRAM = os.path.abspath(sys.argv[1])
@@ -242,7 +245,8 @@ DRAWING = [
      ["Au: anomalous scattering factors f′ and f″ of Cromer-Liberman", "photon energy (eV)",
       "f′, f″ (electrons)", "L3"], "photon energy (eV)"),
     (["list", "--crystal", "Si", "--line", "Cu-Kalfa1"],
-     ["Si powder pattern at 8047.98 eV", "2theta (deg)", "relative intensity"], "2theta (deg)"),
+     ["Si powder pattern at 8047.98 eV (1.540562 Å)", "2θ (°)", "relative intensity", ">111<",
+      ">220<"], "2theta (deg)"),
 ]
 
 
@@ -298,11 +302,94 @@ def pictures():
                 check(done.returncode == 0 and f.read(4) == magic, f"--plot out{suffix}")
 
 
+def script_data(script, name):
+    """The points of a series in a gnuplot script's inline data block."""
+    block = re.search(r"\$" + name + r" << EOD\n(.*?)EOD\n", script, re.S).group(1)
+    return [tuple(float(x) for x in line.split()) for line in block.splitlines()]
+
+
+def si_index_sum(two_theta):
+    """N = h^2 + k^2 + l^2 of Si's line at 2theta (deg, Cu-Kalfa1): (2 a sin(theta) / lambda)^2."""
+    return round((2 * SI_A * math.sin(math.radians(two_theta / 2)) / CU_KALFA1) ** 2)
+
+
+def si_families(n):
+    """The (h k l), h >= k >= l >= 0, of h^2 + k^2 + l^2 = n that the diamond structure does
+    not extinguish: all odd, or all even with h + k + l = 4n; the largest first."""
+    top = math.isqrt(n)
+    return sorted(((h, k, l) for h in range(top + 1) for k in range(h + 1) for l in range(k + 1)
+                   if h * h + k * k + l * l == n
+                   and (h % 2 == k % 2 == l % 2 == 1
+                        or (h % 2 == k % 2 == l % 2 == 0 and (h + k + l) % 4 == 0))),
+                  reverse=True)
+
+
+def powder_picture():
+    """list --plot with --doublet: the script gnuplot gets (a stand-in gnuplot keeps it)
+    and the SVG gnuplot draws of Si to 2theta = 140 deg."""
+    args = ["list", "--crystal", "Si", "--line", "Cu-Kalfa1", "--two-theta-max", "140",
+            "--doublet"]
+    # Si (1 1 1) by Bragg's law, d = a / sqrt(3): the axis from 5 % of the span before it.
+    first = 2 * math.degrees(math.asin(CU_KALFA1 * math.sqrt(3) / (2 * SI_A)))
+    with tempfile.TemporaryDirectory() as work:
+        fake = os.path.join(work, "gnuplot")
+        with open(fake, "w", encoding="utf-8") as f:
+            f.write(f"#!/bin/sh\ncat > '{work}/script.gp'\nprintf '<svg/>'\n")
+        os.chmod(fake, 0o755)
+        done = run(*args, "--format", "csv", "--plot", "out.svg", cwd=work,
+                   env=dict(os.environ, XTALYX_GNUPLOT=fake))
+        with open(os.path.join(work, "script.gp"), encoding="utf-8") as f:
+            script = f.read()
+    check(done.returncode == 0, "list --doublet --plot: status 0")
+    xrange = re.search(r"set xrange \[(\S+):(\S+)\]", script)
+    check(xrange and abs(float(xrange.group(1)) - (first - 0.05 * (140 - first))) < 1e-9
+          and abs(float(xrange.group(2)) - 140) < 1e-9,
+          f"list --plot: 2theta from {first - 0.05 * (140 - first):.4f} (5 % of the span before "
+          f"Si (1 1 1) at {first:.4f}) to 140 deg")
+    sticks, seconds = script_data(script, "data0"), script_data(script, "data1")
+    # One Kalfa1 stick a line: each N once, every N of allowed families to 140 deg
+    # (N < 44) among them.
+    ns = [si_index_sum(x) for x, _ in sticks]
+    allowed = [n for n in range(1, 44) if si_families(n)]
+    check(ns == sorted(set(ns)) and max(y for _, y in sticks) == 100
+          and next(y for x, y in sticks if abs(x - first) < 1e-9) == 100
+          and set(allowed) <= set(ns),
+          f"list --plot: one stick a powder line, {len(sticks)} of them, (1 1 1) at 100")
+    good = len(seconds) == len(sticks)
+    for (x1, y1), (x2, y2) in zip(sticks, seconds):
+        d = CU_KALFA1 / (2 * math.sin(math.radians(x1 / 2)))
+        good &= (abs(x2 - 2 * math.degrees(math.asin(CU_KALFA2 / (2 * d)))) < 1e-9
+                 and math.isclose(y2, KALFA2_TO_KALFA1 * y1, rel_tol=1e-12, abs_tol=1e-12))
+    check(good, "list --plot --doublet: a Kalfa2 stick beside each, by Bragg's law at "
+          f"{CU_KALFA2} A, half as high")
+    labels = re.findall(r'set label "([^"]*)" at first (\S+), first (\S+) center', script)
+    on_sticks = all((float(x), float(y)) in sticks and text == "/".join(
+        "".join(str(i) for i in hkl) for hkl in si_families(si_index_sum(float(x))))
+        for text, x, y in labels)
+    texts = [text for text, _, _ in labels]
+    check(0 < len(labels) <= 10 and on_sticks
+          and {"111", "220", "311", "511/333"} <= set(texts) and "222" not in texts,
+          f"list --plot: the indices of the strongest lines over their sticks ({', '.join(texts)})")
+    with tempfile.TemporaryDirectory() as work:
+        done = run(*args, "--plot", "si.svg", cwd=work)
+        svg = open(os.path.join(work, "si.svg"), encoding="utf-8").read() \
+            if os.path.exists(os.path.join(work, "si.svg")) else ""
+    check(done.returncode == 0 and all(t in svg for t in (
+        ">2θ (°)<", ">Si powder pattern at 8047.98 eV (1.540562 Å) and Kα2 (1.54439 Å)<",
+        ">Kα2 (0.5 of Kα1)<", ">111<", ">511/333<")),
+        "list --plot si.svg: 2θ (°), the doublet in the title and legend, the lines' indices")
+    text = run(*args, "--plot", "-")
+    check(text.returncode == 0 and "2theta (deg)" in text.stdout and "511/333" in text.stdout
+          and "Kalpha2 (0.5 of Kalpha1)" in text.stdout,
+          "list --plot -: the text plot in ASCII with the lines' indices")
+
+
 def main():
     rocking_curves()
     mirrors()
     dispersion()
     pictures()
+    powder_picture()
     if failures:
         print(f"{len(failures)} failed")
         sys.exit(1)

@@ -175,4 +175,120 @@ TEST(PowderPattern, SiliconMatchesTheIndependentPattern) {
     EXPECT_EQ(i, lines.size());
 }
 
+// Lines of a powder pattern against an independent key of the spacing: a cubic
+// cell's d = a / sqrt(h^2 + k^2 + l^2), so families of one N = h^2 + k^2 + l^2
+// make one line, (5 1 1) with (3 3 3), (3 0 0) with (2 2 1); on hexagonal axes
+// 1/d^2 = 4 (h^2 + hk + k^2) / (3 a^2) + l^2 / c^2, and with the point group -3
+// (1 0 1) and (0 1 1), two families, make one line. No two lines share a key.
+TEST(CoincidentLines, FamiliesOfOneSpacingMakeOneLine) {
+    auto cubic = makeCell(CrystalSystem::Cubic, {5.43, 5.43, 5.43, 90, 90, 90});
+    auto hex = makeCell(CrystalSystem::Hexagonal, {3.25, 3.25, 5.21, 90, 90, 120});
+    ASSERT_TRUE(cubic && hex);
+    const std::vector<IndexRotation> threeBar =
+        closure({{{{0, 1, 0}, {-1, -1, 0}, {0, 0, 1}}}, {{{-1, 0, 0}, {0, -1, 0}, {0, 0, -1}}}});
+    using SpacingKey = std::pair<int64_t, int64_t>;
+    const struct {
+        const char* what;
+        std::vector<ReflectionFamily> families;
+        SpacingKey (*key)(const Miller&);
+        Miller together[2]; // two families of one line
+        int multiplicity;   // of that line
+    } cases[] = {
+        {"cubic 511/333",
+         reflectionFamilies(*cubic, 0.6, cubicHolohedry()),
+         [](const Miller& m) {
+             return SpacingKey{m.h * m.h + m.k * m.k + m.l * m.l, 0};
+         },
+         {{5, 1, 1}, {3, 3, 3}},
+         32},
+        {"cubic 300/221",
+         reflectionFamilies(*cubic, 0.6, cubicHolohedry()),
+         [](const Miller& m) {
+             return SpacingKey{m.h * m.h + m.k * m.k + m.l * m.l, 0};
+         },
+         {{3, 0, 0}, {2, 2, 1}},
+         30},
+        {"hexagonal 101/011",
+         reflectionFamilies(*hex, 0.5, threeBar),
+         [](const Miller& m) {
+             return SpacingKey{m.h * m.h + m.h * m.k + m.k * m.k, m.l * m.l};
+         },
+         {{1, 0, 1}, {0, 1, 1}},
+         12},
+    };
+    for (const auto& c : cases) {
+        const std::vector<CoincidentLine> lines = coincidentLines(c.families, {});
+        std::set<SpacingKey> keys;
+        int multiplicities = 0, found = 0;
+        std::size_t next = 0;
+        for (const CoincidentLine& line : lines) {
+            EXPECT_EQ(line.first, next) << c.what;
+            next = line.first + line.count;
+            const SpacingKey key = c.key(c.families[line.first].representative);
+            EXPECT_TRUE(keys.insert(key).second) << c.what << ": a key in two lines";
+            int m = 0, named = 0;
+            for (std::size_t i = line.first; i < next; ++i) {
+                const Miller& r = c.families[i].representative;
+                EXPECT_EQ(c.key(r), key) << c.what << ": " << r.h << " " << r.k << " " << r.l;
+                m += c.families[i].multiplicity;
+                for (const Miller& t : c.together) {
+                    named += r.h == t.h && r.k == t.k && r.l == t.l;
+                }
+            }
+            EXPECT_EQ(line.multiplicity, m) << c.what;
+            EXPECT_EQ(line.intensity, 0) << c.what;
+            if (named > 0) {
+                EXPECT_EQ(named, 2) << c.what;
+                EXPECT_EQ(line.multiplicity, c.multiplicity) << c.what;
+                ++found;
+            }
+            multiplicities += line.multiplicity;
+        }
+        EXPECT_EQ(next, c.families.size()) << c.what;
+        EXPECT_EQ(found, 1) << c.what;
+        int all = 0;
+        for (const ReflectionFamily& f : c.families) {
+            all += f.multiplicity;
+        }
+        EXPECT_EQ(multiplicities, all) << c.what;
+    }
+}
+
+// Spacings within COINCIDENT_SPACING of the first family's make one line, those
+// beyond it another; the intensities are summed and scaled to a strongest 100.
+TEST(CoincidentLines, ToleranceAndSummedIntensities) {
+    const double d = 2;
+    const std::vector<ReflectionFamily> families{{{1, 0, 0}, d, 1 / (2 * d), 6},
+                                                 {{0, 1, 0}, d * (1 + 5e-10), 0, 2},
+                                                 {{0, 0, 1}, d * (1 + 2e-9), 0, 4}};
+    const struct {
+        std::vector<double> intensity;
+        std::vector<double> lines; // expected intensities of the two lines
+    } cases[] = {{{30, 10, 80}, {50, 100}}, {{90, 10, 50}, {100, 50}}, {{0, 0, 0}, {0, 0}}};
+    for (const auto& c : cases) {
+        const std::vector<CoincidentLine> lines = coincidentLines(families, c.intensity);
+        ASSERT_EQ(lines.size(), 2u);
+        EXPECT_EQ(lines[0].first, 0u);
+        EXPECT_EQ(lines[0].count, 2u);
+        EXPECT_EQ(lines[0].multiplicity, 8);
+        EXPECT_EQ(lines[1].first, 2u);
+        EXPECT_EQ(lines[1].count, 1u);
+        EXPECT_EQ(lines[1].multiplicity, 4);
+        EXPECT_DOUBLE_EQ(lines[0].intensity, c.lines[0]);
+        EXPECT_DOUBLE_EQ(lines[1].intensity, c.lines[1]);
+    }
+    EXPECT_TRUE(coincidentLines({}, {}).empty());
+}
+
+// The second line of a doublet by Bragg's law, lambda = 2 d sin(theta): none
+// where lambda reaches 2 d (2 theta = 180 degrees) or beyond.
+TEST(CoincidentLines, SecondComponentOfADoublet) {
+    const std::optional<DoubletComponent> a = secondComponent(2, 80, 1.54439, 0.5);
+    ASSERT_TRUE(a);
+    EXPECT_NEAR(a->twoTheta, 2 * std::asin(1.54439 / 4), 1e-15);
+    EXPECT_DOUBLE_EQ(a->intensity, 40);
+    EXPECT_FALSE(secondComponent(2, 80, 4, 0.5));
+    EXPECT_FALSE(secondComponent(2, 80, 5, 0.5));
+}
+
 } // namespace

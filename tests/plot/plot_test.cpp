@@ -177,6 +177,89 @@ TEST_F(PlotFile, TitlesShowQuotesBackslashesNewlinesAndBackquotesLiterally) {
     EXPECT_FALSE(fs::exists(touched)); // no shell ran the backquotes
 }
 
+// Sticks from 20 to 140 up to 100, the frame of the label cases.
+PlotFigure sticks() {
+    PlotFigure figure;
+    figure.title = "Si powder pattern";
+    figure.xLabel = "2θ (°)";
+    figure.yLabel = "relative intensity";
+    figure.series = {{"", {28.4, 47.3, 94.9}, {100, 65, 11.6}, PlotStyle::Impulses}};
+    figure.xMin = 20;
+    figure.xMax = 140;
+    return figure;
+}
+
+// A label is left out where its box meets a box shown before it, and outside the
+// x range. The box of 3 characters and a margin: about 4.4 of the 120 wide at 18
+// points across 1280 pixels, 7 in the 79 columns of the text plot; a line is about
+// 4 of the 112 high (100 and the room above it).
+TEST(PlotLabels, ThoseThatWouldCoverAnEarlierOneAreLeftOut) {
+    const struct {
+        const char* what;
+        std::vector<PlotLabel> labels;
+        PlotTerminal terminal;
+        std::vector<std::string> shown;
+    } cases[] = {
+        {"far apart", {{30, 100, "111"}, {60, 100, "220"}}, PlotTerminal::Svg, {"111", "220"}},
+        {"side by side", {{30, 100, "111"}, {31, 100, "220"}}, PlotTerminal::Svg, {"111"}},
+        {"one above the other",
+         {{30, 100, "111"}, {30.5, 50, "220"}},
+         PlotTerminal::Svg,
+         {"111", "220"}},
+        {"at nearly one height", {{30, 100, "111"}, {30.5, 98, "220"}}, PlotTerminal::Svg, {"111"}},
+        {"6 apart in a picture",
+         {{30, 100, "111"}, {36, 100, "220"}},
+         PlotTerminal::Svg,
+         {"111", "220"}},
+        {"6 apart in the text plot",
+         {{30, 100, "111"}, {36, 100, "220"}},
+         PlotTerminal::Text,
+         {"111"}},
+        {"the first kept", {{36, 100, "220"}, {30, 100, "111"}}, PlotTerminal::Text, {"220"}},
+        {"outside the x range", {{10, 100, "111"}, {141, 5, "999"}}, PlotTerminal::Svg, {}},
+    };
+    for (const auto& c : cases) {
+        PlotFigure figure = sticks();
+        figure.labels = c.labels;
+        std::vector<std::string> shown;
+        for (const PlotLabel& label : labelsThatFit(figure, c.terminal))
+            shown.push_back(label.text);
+        EXPECT_EQ(shown, c.shown) << c.what;
+    }
+}
+
+// Labels stand above their points with room made above the highest, in ASCII
+// in the text plot; without labels no room is made.
+TEST(PlotLabels, InTheScriptAboveTheirPoints) {
+    PlotFigure figure = sticks();
+    EXPECT_EQ(gnuplotScript(figure, PlotTerminal::Svg).find("set offsets"), std::string::npos);
+    figure.labels = {{94.9, 11.6, "511/333"}, {28.4, 100, "Kα"}};
+    const std::string svg = gnuplotScript(figure, PlotTerminal::Svg);
+    EXPECT_NE(svg.find("set offsets 0, 0, graph 0.12, 0\n"), std::string::npos) << svg;
+    EXPECT_NE(svg.find("set label \"511/333\" at first 94.900000000000006, first "
+                       "11.6 center offset 0, character 0.7 front\n"),
+              std::string::npos)
+        << svg;
+    EXPECT_NE(svg.find("set label \"Kα\" at first 28.399999999999999, first 100 center"),
+              std::string::npos);
+    const std::string text = gnuplotScript(figure, PlotTerminal::Text);
+    EXPECT_NE(text.find("set label \"Kalpha\" at first 28.399999999999999, first 100 center "
+                        "offset 0, character 1 front\n"),
+              std::string::npos)
+        << text;
+    EXPECT_LT(svg.find("set label \"511/333\""), svg.find("\nplot "));
+}
+
+TEST_F(PlotFile, LabelsShowInTheSvg) {
+    PlotFigure figure = sticks();
+    figure.labels = {{28.4, 100, "111"}, {94.9, 11.6, "511/333"}};
+    const fs::path file = dir / "p.svg";
+    ASSERT_EQ(plotToFile(figure, file.string(), "gnuplot"), std::nullopt);
+    const std::string svg = readFile(file);
+    for (const char* text : {">111<", ">511/333<", ">2θ (°)<"})
+        EXPECT_NE(svg.find(text), std::string::npos) << text;
+}
+
 TEST(GnuplotString, EscapesWhatGnuplotWouldInterpret) {
     EXPECT_EQ(gnuplotString("a\"b\\c\nd`e\tf"), "\"a\\\"b\\\\c\\nd\\140e f\"");
     EXPECT_EQ(gnuplotString("θ − θB (µrad)"), "\"θ − θB (µrad)\"");

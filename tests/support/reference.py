@@ -15,6 +15,14 @@ HC = 12398.419843320026
 HC_DIALOGUE = 12398.518264025246
 R_E = 2.817938e-5  # Angstrom, classical electron radius of CODATA 1973: the program's value
 CU_KALFA1 = 1.540562  # Angstrom, International Tables Vol. C Table 4.2.2.1
+MO_KALFA1 = 0.7093  # Angstrom, the same table (0.709300 A*)
+# Kalfa2 in Angstrom: J. A. Bearden, Rev. Mod. Phys. 39 (1967) 78.
+CU_KALFA2 = 1.54439
+MO_KALFA2 = 0.71359
+# Intensity of Kalfa2 over Kalfa1: the statistical weights 2j + 1 of the 2p1/2 and 2p3/2
+# holes, 2 against 4 (the half-scale Kalfa2 of W. A. Rachinger, J. Sci. Instrum. 25
+# (1948) 254; International Tables Vol. C (2004) 2.3.3.2).
+KALFA2_TO_KALFA1 = 0.5
 
 
 # --- Running the program and keeping the checks ---------------------------------------

@@ -3,7 +3,7 @@
 computations of their own (tests/diffraction/two_beam_reference.py: numpy's two-beam
 solutions and xrayutilities' 4x4 model, chi computed here from the data file).
 
-    check_twobeam.py PROGRAM
+    check_twobeam.py PROGRAM [GROUP...]   (all groups without one)
 
 - asymmetric widths of Si(113) and Ge(113) at 8048 eV for the incident and the reflected
   beam, grazing incidence and grazing exit;
@@ -461,19 +461,24 @@ def geometry_notes():
           "asymmetry 20 deg at 20 keV: (111) noted with its theta_B, (444) computed")
 
 
+# Groups of checks, each run alone by CTest so that they run side by side.
+GROUPS = {
+    "widths": (asymmetric_widths, bragg_angle_in_every_format, energy_widths),
+    "grazing": (grazing,),
+    "backscattering": (backscattering,),
+    "laue": (laue, thin_bragg),
+    "limits": (integrated_limits,),
+    "tables": (energy_scans, polarisation, monochromator_table, geometry_notes),
+}
+
+
 def main():
-    asymmetric_widths()
-    bragg_angle_in_every_format()
-    grazing()
-    backscattering()
-    laue()
-    thin_bragg()
-    integrated_limits()
-    energy_widths()
-    energy_scans()
-    polarisation()
-    monochromator_table()
-    geometry_notes()
+    names = sys.argv[2:] or list(GROUPS)
+    for name in names:
+        if name not in GROUPS:
+            sys.exit(f"unknown group {name}: expected one of {', '.join(GROUPS)}")
+        for checks in GROUPS[name]:
+            checks()
     if failures:
         print(f"{len(failures)} failed")
     sys.exit(1 if failures else 0)

@@ -109,7 +109,7 @@ def answers(rng, mode):
         out = structure_answers(rng) + [rng.choice(LINES + [number(rng), b"-8047.8", b"0"])]
         for _ in range(rng.randint(1, 8)):
             out += [b"%d %d %d" % (rng.randint(-6, 6), rng.randint(-6, 6), rng.randint(-6, 6)),
-                    rng.choice([b"", b"x", b"l", b"a", b"A", b"L"])]
+                    MENU, rng.choice([b"", b"x", b"l", b"a", b"A", b"L"])]
             if out[-1] in (b"l", b"L"):
                 out.append(rng.choice(LINES + [b"0", b"-12000", b"1.2"]))
             elif out[-1] in (b"a", b"A"):
@@ -121,7 +121,7 @@ def answers(rng, mode):
     for _ in range(rng.randint(1, 12)):
         if mode == "b":
             out += [b"%d %d %d" % (rng.randint(-9, 9), rng.randint(-9, 9), rng.randint(-9, 9)),
-                    rng.choice([b"", b"x", b"l", b"k", b"L"])]
+                    MENU, rng.choice([b"", b"x", b"l", b"k", b"L"])]
             if out[-1] in (b"l", b"L"):
                 out.append(rng.choice(LINES + [b"0", b"-12000", b"1.2"]))
         elif mode in ("a", "da"):

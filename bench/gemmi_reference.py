@@ -8,23 +8,19 @@ families `xtalyx list` gave, read from its CSV.
 Prints the families and the seconds of the loop over them.
 """
 import csv
+import os
 import sys
 import time
 
 import gemmi
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests",
+                                "support"))
+from reference import crystallographic  # noqa: E402
+
 
 def main():
-    small = gemmi.read_small_structure(sys.argv[1])
-    small.setup_cell_images()
-    ops = small.find_spacegroup().operations()
-    # gemmi sums every site over all operations: divide the occupancy of a
-    # site on a special position among its repeats.
-    images = {}
-    for site in small.get_all_unit_cell_sites():
-        images[site.label] = images.get(site.label, 0) + 1
-    for site in small.sites:
-        site.occ *= images[site.label] / len(ops)
+    small = crystallographic(gemmi.read_small_structure(sys.argv[1]))
     with open(sys.argv[2], encoding="ascii") as f:
         hkl = [[int(row["h"]), int(row["k"]), int(row["l"])] for row in csv.DictReader(f)]
     calc = gemmi.StructureFactorCalculatorX(small.cell)

@@ -53,17 +53,7 @@ void perPoint(benchmark::State& state, double points) {
 // R of one polarisation at each point: the setup once, then twoBeamAt.
 void scan(benchmark::State& state, const BraggInput& in, Solution form) {
     const Outcome<BraggReflection> r = braggReflection(in);
-    TwoBeamCase c;
-    c.wavelength = in.wavelength;
-    c.braggAngle = in.braggAngle;
-    c.asymmetry = in.asymmetry;
-    c.geometry = in.geometry;
-    c.thickness = in.thickness;
-    c.chi0 = r->chi.chi0;
-    c.chih = r->chi.chih;
-    c.chihbar = r->chi.chihbar;
-    c.solution = form;
-    const TwoBeamSetup s = twoBeamSetup(c);
+    const TwoBeamSetup s = twoBeamSetup(caseOf(in, r->chi, 1, form));
     const double window = rockingWindow(*r, 20);
     std::vector<double> out(POINTS);
     for (auto _ : state) {

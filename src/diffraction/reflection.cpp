@@ -421,22 +421,6 @@ std::optional<std::pair<double, double>> totalRange(const F& inside, double star
 
 // --- The reflection --------------------------------------------------------------
 
-TwoBeamCase caseOf(const BraggInput& in, const Susceptibilities& chi, double factor,
-                   Solution solution) {
-    TwoBeamCase c;
-    c.wavelength = in.wavelength;
-    c.braggAngle = in.braggAngle;
-    c.asymmetry = in.asymmetry;
-    c.geometry = in.geometry;
-    c.thickness = in.thickness;
-    c.factor = factor;
-    c.chi0 = chi.chi0;
-    c.chih = chi.chih;
-    c.chihbar = chi.chihbar;
-    c.solution = solution;
-    return c;
-}
-
 double factorOf(Polarisation p, double braggAngle) {
     return p == Polarisation::Sigma ? 1 : std::abs(std::cos(2 * braggAngle));
 }
@@ -671,6 +655,22 @@ TwoBeamConditions conditionsOf(const BraggReflection& r) {
 }
 
 } // namespace
+
+TwoBeamCase caseOf(const BraggInput& in, const Susceptibilities& chi, double factor,
+                   Solution solution) {
+    TwoBeamCase c;
+    c.wavelength = in.wavelength;
+    c.braggAngle = in.braggAngle;
+    c.asymmetry = in.asymmetry;
+    c.geometry = in.geometry;
+    c.thickness = in.thickness;
+    c.factor = factor;
+    c.chi0 = chi.chi0;
+    c.chih = chi.chih;
+    c.chihbar = chi.chihbar;
+    c.solution = solution;
+    return c;
+}
 
 Susceptibilities susceptibilities(double volume, double wavelength, complex f0, complex fh,
                                   complex fhbar) {

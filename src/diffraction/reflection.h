@@ -134,6 +134,11 @@ struct BraggReflection {
 // (Si 222 with spherical atoms) is no failure: nothing reflects.
 Outcome<BraggReflection> braggReflection(const BraggInput& input);
 
+// The two-beam case of a reflection's input and susceptibilities for a polarisation
+// factor (1 for sigma) and a form of the solution.
+TwoBeamCase caseOf(const BraggInput& in, const Susceptibilities& chi, double factor,
+                   Solution solution);
+
 // The two-beam case of one polarisation, ready for scans.
 TwoBeamSetup setupOf(const BraggReflection& r, Polarisation p);
 

@@ -31,7 +31,7 @@ import gemmi
 from xrayutilities.materials import elements
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
-from reference import CU_KALFA1, HC_DIALOGUE  # noqa: E402
+from reference import CU_KALFA1, HC_DIALOGUE, crystallographic  # noqa: E402
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.join(HERE, "..", "..")
@@ -78,20 +78,6 @@ def compare(name, rows, expected):
         if difference > TOLERANCE:
             failures.append(f"{name} ({row['h']} {row['k']} {row['l']}): F {got}, expected {want}")
     print(f"{name}: {len(rows)} reflections, largest relative difference {worst:.2e}")
-
-
-def crystallographic(small):
-    """The small structure with each site's occupancy divided among its repeats:
-    gemmi sums every site over all operations, so a site on a special position
-    counts (operations / distinct images) times."""
-    small.setup_cell_images()
-    ops = small.find_spacegroup().operations()
-    images = {}
-    for site in small.get_all_unit_cell_sites():
-        images[site.label] = images.get(site.label, 0) + 1
-    for site in small.sites:
-        site.occ *= images[site.label] / len(ops)
-    return small
 
 
 def gemmi_f(small, hkl):

@@ -135,3 +135,17 @@ def diamond_chi(coefficients, fp, fpp, a, b_iso, wavelength, hkl):
     debye = np.exp(-b_iso * s * s)
     return (scale * total((0, 0, 0), 0.0, 1.0), scale * total(hkl, s, debye),
             scale * total(tuple(-i for i in hkl), s, debye), np.arcsin(wavelength * s))
+
+
+def crystallographic(small):
+    """The small structure with each site's occupancy divided among its repeats:
+    gemmi sums every site over all operations, so a site on a special position
+    counts (operations / distinct images) times."""
+    small.setup_cell_images()
+    ops = small.find_spacegroup().operations()
+    images = {}
+    for site in small.get_all_unit_cell_sites():
+        images[site.label] = images.get(site.label, 0) + 1
+    for site in small.sites:
+        site.occ *= images[site.label] / len(ops)
+    return small

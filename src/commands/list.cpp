@@ -236,11 +236,68 @@ CommandResult runList(const ListOptions& o, const CommonInputs& inputs,
         note = crystalNote(*scattering);
     }
     const bool intensities = crystal.structure.has_value();
-    const std::vector<CoincidentLine> lines = coincidentLines(reflections);
+    std::vector<CoincidentLine> lines = coincidentLines(reflections);
     const double wavelength2 = *doublet ? WavelengthTable::wavelengths[(*doublet)->alpha2] : 0;
     const auto atKalfa2 = [wavelength2](double d, double intensity) {
         return secondComponent(d, intensity, wavelength2, KALFA2_TO_KALFA1_INTENSITY);
     };
+
+    PlotFigure figure;
+    if (intensities && !o.plot.empty()) {
+        // The stick pattern: a stick a powder line, relative intensity against 2theta.
+        const Radiation shown{wavelength, *doublet ? energyFromWavelength(wavelength)
+                                                   : radiation.front().energy};
+        figure.title = crystal.name + " powder pattern at " + radiationText(shown) +
+                       (*doublet ? fmt::format(" and Kα2 ({:.7g} Å)", wavelength2) : "");
+        figure.xLabel = "2θ (°)";
+        figure.yLabel = "relative intensity";
+        const std::optional<double> thetaMax = braggAngleAt(wavelength, *dMin);
+        figure.xMax = thetaMax ? 2 * *thetaMax * RAD_TO_DEG : 180;
+        PlotSeries sticks{*doublet ? "Kα1 (strongest line 100)"
+                                   : "relative intensity (strongest 100)",
+                          {},
+                          {},
+                          PlotStyle::Impulses};
+        PlotSeries seconds{fmt::format("Kα2 ({:g} of Kα1)", KALFA2_TO_KALFA1_INTENSITY),
+                           {},
+                           {},
+                           PlotStyle::Impulses};
+        for (const CoincidentLine& line : lines) {
+            const PowderReflection& first = reflections[line.first];
+            sticks.x.push_back(first.twoTheta * RAD_TO_DEG);
+            sticks.y.push_back(line.intensity);
+            if (const std::optional<DoubletComponent> second =
+                    *doublet ? atKalfa2(first.family.d, line.intensity) : std::nullopt) {
+                seconds.x.push_back(second->twoTheta * RAD_TO_DEG);
+                seconds.y.push_back(second->intensity);
+            }
+        }
+        // The 2theta axis from just before the first line, not from 0.
+        figure.xMin =
+            sticks.x.empty()
+                ? 0
+                : std::max(0.0, sticks.x.front() - 0.05 * (figure.xMax - sticks.x.front()));
+        // The indices over the strongest lines, the strongest first.
+        std::vector<std::size_t> order(lines.size());
+        for (std::size_t i = 0; i < order.size(); ++i) {
+            order[i] = i;
+        }
+        std::stable_sort(order.begin(), order.end(), [&lines](std::size_t p, std::size_t q) {
+            return lines[p].intensity > lines[q].intensity;
+        });
+        for (std::size_t i = 0; i < order.size() && i < MOST_LABELLED_LINES; ++i) {
+            const CoincidentLine& line = lines[order[i]];
+            if (line.intensity < WEAKEST_LABELLED_LINE) {
+                break;
+            }
+            figure.labels.push_back({sticks.x[order[i]], line.intensity,
+                                     lineIndexText(reflections, line, hexagonal, true)});
+        }
+        figure.series.push_back(std::move(sticks));
+        if (*doublet) {
+            figure.series.push_back(std::move(seconds));
+        }
+    }
 
     ResultTable table;
     if (o.powderLines) {
@@ -277,7 +334,10 @@ CommandResult runList(const ListOptions& o, const CommonInputs& inputs,
                 twoTheta = second->twoTheta;
                 intensity = second->intensity;
             }
-            std::vector<Value> row = indices;
+            // Sized once: a table of 200,000 rows holds no spare capacity.
+            std::vector<Value> row;
+            row.reserve(table.columns.size());
+            row.insert(row.end(), indices.begin(), indices.end());
             row.push_back(static_cast<long long>(multiplicity));
             row.push_back(d);
             row.push_back(twoTheta * RAD_TO_DEG);
@@ -296,6 +356,7 @@ CommandResult runList(const ListOptions& o, const CommonInputs& inputs,
             table.rows.push_back(std::move(row));
         }
     };
+    table.rows.reserve((o.powderLines ? lines.size() : reflections.size()) * (*doublet ? 2 : 1));
     if (o.powderLines) {
         for (const CoincidentLine& line : lines) {
             const PowderReflection& first = reflections[line.first];
@@ -311,59 +372,12 @@ CommandResult runList(const ListOptions& o, const CommonInputs& inputs,
                     r.intensity);
         }
     }
+    // The families are in the rows and the picture now: their memory goes
+    // before the table's text is made.
+    std::vector<PowderReflection>().swap(reflections);
+    std::vector<CoincidentLine>().swap(lines);
     if (!intensities) {
         return renderTable(table, format);
-    }
-
-    // The stick pattern: a stick a powder line, relative intensity against 2theta.
-    PlotFigure figure;
-    const Radiation shown{wavelength,
-                          *doublet ? energyFromWavelength(wavelength) : radiation.front().energy};
-    figure.title = crystal.name + " powder pattern at " + radiationText(shown) +
-                   (*doublet ? fmt::format(" and Kα2 ({:.7g} Å)", wavelength2) : "");
-    figure.xLabel = "2θ (°)";
-    figure.yLabel = "relative intensity";
-    const std::optional<double> thetaMax = braggAngleAt(wavelength, *dMin);
-    figure.xMax = thetaMax ? 2 * *thetaMax * RAD_TO_DEG : 180;
-    PlotSeries sticks{*doublet ? "Kα1 (strongest line 100)" : "relative intensity (strongest 100)",
-                      {},
-                      {},
-                      PlotStyle::Impulses};
-    PlotSeries seconds{
-        fmt::format("Kα2 ({:g} of Kα1)", KALFA2_TO_KALFA1_INTENSITY), {}, {}, PlotStyle::Impulses};
-    for (const CoincidentLine& line : lines) {
-        const PowderReflection& first = reflections[line.first];
-        sticks.x.push_back(first.twoTheta * RAD_TO_DEG);
-        sticks.y.push_back(line.intensity);
-        if (const std::optional<DoubletComponent> second =
-                *doublet ? atKalfa2(first.family.d, line.intensity) : std::nullopt) {
-            seconds.x.push_back(second->twoTheta * RAD_TO_DEG);
-            seconds.y.push_back(second->intensity);
-        }
-    }
-    // The 2theta axis from just before the first line, not from 0.
-    figure.xMin = sticks.x.empty()
-                      ? 0
-                      : std::max(0.0, sticks.x.front() - 0.05 * (figure.xMax - sticks.x.front()));
-    // The indices over the strongest lines, the strongest first.
-    std::vector<std::size_t> order(lines.size());
-    for (std::size_t i = 0; i < order.size(); ++i) {
-        order[i] = i;
-    }
-    std::stable_sort(order.begin(), order.end(), [&lines](std::size_t p, std::size_t q) {
-        return lines[p].intensity > lines[q].intensity;
-    });
-    for (std::size_t i = 0; i < order.size() && i < MOST_LABELLED_LINES; ++i) {
-        const CoincidentLine& line = lines[order[i]];
-        if (line.intensity < WEAKEST_LABELLED_LINE) {
-            break;
-        }
-        figure.labels.push_back({sticks.x[order[i]], line.intensity,
-                                 lineIndexText(reflections, line, hexagonal, true)});
-    }
-    figure.series.push_back(std::move(sticks));
-    if (*doublet) {
-        figure.series.push_back(std::move(seconds));
     }
     return withPlot(renderTable(table, format), o.plot, std::move(figure), context);
 }

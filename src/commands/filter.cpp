@@ -44,12 +44,13 @@ Outcome<NamedFoil, Failure> foilOf(const LayerWord& word, const MaterialLibrary*
     if (!word.density.empty()) {
         density = *readDensity(word.density); // checked by parseLayerWord
     }
-    const Outcome<MaterialSpec, std::string> spec = materialOfWord(
+    const Outcome<MaterialDefinition, std::string> definition = materialOfWord(
         library, word.material, density, "with @ and its density, as in C3H6O@0.79g/cm3:1mm");
-    if (!spec) {
-        return Outcome<NamedFoil, Failure>::failure(usageError(named + ": " + spec.error()));
+    if (!definition) {
+        return Outcome<NamedFoil, Failure>::failure(usageError(named + ": " + definition.error()));
     }
-    return NamedFoil{word.text, {spec->formula, spec->density, word.thickness / ANGSTROM_PER_CM}};
+    return NamedFoil{word.text,
+                     {definition->formula, definition->density, word.thickness / ANGSTROM_PER_CM}};
 }
 
 // The option that gave the radiation, as messages name it.

@@ -87,11 +87,11 @@ Outcome<AttenuationTable, Failure> loadAttenuationTable(const CommandContext& co
         calculationError(withExpected(e.message, expected)));
 }
 
-Outcome<MaterialSpec, std::string> materialOfWord(const MaterialLibrary* library,
-                                                  const std::string& word,
-                                                  std::optional<double> density,
-                                                  const std::string& densityHint) {
-    using Result = Outcome<MaterialSpec, std::string>;
+Outcome<MaterialDefinition, std::string> materialOfWord(const MaterialLibrary* library,
+                                                        const std::string& word,
+                                                        std::optional<double> density,
+                                                        const std::string& densityHint) {
+    using Result = Outcome<MaterialDefinition, std::string>;
     const std::vector<FormulaPart> formula = elementFormula(word);
     if (library != nullptr) {
         const Outcome<Material, MaterialError> found = findMaterial(*library, word);
@@ -99,7 +99,8 @@ Outcome<MaterialSpec, std::string> materialOfWord(const MaterialLibrary* library
         // own case stays that formula: CO is carbon monoxide, not Co.
         if (found && (formula.empty() || namedExactly(*found, word) ||
                       sameFormula(formula, found->formula))) {
-            return MaterialSpec{found->name, found->formula, density.value_or(found->density)};
+            return MaterialDefinition{found->name, found->formula,
+                                      density.value_or(found->density)};
         }
     }
     if (formula.empty()) {
@@ -114,7 +115,7 @@ Outcome<MaterialSpec, std::string> materialOfWord(const MaterialLibrary* library
             "the formula " +
             densityHint);
     }
-    return MaterialSpec{word, formula, *density};
+    return MaterialDefinition{word, formula, *density};
 }
 
 void addMaterialOptions(CLI::App& app, MaterialOptions& options) {
@@ -128,8 +129,8 @@ void addMaterialOptions(CLI::App& app, MaterialOptions& options) {
         ->type_name("RHO");
 }
 
-Outcome<Medium, Failure> mediumOfMaterial(const MaterialSpec& material, const std::string& named,
-                                          const CommandContext& context) {
+Outcome<Medium, Failure> mediumOfMaterial(const MaterialDefinition& material,
+                                          const std::string& named, const CommandContext& context) {
     const Outcome<std::vector<ElementCount>, Failure> atoms =
         lookUpContent(material.formula, named, context.atomDataPath);
     if (!atoms) {
@@ -194,13 +195,13 @@ Outcome<Medium, Failure> resolveMedium(const CrystalOptions& crystal, const Cont
             return Result::failure(library.error());
         }
         const std::string named = quoted("--material", material.material);
-        const Outcome<MaterialSpec, std::string> spec =
+        const Outcome<MaterialDefinition, std::string> definition =
             materialOfWord(&*library, trimmed(material.material), density,
                            "with --density, as in --material C3H6O --density 0.79g/cm3");
-        if (!spec) {
-            return Result::failure(usageError(named + ": " + spec.error()));
+        if (!definition) {
+            return Result::failure(usageError(named + ": " + definition.error()));
         }
-        return mediumOfMaterial(*spec, named, context);
+        return mediumOfMaterial(*definition, named, context);
     }
     if (!crystalGiven) {
         if (!content.formula.empty()) {

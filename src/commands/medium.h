@@ -33,7 +33,7 @@ Outcome<AttenuationTable, Failure> loadAttenuationTable(const CommandContext& co
 
 // --- A material by formula and density -------------------------------------------
 
-struct MaterialSpec {
+struct MaterialDefinition {
     std::string name;                 // the library's name, or the formula as typed
     std::vector<FormulaPart> formula; // one formula unit
     double density = 0;               // g/cm^3
@@ -43,10 +43,10 @@ struct MaterialSpec {
 // is given), else a formula of element symbols, which needs `density`. The
 // failure completes "<option> '<value>': ..."; `densityHint` says how the
 // command takes a density ("--density, as in --density 1g/cm3").
-Outcome<MaterialSpec, std::string> materialOfWord(const MaterialLibrary* library,
-                                                  const std::string& word,
-                                                  std::optional<double> density,
-                                                  const std::string& densityHint);
+Outcome<MaterialDefinition, std::string> materialOfWord(const MaterialLibrary* library,
+                                                        const std::string& word,
+                                                        std::optional<double> density,
+                                                        const std::string& densityHint);
 
 // Whether the word is a formula of element symbols as the periodic table writes
 // them (H2O, not h2o or Xx2).
@@ -73,8 +73,8 @@ struct Medium {
 
 // A material's formula unit with its atomic data; `named` names the option and
 // value that gave it, for messages.
-Outcome<Medium, Failure> mediumOfMaterial(const MaterialSpec& material, const std::string& named,
-                                          const CommandContext& context);
+Outcome<Medium, Failure> mediumOfMaterial(const MaterialDefinition& material,
+                                          const std::string& named, const CommandContext& context);
 
 // The medium of --crystal, --cif or --cell (with --formula and --z), or of
 // --material, or of --formula with --density; a mixture of the two kinds is refused.

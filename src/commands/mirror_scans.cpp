@@ -79,13 +79,13 @@ Outcome<StackMedia, Failure> resolveStack(const std::string& text, const Command
             }
             library = std::move(*read);
         }
-        const Outcome<MaterialSpec, std::string> spec =
+        const Outcome<MaterialDefinition, std::string> definition =
             materialOfWord(library ? &*library : nullptr, word.material, density,
                            "with @ and its density, as in Mo2C@9.1g/cm3:2nm");
-        if (!spec) {
-            return Result::failure(usageError(where + ": " + spec.error()));
+        if (!definition) {
+            return Result::failure(usageError(where + ": " + definition.error()));
         }
-        const Outcome<Medium, Failure> medium = mediumOfMaterial(*spec, where, context);
+        const Outcome<Medium, Failure> medium = mediumOfMaterial(*definition, where, context);
         if (!medium) {
             return Result::failure(medium.error());
         }

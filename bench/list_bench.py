@@ -22,11 +22,14 @@ atom-family term of the whole command (F_h and F_-h), against the plain
 std::polar loop over the same families (bench/direct_sum, F_h alone, its own
 loop timed) and the per-atom B against the one-B cell, as medians of the
 round-by-round ratios with their ranges; for the symmetric cells gemmi's
-structure factors over the same families (python3-gemmi, as a reference).
+structure factors over the same families (python3-gemmi, as a reference) and,
+when installed, cif2hkl on the same file in the same rounds (its wavelength 2 d_min,
+so that its list ends at the same spacing), with the round-by-round ratios.
 """
 import argparse
 import os
 import random
+import shutil
 import statistics
 import subprocess
 import tempfile
@@ -127,6 +130,11 @@ def main():
         times = {name: [] for name in cells}
         peaks = {name: [] for name in cells}
         polar = {name: [] for name in cells if name.startswith("P1,")}
+        # cif2hkl (Debian's package of that name) over the same symmetric cells, in the
+        # same rounds: the issue's peer for the time and memory of a list.
+        symmetric = [name for name in cells if name not in polar and name != BIG_P1]
+        peer = {name: [] for name in symmetric} if shutil.which("cif2hkl") else {}
+        peer_peaks = {name: [] for name in peer}
         families = {}
         outputs = {name: os.path.join(work, f"list{i}.csv") for i, name in enumerate(cells)}
         for _ in range(options.runs + 1):  # the first round warms the caches
@@ -142,6 +150,14 @@ def main():
                     text = subprocess.run([direct, cif, d_min, WAVELENGTH], check=True,
                                           capture_output=True, text=True).stdout
                     polar[name].append(float(text.split("ns_per_term")[1].split()[0]))
+                elif name in peer:
+                    # The same spacings: a wavelength of 2 d_min reaches d = d_min.
+                    with open(os.devnull, "wb") as quiet:
+                        seconds, mb = run([peak, "cif2hkl", "--powder", "--mode", "XRA",
+                                           "--lambda", str(2 * float(d_min)), "-o",
+                                           os.path.join(work, "peer.hkl"), cif], quiet)
+                    peer[name].append(seconds)
+                    peer_peaks[name].append(mb)
         for name in cells:
             with open(outputs[name], encoding="ascii") as f:
                 families[name] = sum(1 for _ in f) - 1
@@ -157,9 +173,16 @@ def main():
             peaks[name] = peaks[name][1:]
             if name in polar:
                 polar[name] = polar[name][1:]
+            if name in peer:
+                peer[name] = peer[name][1:]
+                peer_peaks[name] = peer_peaks[name][1:]
         for name in cells:
             print(f"{name}: {families[name]} families, {summary(times[name], 1e3)} ms, "
                   f"peak {max(peaks[name]):.1f} MB")
+            if name in peer:
+                ratios = [p / q for p, q in zip(times[name], peer[name])]
+                print(f"    cif2hkl on the same file: {summary(peer[name], 1e3)} ms, peak "
+                      f"{max(peer_peaks[name]):.1f} MB; ratio {summary(ratios)}")
             if name in gemmi:
                 print(f"    gemmi's structure factors of the same families (python3-gemmi): "
                       f"{gemmi[name]:.2f} s")

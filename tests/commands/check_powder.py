@@ -242,6 +242,23 @@ def families(program):
               "of 100")
 
 
+def cancelling_sums(program):
+    """Si(222) with spherical atoms: the two halves of the diamond cell cancel, and
+    what the sums leave (1e-61 and thereabouts) is no intensity: |F|^2 and I are 0 in
+    the list, as |F_h| is in reflect, which calls it weak."""
+    rows = json_rows(program, "--crystal", "Si", "--line", "Cu-Kalfa1")
+    si222 = [r for r in rows if (r["h"], r["k"], r["l"]) == (2, 2, 2)]
+    check(len(si222) == 1 and si222[0]["F2"] == 0 and si222[0]["intensity"] == 0,
+          f"Si(222) in the list: |F|^2 and I exactly 0 "
+          f"({[(r['F2'], r['intensity']) for r in si222]})")
+    done = run(program, "reflect", "--crystal", "Si", "--line", "Cu-Kalfa1", "222",
+               "--format", "json")
+    reflection = json.loads(done.stdout)[0] if done.returncode == 0 else {}
+    check(reflection.get("F_abs") == 0 and "weak" in reflection.get("note", ""),
+          f"Si(222) in reflect: |F_h| 0 and the weak note ({reflection.get('F_abs')}, "
+          f"{reflection.get('note')!r})")
+
+
 check = Checks()
 
 
@@ -250,6 +267,7 @@ def main():
     families(program)
     powder_lines(program)
     doublet(program)
+    cancelling_sums(program)
     sys.exit(1 if check.failures else 0)
 
 

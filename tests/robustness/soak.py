@@ -217,15 +217,19 @@ def run_command(program, index, seed):
 
 def session(rng, mode):
     lines = []
-    long_ok = True
-    for answer in answers(rng, mode):
+    given = answers(rng, mode)
+    # After a first menu answer that is no key (q), the menu goes on reading whatever
+    # comes, character by character: no answer of the session is safe from it.
+    stuck = [a for a in given if a is not MENU][:1] == [b"q"]
+    long_ok = not stuck
+    for answer in given:
         if answer is MENU:
             long_ok = False
             continue
         while rng.random() < 0.15:
             lines.append(garbage(rng, long_ok))
         lines.append(answer)
-        long_ok = True
+        long_ok = not stuck
     data = b"\n".join(lines)
     roll = rng.random()
     if roll < 0.6:

@@ -51,7 +51,16 @@ UsualFields usualFields(const TwoBeamSetup& s, const Point& p, complex eta) {
     if ((s.coupling * root).imag() > 0) {
         root = -root;
     }
-    const complex w[2] = {-eta + root, -eta - root};
+    // The roots multiply to -+1: far from the reflection (|eta| of 1e8 for pi near
+    // 2 theta = 90 deg) the smaller is taken as that over the larger, not as the
+    // difference of two nearly equal numbers.
+    const double product = laue ? -1.0 : 1.0;
+    complex w[2] = {-eta + root, -eta - root};
+    if (std::norm(w[0]) < std::norm(w[1])) {
+        w[0] = product / w[1];
+    } else {
+        w[1] = product / w[0];
+    }
     const complex scale = s.coupling * (p.chiScale / (2 * s.gamma0));
     const complex refraction = s.input.chi0 * (p.chiScale / (2 * s.gamma0));
     UsualFields f;

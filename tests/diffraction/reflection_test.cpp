@@ -250,6 +250,25 @@ TEST(BraggReflection, IntegratedReflectivityMeetsDarwinAndKinematicalLimits) {
     }
 }
 
+// Near 2 theta = 90 deg the pi coupling |C| = |cos 2 theta| vanishes: a plate
+// is then deeply kinematical for pi, |eta| reaches 1e8 over the curve, and the
+// integral must still be Q t / gamma_0 with Q proportional to C^2.
+TEST(BraggReflection, PiNearNinetyDegreesMeetsTheKinematicalLimit) {
+    const BraggInput si = transparent(find(readCases(), "Si-111").input);
+    for (double epsilon : {1e-4, 1e-6, 1e-8}) {
+        BraggInput in = si;
+        in.braggAngle = PI_ / 4 + epsilon / 2; // 2 theta = 90 deg + epsilon
+        in.thickness = 1e5;                    // 10 um
+        auto r = braggReflection(in);
+        ASSERT_TRUE(r);
+        const double c = std::cos(2 * in.braggAngle), sin2 = std::sin(2 * in.braggAngle);
+        const double chih = std::abs(r->chi.chih);
+        const double q = PI_ * PI_ * c * c * chih * chih / (in.wavelength * sin2);
+        EXPECT_LT(relative(r->pi.curve.integrated, q * in.thickness / r->gamma0), 1e-5)
+            << "2 theta - 90 deg = " << epsilon;
+    }
+}
+
 // A plate many absorption lengths thick reflects as the half-space, in both
 // forms of the solution; the two forms agree where the usual one holds.
 TEST(BraggReflection, ThickPlateIsTheHalfSpaceAndTheFormsAgree) {

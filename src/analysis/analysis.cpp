@@ -186,7 +186,7 @@ Outcome<ReflectionReport> analyseReflection(const ScatteringCrystal& crystal, co
     r.weak = !r.forbidden && std::abs(r.f.fh) < WEAK_REFLECTION_FRACTION * std::abs(r.f0.fh);
     if (r.braggAngle) {
         r.geometryProblem = geometryProblem(*r.braggAngle, cut.asymmetry, cut.geometry);
-        if (r.geometryProblem) {
+        if (r.geometryProblem || r.forbidden || r.weak) {
             return r;
         }
         BraggInput input;

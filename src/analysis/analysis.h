@@ -62,7 +62,8 @@ struct ReflectionReport {
     // The geometry asked for has no two-beam case of this reflection (its
     // Bragg angle against the asymmetry): then there is no `bragg`.
     std::optional<GeometryProblem> geometryProblem;
-    // The two-beam quantities, when the reflection is reachable.
+    // The two-beam quantities, when the reflection is reachable, allowed and
+    // not weak (a weak one's curve is narrower than its numbers can resolve).
     std::optional<BraggReflection> bragg;
 };
 

@@ -32,6 +32,7 @@ TEST(Analysis, SiliconVerdictsAndWidths) {
     const Outcome<ReflectionReport> r222 = analyseReflection(si, {2, 2, 2});
     EXPECT_FALSE(r222->forbidden);
     EXPECT_TRUE(r222->weak);
+    EXPECT_FALSE(r222->bragg.has_value()); // no curve of what cancels
     const Outcome<ReflectionReport> r111 = analyseReflection(si, {1, 1, 1});
     ASSERT_TRUE(r111->bragg.has_value());
     // Si(111), Cu Kalfa1, sigma: plateau about 7.0", FWHM about 7.4" (doc/physics.md).

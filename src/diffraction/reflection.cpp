@@ -22,6 +22,10 @@ struct Scale {
     double centre = 0;
     double width = 0;
     double fringe = 0;
+    // The curve's peak, where known: its integral's tolerance scales with it, so
+    // that a curve of 1e-16 (pi near 2 theta = 90 deg) is integrated as closely as
+    // one of 1.
+    double height = 1;
 };
 
 // alpha at the centre of the reflection (eta = 0) and the half-range of
@@ -236,19 +240,45 @@ template <typename F> CurveMeasures measureFringes(const F& f, const Scale& s) {
 
 // --- Integrals ------------------------------------------------------------------
 
+// The halvings an adaptive integral may make a panel (as QUADPACK limits its
+// subintervals, Piessens et al. 1983): a curve whose values are noisier than the
+// tolerance (a width near the resolution of its angles) would otherwise be halved
+// down to the depth limit everywhere, 2^30 times a panel.
+constexpr long MOST_HALVINGS_A_PANEL = 512;
+
+// The least tolerance an integral about `centre` can meet: the curve is taken at
+// centre + x, so its variable is known to the rounding of the centre, and a
+// curve a few units of that wide (a weak reflection's, 1e-12 rad at 2e-6) is
+// as noisy as its integral's last digits.
+double roundingFloor(double centre) {
+    return 256 * std::numeric_limits<double>::epsilon() * std::abs(centre);
+}
+
+// Whether [a, b] may be halved once more: within the budget, and wide enough
+// that its halves are distinct numbers.
+bool mayHalve(double a, double b, long& budget) {
+    const double mid = (a + b) / 2;
+    if (budget <= 0 || !(mid > a && mid < b)) {
+        return false;
+    }
+    --budget;
+    return true;
+}
+
 template <typename F>
 double simpsonPart(const F& f, double a, double b, double fa, double fm, double fb, double whole,
-                   double tolerance, int depth) {
+                   double tolerance, int depth, long& budget) {
     const double m = (a + b) / 2, lm = (a + m) / 2, rm = (m + b) / 2;
     const double flm = f(lm), frm = f(rm);
     const double left = (m - a) / 6 * (fa + 4 * flm + fm);
     const double right = (b - m) / 6 * (fm + 4 * frm + fb);
     const double both = left + right;
-    if (depth <= 0 || std::abs(both - whole) <= 15 * tolerance) {
+    if (depth <= 0 || std::abs(both - whole) <= 15 * tolerance || !mayHalve(a, m, budget) ||
+        !mayHalve(m, b, budget)) {
         return both + (both - whole) / 15;
     }
-    return simpsonPart(f, a, m, fa, flm, fm, left, tolerance / 2, depth - 1) +
-           simpsonPart(f, m, b, fm, frm, fb, right, tolerance / 2, depth - 1);
+    return simpsonPart(f, a, m, fa, flm, fm, left, tolerance / 2, depth - 1, budget) +
+           simpsonPart(f, m, b, fm, frm, fb, right, tolerance / 2, depth - 1, budget);
 }
 
 // Adaptive Simpson over `panels` equal parts of [a, b].
@@ -257,11 +287,12 @@ double adaptiveSimpson(const F& f, double a, double b, int panels, double tolera
     double sum = 0;
     const double width = (b - a) / panels;
     double fa = f(a);
+    long budget = MOST_HALVINGS_A_PANEL * panels;
     for (int i = 0; i < panels; ++i) {
         const double lo = a + i * width, hi = lo + width, mid = (lo + hi) / 2;
         const double fm = f(mid), fb = f(hi);
         const double whole = width / 6 * (fa + 4 * fm + fb);
-        sum += simpsonPart(f, lo, hi, fa, fm, fb, whole, tolerance / panels, 24);
+        sum += simpsonPart(f, lo, hi, fa, fm, fb, whole, tolerance / panels, 24, budget);
         fa = fb;
     }
     return sum;
@@ -269,7 +300,8 @@ double adaptiveSimpson(const F& f, double a, double b, int panels, double tolera
 
 // Gauss-Kronrod 7-15 on [a, b], halved where the two rules differ by more than
 // the tolerance (nodes and weights: Piessens et al., QUADPACK (1983)).
-template <typename F> double kronrod(const F& f, double a, double b, double tolerance, int depth) {
+template <typename F>
+double kronrod(const F& f, double a, double b, double tolerance, int depth, long& budget) {
     static const double x[8] = {
         0.991455371120812639, 0.949107912342758525, 0.864864423359769073, 0.741531185599394440,
         0.586087235467691130, 0.405845151377397167, 0.207784955007898468, 0.0};
@@ -289,19 +321,20 @@ template <typename F> double kronrod(const F& f, double a, double b, double tole
     }
     kronrodSum *= half;
     gaussSum *= half;
-    if (depth <= 0 || std::abs(kronrodSum - gaussSum) <= tolerance) {
+    if (depth <= 0 || std::abs(kronrodSum - gaussSum) <= tolerance || !mayHalve(a, b, budget)) {
         return kronrodSum;
     }
-    return kronrod(f, a, mid, tolerance / 2, depth - 1) +
-           kronrod(f, mid, b, tolerance / 2, depth - 1);
+    return kronrod(f, a, mid, tolerance / 2, depth - 1, budget) +
+           kronrod(f, mid, b, tolerance / 2, depth - 1, budget);
 }
 
 template <typename F>
 double adaptiveKronrod(const F& f, double a, double b, int panels, double tolerance) {
     double sum = 0;
     const double width = (b - a) / panels;
+    long budget = MOST_HALVINGS_A_PANEL * panels;
     for (int i = 0; i < panels; ++i) {
-        sum += kronrod(f, a + i * width, a + (i + 1) * width, tolerance / panels, 30);
+        sum += kronrod(f, a + i * width, a + (i + 1) * width, tolerance / panels, 30, budget);
     }
     return sum;
 }
@@ -326,8 +359,9 @@ struct Domain {
 // centre, then over shells of doubling width up to a thousand widths, and
 // from there to the domain's end from the last two shells.
 template <typename F>
-double integrateSmooth(const F& f, double centre, double width, const Domain& d = {}) {
-    const double tolerance = 1e-11 * width;
+double integrateSmooth(const F& f, double centre, double width, double height,
+                       const Domain& d = {}) {
+    const double tolerance = std::max(1e-11 * width, roundingFloor(centre)) * height;
     const double inner = 16 * width;
     double sum = adaptiveKronrod(f, std::max(d.lo, centre - inner), std::min(d.hi, centre + inner),
                                  16, tolerance);
@@ -357,16 +391,16 @@ template <typename F, typename A>
 double integrateCurve(const F& f, const A& averaged, const Scale& s, bool exact,
                       const Domain& d = {}) {
     if (s.fringe <= 0) {
-        return integrateSmooth(f, s.centre, s.width, d);
+        return integrateSmooth(f, s.centre, s.width, s.height, d);
     }
     const double x = 64 * std::max(s.width, s.fringe);
     const double c = s.centre;
     const double wanted = x / (s.fringe / 2);
     if (wanted * 8 > MOST_SAMPLES && !exact) {
-        return integrateSmooth(averaged, c, s.width, d);
+        return integrateSmooth(averaged, c, s.width, s.height, d);
     }
     const int panels = static_cast<int>(std::min<double>(MOST_SAMPLES / 16, std::ceil(wanted / 2)));
-    const double tolerance = 1e-10 * s.width;
+    const double tolerance = std::max(1e-10 * s.width, roundingFloor(c)) * s.height;
     const auto part = [&](double a, double b, int n) {
         a = std::max(a, d.lo);
         b = std::min(b, d.hi);
@@ -579,9 +613,13 @@ void polarised(BraggReflection& r, Polarisation p, const AngleEstimate& estimate
     if (k.needsThickness) {
         return;
     }
-    const Scale angle = angleScale(r, s);
+    Scale angle = angleScale(r, s);
     const Curve curve{&s, 0, false};
     w.curve = measure(curve, angle);
+    const double height = w.curve.measured && w.curve.peakReflectivity > 0
+                              ? std::min(w.curve.peakReflectivity, 1.0)
+                              : 1.0;
+    angle.height = height;
     // The usual form's curve is one of theta - theta_B over the whole line, and
     // meets the Darwin and kinematical limits there; the exact form's holds
     // for the angles the geometry allows.
@@ -594,9 +632,10 @@ void polarised(BraggReflection& r, Polarisation p, const AngleEstimate& estimate
         w.curve.integratedEnergy = w.curve.integrated / tanB * r.energy;
     } else {
         const double fixed = w.curve.peakOffset;
-        const Scale e = energyScale(r, s, fixed);
+        Scale e = energyScale(r, s, fixed);
         const Curve along{&s, fixed, true};
         w.curve.fwhmEnergy = measure(along, e).fwhm * r.energy;
+        e.height = height;
         w.curve.integratedEnergy =
             integrateCurve(along, AveragedCurve{&s, fixed, true}, e, true) * r.energy;
     }

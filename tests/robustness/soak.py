@@ -15,12 +15,11 @@ standard input), so it can be replayed:
 
     PROGRAM ARGS < session.stdin
 """
-import re
 import argparse
 import concurrent.futures
 import os
 import random
-import shutil
+import re
 import subprocess
 import sys
 import tempfile
@@ -199,7 +198,10 @@ def run_command(program, index, seed):
             return args, b"", f"no end within {TIME_LIMIT_SECONDS} s"
     problems = []
     if done.returncode == 0:
-        if done.stderr or not done.stdout:
+        # A success may say what it changed (a spacing raised to lambda/2) in notes.
+        others = [line for line in done.stderr.splitlines()
+                  if not re.match(rb"xtalyx [a-z]+: note: ", line)]
+        if others or not done.stdout:
             problems.append("status 0 with standard error " + repr(done.stderr[:300]))
     elif done.returncode in (1, 2):
         lines = done.stderr.splitlines()

@@ -39,12 +39,8 @@ Outcome<std::string, AttenuationError> readBoundedFile(const std::string& path) 
     Outcome<std::string, FileError> text = readWholeFile(path, MOST_DATA_FILE_BYTES);
     if (text)
         return std::move(*text);
-    AttenuationFault fault = AttenuationFault::CannotOpen;
-    if (text.error().fault == FileFault::NotRegular)
-        fault = AttenuationFault::NotRegularFile;
-    if (text.error().fault == FileFault::TooLarge)
-        fault = AttenuationFault::TooLarge;
-    return Outcome<std::string, AttenuationError>::failure(error(fault, text.error().message));
+    return Outcome<std::string, AttenuationError>::failure(
+        error(readerFault<AttenuationFault>(text.error().fault), text.error().message));
 }
 
 // A whole decimal number, finite (std::from_chars: no locale, no sign '+').

@@ -87,16 +87,7 @@ bool readEntry(std::istream& file, ElementRecord& entry) {
 } // namespace
 
 LookupError lookupErrorOf(const FileError& error) {
-    switch (error.fault) {
-    case FileFault::NotRegular:
-        return LookupError::NotRegularFile;
-    case FileFault::TooLarge:
-        return LookupError::TooLarge;
-    case FileFault::CannotOpen:
-    case FileFault::CannotRead:
-        break;
-    }
-    return LookupError::CannotOpen;
+    return readerFault<LookupError>(error.fault);
 }
 
 Outcome<ElementRecord, LookupError> lookUpElement(const std::string& path,

@@ -25,6 +25,21 @@ struct FileError {
     std::string message; // "PATH: cannot open the file", "PATH: not a regular file", ...
 };
 
+// A reader's own fault for a file fault: its enumeration names CannotOpen,
+// NotRegularFile and TooLarge; a read error counts as one that cannot open.
+template <typename Fault> Fault readerFault(FileFault fault) {
+    switch (fault) {
+    case FileFault::NotRegular:
+        return Fault::NotRegularFile;
+    case FileFault::TooLarge:
+        return Fault::TooLarge;
+    case FileFault::CannotOpen:
+    case FileFault::CannotRead:
+        break;
+    }
+    return Fault::CannotOpen;
+}
+
 // The limits of the program's input files, in bytes (stated in the manual page).
 constexpr std::uintmax_t MOST_DATA_FILE_BYTES = 64u << 20;   // atomsf.dat, attenuation.dat
 constexpr std::uintmax_t MOST_CIF_BYTES = 16u << 20;         // a CIF file

@@ -24,12 +24,8 @@ Outcome<std::string, MaterialError> readBoundedFile(const std::string& path) {
     Outcome<std::string, FileError> text = readWholeFile(path, MOST_LIBRARY_FILE_BYTES);
     if (text)
         return std::move(*text);
-    MaterialFault fault = MaterialFault::CannotOpen;
-    if (text.error().fault == FileFault::NotRegular)
-        fault = MaterialFault::NotRegularFile;
-    if (text.error().fault == FileFault::TooLarge)
-        fault = MaterialFault::TooLarge;
-    return Outcome<std::string, MaterialError>::failure(error(fault, text.error().message));
+    return Outcome<std::string, MaterialError>::failure(
+        error(readerFault<MaterialFault>(text.error().fault), text.error().message));
 }
 
 // Lower case, with '_' and blanks made '-' and blanks at the ends dropped.

@@ -273,8 +273,7 @@ double simpsonPart(const F& f, double a, double b, double fa, double fm, double 
     const double left = (m - a) / 6 * (fa + 4 * flm + fm);
     const double right = (b - m) / 6 * (fm + 4 * frm + fb);
     const double both = left + right;
-    if (depth <= 0 || std::abs(both - whole) <= 15 * tolerance || !mayHalve(a, m, budget) ||
-        !mayHalve(m, b, budget)) {
+    if (depth <= 0 || std::abs(both - whole) <= 15 * tolerance || !mayHalve(a, b, budget)) {
         return both + (both - whole) / 15;
     }
     return simpsonPart(f, a, m, fa, flm, fm, left, tolerance / 2, depth - 1, budget) +

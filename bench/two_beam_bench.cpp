@@ -19,7 +19,7 @@ constexpr int POINTS = 100000;
 
 // Si(004) at Cu Kalfa1 and Si(220) at 20 keV: F_0 and F_h = F_-h of the
 // diamond structure with the data file's f0, f', f'' and B = 0.4632 A^2
-// (tests/diffraction/bragg_curves.txt; 20 keV as reflect gives them).
+// (tests/core/diffraction/bragg_curves.txt; 20 keV as reflect gives them).
 BraggInput silicon(double wavelength, double spacing, std::complex<double> f0,
                    std::complex<double> fh, Geometry geometry, double thickness) {
     BraggInput in;

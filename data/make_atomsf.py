@@ -3,8 +3,8 @@
 
 Run with Debian's interpreter, which has python3-gemmi and python3-xraylib:
     /usr/bin/python3 data/make_atomsf.py > data/atomsf.dat
-    /usr/bin/python3 data/make_atomsf.py --reference > tests/dispersion/dispersion_reference.csv
-    /usr/bin/python3 data/make_atomsf.py --edges > tests/dispersion/edge_reference.csv
+    /usr/bin/python3 data/make_atomsf.py --reference > tests/core/dispersion/dispersion_reference.csv
+    /usr/bin/python3 data/make_atomsf.py --edges > tests/core/dispersion/edge_reference.csv
 
 The second form writes f' and f'' of the file's sources at random energies that
 are no grid points, to check the interpolation of the grid against; the third

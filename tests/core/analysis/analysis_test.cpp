@@ -1,0 +1,229 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <set>
+#include <tuple>
+
+#include "analysis/analysis.h"
+#include "structure/cif.h"
+#include "structure/library.h"
+#include "units/units.h"
+
+using namespace xtalyx;
+
+namespace {
+
+ScatteringCrystal libraryCrystal(const char* name, double wavelength) {
+    const Outcome<Structure> s = loadCrystal(XTALYX_CRYSTALS, name);
+    EXPECT_TRUE(s.ok()) << s.error();
+    const Outcome<ScatteringCrystal> c = prepareCrystal(*s, XTALYX_ATOMSF, wavelength);
+    EXPECT_TRUE(c.ok()) << c.error();
+    return *c;
+}
+
+TEST(Analysis, SiliconVerdictsAndWidths) {
+    const ScatteringCrystal si = libraryCrystal("Si", 1.540562);
+    const Outcome<ReflectionReport> r200 = analyseReflection(si, {2, 0, 0});
+    ASSERT_TRUE(r200.ok());
+    EXPECT_TRUE(r200->forbidden);
+    EXPECT_LT(std::abs(r200->f.fh), 1e-9);
+    const Outcome<ReflectionReport> r222 = analyseReflection(si, {2, 2, 2});
+    EXPECT_FALSE(r222->forbidden);
+    EXPECT_TRUE(r222->weak);
+    EXPECT_FALSE(r222->bragg.has_value()); // no curve of what cancels
+    const Outcome<ReflectionReport> r111 = analyseReflection(si, {1, 1, 1});
+    ASSERT_TRUE(r111->bragg.has_value());
+    // Si(111), Cu Kalfa1, sigma: plateau about 7.0", FWHM about 7.4" (doc/physics.md).
+    EXPECT_NEAR(*r111->bragg->sigma.darwinWidth * ARCSEC_PER_RADIAN, 7.0, 0.1);
+    EXPECT_NEAR(r111->bragg->sigma.curve.fwhm * ARCSEC_PER_RADIAN, 7.4, 0.1);
+    EXPECT_FALSE(analyseReflection(si, {0, 0, 0}).ok());
+    // lambda > 2d: no Bragg case, but the structure factor is there.
+    const ScatteringCrystal soft = libraryCrystal("Si", 7);
+    const Outcome<ReflectionReport> far = analyseReflection(soft, {1, 1, 1});
+    EXPECT_FALSE(far->braggAngle.has_value());
+    EXPECT_FALSE(far->bragg.has_value());
+}
+
+TEST(Analysis, PowderLinesLeaveForbiddenFamiliesOut) {
+    const ScatteringCrystal si = libraryCrystal("Si", 1.540562);
+    const std::vector<PowderReflection> lines = powderLines(si, 1.0);
+    ASSERT_GE(lines.size(), 4u);
+    // Fd-3m: 111, 220, 311, 400 (222 is allowed but weak), 200 never.
+    EXPECT_EQ(lines[0].family.multiplicity, 8);
+    EXPECT_EQ(lines[1].family.multiplicity, 12);
+    EXPECT_EQ(lines[2].family.multiplicity, 24);
+    double strongest = 0;
+    for (const PowderReflection& line : lines) {
+        const Miller& m = line.family.representative;
+        EXPECT_FALSE(m.h == 2 && m.k == 0 && m.l == 0);
+        strongest = std::max(strongest, line.intensity);
+    }
+    EXPECT_DOUBLE_EQ(strongest, 100);
+    EXPECT_DOUBLE_EQ(lines[0].intensity, 100); // Si(111) is the strongest line at Cu Kalfa
+}
+
+// Si down to d = 1 A: (5 1 1) and (3 3 3) are the one pair of families of one
+// spacing that Fd-3m allows (300/221 are forbidden), summed into one line.
+TEST(Analysis, PowderLinesOfOneSpacingAreSummed) {
+    const ScatteringCrystal si = libraryCrystal("Si", 1.540562);
+    const std::vector<PowderReflection> families = powderLines(si, 1.0);
+    const std::vector<CoincidentLine> lines = coincidentLines(families);
+    ASSERT_EQ(lines.size() + 1, families.size());
+    const CoincidentLine& last = lines.back();
+    ASSERT_EQ(last.count, 2u);
+    const Miller& a = families[last.first].family.representative;
+    const Miller& b = families[last.first + 1].family.representative;
+    EXPECT_TRUE(a.h == 5 && a.k == 1 && a.l == 1) << a.h << a.k << a.l;
+    EXPECT_TRUE(b.h == 3 && b.k == 3 && b.l == 3) << b.h << b.k << b.l;
+    EXPECT_EQ(last.multiplicity, 24 + 8);
+    // (1 1 1), the strongest family, is the strongest line: the scale stays.
+    EXPECT_DOUBLE_EQ(lines.front().intensity, 100);
+    EXPECT_NEAR(last.intensity, families[last.first].intensity + families[last.first + 1].intensity,
+                1e-12);
+}
+
+TEST(Analysis, MissingElementNamesTheFile) {
+    const Outcome<Structure> s = loadCrystal(XTALYX_CRYSTALS, "GaAs");
+    ASSERT_TRUE(s.ok());
+    const Outcome<ScatteringCrystal> c = prepareCrystal(*s, "/nonexistent/atomsf.dat", 1.5);
+    ASSERT_FALSE(c.ok());
+    EXPECT_EQ(c.error(), "cannot open the atomic data file /nonexistent/atomsf.dat");
+}
+
+// The two tabulated sums and the direct sum are three ways to one number:
+// for every reflection to sin(theta)/lambda = 0.8 1/A they agree to 1e-12
+// of |F| (of F_0 where the atoms all but cancel). The crystals cover isotropic
+// and anisotropic atoms, special and general positions, centred and
+// hexagonal cells (against gemmi: tests/commands/commands/check_structures.py).
+TEST(Analysis, EverySumGivesTheSameStructureFactors) {
+    const auto fromCif = [](const char* file) {
+        const Outcome<Structure> s = readCifFile(std::string(XTALYX_CIF_FIXTURES) + "/" + file);
+        EXPECT_TRUE(s.ok()) << s.error();
+        return *s;
+    };
+    std::vector<Structure> structures;
+    for (const char* name : {"Si", "GaAs", "Al2O3", "SiO2", "ZnO", "TiO2", "SrTiO3"}) {
+        structures.push_back(*loadCrystal(XTALYX_CRYSTALS, name));
+    }
+    for (const char* file : {"aniso_monoclinic.cif", "aniso_batio3.cif", "ions_srtio3.cif",
+                             "origin_two_symbol_only.cif", "partial_occupancy.cif"}) {
+        structures.push_back(fromCif(file));
+    }
+    for (const Structure& structure : structures) {
+        const Outcome<ScatteringCrystal> c = prepareCrystal(structure, XTALYX_ATOMSF, 1.540562);
+        ASSERT_TRUE(c.ok()) << structure.name << ": " << c.error();
+        std::vector<Miller> hkl;
+        std::vector<double> s;
+        for (const ReflectionEntry& e : reflectionsWithin(c->cell, 0.8)) {
+            hkl.push_back(e.hkl);
+            s.push_back(e.s);
+        }
+        const double f0 = std::abs(forwardStructureFactor(c->contents).fh);
+        const auto atoms = structureFactors(c->contents, hkl, s, StructureFactorSum::CellAtoms);
+        const auto sites = structureFactors(c->contents, hkl, s, StructureFactorSum::Sites);
+        double worst = 0;
+        for (size_t i = 0; i < hkl.size(); ++i) {
+            const StructureFactor direct = structureFactor(c->contents, hkl[i], s[i]);
+            const double scale = std::max(std::abs(direct.fh), 1e-3 * f0);
+            for (const std::complex<double>& f : {atoms[i].fh, sites[i].fh}) {
+                worst = std::max(worst, std::abs(f - direct.fh) / scale);
+            }
+            for (const std::complex<double>& f : {atoms[i].fhbar, sites[i].fhbar}) {
+                worst = std::max(worst, std::abs(f - direct.fhbar) / scale);
+            }
+        }
+        EXPECT_LT(worst, 1e-12) << structure.name << ", " << hkl.size() << " reflections";
+    }
+}
+
+// Families found at their representatives against the orbits of every
+// reflection of the sphere: the same representatives, multiplicities, s and
+// order, for a group of each Laue class (and both trigonal settings).
+TEST(Analysis, FamiliesFromTheirRepresentativesAreTheOrbitsOfAllReflections) {
+    const struct {
+        const char* group;
+        CrystalSystem system;
+        CellParameters cell;
+    } cases[] = {
+        {"P-1", CrystalSystem::Triclinic, {5.1, 6.2, 7.3, 78, 95, 104}},
+        {"P21/c", CrystalSystem::Monoclinic, {5.1, 6.2, 7.3, 90, 104, 90}},
+        {"Pnma", CrystalSystem::Orthorhombic, {5.1, 6.2, 7.3, 90, 90, 90}},
+        {"I41/a", CrystalSystem::Tetragonal, {5.1, 5.1, 9.3, 90, 90, 90}},
+        {"P4/mmm", CrystalSystem::Tetragonal, {5.1, 5.1, 7.3, 90, 90, 90}},
+        {"R-3", CrystalSystem::Hexagonal, {5.1, 5.1, 13.3, 90, 90, 120}},
+        {"P-3m1", CrystalSystem::Hexagonal, {5.1, 5.1, 7.3, 90, 90, 120}},
+        {"P-31m", CrystalSystem::Hexagonal, {5.1, 5.1, 7.3, 90, 90, 120}},
+        {"R -3 c:R", CrystalSystem::Trigonal, {5.1, 5.1, 5.1, 55, 55, 55}},
+        {"P6/m", CrystalSystem::Hexagonal, {5.1, 5.1, 7.3, 90, 90, 120}},
+        {"P63/mmc", CrystalSystem::Hexagonal, {5.1, 5.1, 7.3, 90, 90, 120}},
+        {"Pa-3", CrystalSystem::Cubic, {6.1, 6.1, 6.1, 90, 90, 90}},
+        {"Fd-3m", CrystalSystem::Cubic, {6.1, 6.1, 6.1, 90, 90, 90}},
+    };
+    using Key = std::tuple<int64_t, int64_t, int64_t>;
+    for (const auto& c : cases) {
+        const Outcome<SpaceGroup> group = lookUpSpaceGroup(c.group);
+        ASSERT_TRUE(group.ok()) << c.group;
+        const Outcome<Cell> cell = makeCell(c.system, c.cell);
+        ASSERT_TRUE(cell.ok()) << c.group;
+        const std::vector<IndexRotation> rotations = indexRotations(*group);
+        // Every reflection, then each one's orbit under the rotations and -1.
+        std::map<Key, bool> placed;
+        std::vector<ReflectionFamily> expected;
+        for (const ReflectionEntry& e : reflectionsWithin(*cell, 0.7)) {
+            if (placed.count({e.hkl.h, e.hkl.k, e.hkl.l})) {
+                continue;
+            }
+            std::set<Key> orbit;
+            for (const IndexRotation& r : rotations) {
+                const int64_t v[3] = {e.hkl.h, e.hkl.k, e.hkl.l};
+                int64_t w[3] = {0, 0, 0};
+                for (int i = 0; i < 3; ++i) {
+                    for (int j = 0; j < 3; ++j) {
+                        w[i] += r[i][j] * v[j];
+                    }
+                }
+                orbit.insert({w[0], w[1], w[2]});
+                orbit.insert({-w[0], -w[1], -w[2]});
+            }
+            orbit.insert({e.hkl.h, e.hkl.k, e.hkl.l});
+            orbit.insert({-e.hkl.h, -e.hkl.k, -e.hkl.l});
+            // The representative: fewest negative indices, then the largest.
+            Key best = *orbit.begin();
+            const auto negatives = [](const Key& k) {
+                return (std::get<0>(k) < 0) + (std::get<1>(k) < 0) + (std::get<2>(k) < 0);
+            };
+            for (const Key& k : orbit) {
+                placed[k] = true;
+                if (negatives(k) < negatives(best) ||
+                    (negatives(k) == negatives(best) && k > best)) {
+                    best = k;
+                }
+            }
+            expected.push_back({{std::get<0>(best), std::get<1>(best), std::get<2>(best)},
+                                e.d,
+                                e.s,
+                                static_cast<int>(orbit.size())});
+        }
+        const std::vector<ReflectionFamily> families = reflectionFamilies(*cell, 0.7, rotations);
+        ASSERT_EQ(families.size(), expected.size()) << c.group;
+        // Families of one spacing may stand in either order in the reference.
+        for (const ReflectionFamily& want : expected) {
+            const auto got = std::find_if(families.begin(), families.end(), [&](const auto& f) {
+                return f.representative.h == want.representative.h &&
+                       f.representative.k == want.representative.k &&
+                       f.representative.l == want.representative.l;
+            });
+            ASSERT_NE(got, families.end()) << c.group;
+            EXPECT_EQ(got->multiplicity, want.multiplicity) << c.group;
+            EXPECT_EQ(got->s, want.s) << c.group;
+            EXPECT_EQ(got->d, want.d) << c.group;
+        }
+        for (size_t i = 1; i < families.size(); ++i) {
+            EXPECT_LE(families[i - 1].s, families[i].s * (1 + 1e-12)) << c.group;
+        }
+    }
+}
+
+} // namespace

@@ -41,7 +41,7 @@ crystals=$(ls "$build/crystals" | sed 's|^|./usr/share/xtalyx/crystals/|')
 expected=$(printf '%s\n' ./usr/bin/xtalyx ./usr/share/xtalyx/atomsf.dat \
   ./usr/share/xtalyx/attenuation.dat ./usr/share/xtalyx/ions.dat ./usr/share/xtalyx/materials.txt $crystals \
   ./usr/share/doc/xtalyx/README.md.gz ./usr/share/doc/xtalyx/changelog.Debian.gz \
-  ./usr/share/doc/xtalyx/physics.md.gz \
+  ./usr/share/doc/xtalyx/guide.md.gz ./usr/share/doc/xtalyx/physics.md.gz \
   ./usr/share/doc/xtalyx/copyright ./usr/share/lintian/overrides/xtalyx \
   ./usr/share/bash-completion/completions/xtalyx \
   ./usr/share/man/man1/xtalyx.1.gz | sort)

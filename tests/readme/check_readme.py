@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""Runs every session shown in the README against the built program.
+"""Runs every session shown in the README and the user guide against the built program.
 
 A session is a ```text block right after a line <!-- session: ARGS --> (ARGS split as
 a shell splits them, so a quoted argument may hold blanks). In it,
@@ -7,7 +7,7 @@ what the user types is marked «like this» at the end of a line: the marked
 answers, each with a line end, are the standard input; the program's output
 is the block without the marks and the line ends typed after them.
 
-    check_readme.py PROGRAM README.md
+    check_readme.py PROGRAM FILE.md...
 """
 import difflib
 import os
@@ -22,13 +22,16 @@ ANSWER = re.compile(r"«(.*?)»\n")
 
 
 def main():
-    program, readme = os.path.abspath(sys.argv[1]), sys.argv[2]
-    with open(readme, encoding="utf-8") as f:
-        sessions = SESSION.findall(f.read())
-    if not sessions:
-        sys.exit("no sessions found in " + readme)
+    program = os.path.abspath(sys.argv[1])
+    sessions = []
+    for name in sys.argv[2:]:
+        with open(name, encoding="utf-8") as f:
+            found = SESSION.findall(f.read())
+        if not found:
+            sys.exit("no sessions found in " + name)
+        sessions += [(os.path.basename(name), args, block) for args, block in found]
     failed = 0
-    for args, block in sessions:
+    for readme, args, block in sessions:
         stdin = "".join(answer + "\n" for answer in ANSWER.findall(block))
         expected = ANSWER.sub("", block)
         with tempfile.TemporaryDirectory() as work:
@@ -37,9 +40,9 @@ def main():
         actual = done.stdout.decode()
         if actual != expected or done.returncode != 0 or done.stderr:
             failed += 1
-            print(f"README session 'xtalyx {args}' has drifted (status {done.returncode}):")
+            print(f"{readme} session 'xtalyx {args}' has drifted (status {done.returncode}):")
             sys.stdout.writelines(difflib.unified_diff(
-                expected.splitlines(True), actual.splitlines(True), "README", "program"))
+                expected.splitlines(True), actual.splitlines(True), readme, "program"))
     print(f"{len(sessions) - failed} passed, {failed} failed")
     sys.exit(1 if failed else 0)
 

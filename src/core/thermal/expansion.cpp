@@ -122,8 +122,11 @@ Outcome<ExpansionTable> parseExpansionTable(const std::string& text, const std::
             return Result::failure(fmt::format("{}, line {}: {}", name, number, what));
         };
         if (words[0] == "source" && words.size() >= 3) {
-            const std::size_t at = line.find(words[2]);
-            sources[std::string(words[1])] = trimmed(line.substr(at));
+            std::string citation;
+            for (std::size_t i = 2; i < words.size(); ++i) {
+                citation += (i > 2 ? " " : "") + std::string(words[i]);
+            }
+            sources[std::string(words[1])] = citation;
             continue;
         }
         if (words[0] != "piece" || words.size() < 8) {

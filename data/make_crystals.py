@@ -7,7 +7,10 @@ of each space group and setting, written into the files):
 
 Every number of the table below has its source beside it. Room temperature
 (293-300 K) throughout; B is the isotropic Debye-Waller parameter in A^2
-(exp(-B s^2), s = sin(theta)/lambda), densities in g/cm^3.
+(exp(-B s^2), s = sin(theta)/lambda), densities in g/cm^3. Each file states
+the temperature of its cell (_cell_measurement_temperature) and of its B
+(_diffrn_ambient_temperature) in K, as the source gives them (TEMPERATURES);
+a source that says only "room temperature" is written 293(5) K.
 """
 import os
 import sys
@@ -23,7 +26,9 @@ SOURCES = {
     "MADELUNG": "O. Madelung, Semiconductors: Data Handbook, 3rd ed., Springer (2004)",
     "WYCKOFF": "R. W. G. Wyckoff, Crystal Structures, 2nd ed., vol. 1, Interscience (1963)",
     "SS1991": "V. F. Sears, S. A. Shelley, Acta Cryst. A47 (1991) 441",
-    "PENG1996": "L.-M. Peng, G. Ren, S. L. Dudarev, M. J. Whelan, Acta Cryst. A52 (1996) 257"
+    "BH1975": "J. M. Baker, M. Hart, Acta Cryst. A31 (1975) 364 (germanium by multiple-beam"
+              " X-ray diffractometry, 25 C)",
+    "PENG1996": "L.-M. Peng, G. Ren, S. L. Dudarev, M. J. Whelan, Acta Cryst. A52 (1996) 456"
                 " (Debye-Waller factors of elemental crystals, 293 K)",
     "REID1983": "J. S. Reid, Acta Cryst. A39 (1983) 1 (Debye-Waller factors of zinc-blende"
                 " structure materials, 293 K)",
@@ -44,6 +49,27 @@ SOURCES = {
            " inorganic compounds and properties of the elements",
 }
 
+# The temperature (K, as CIF writes it) at which each source's lattice
+# constants or B hold, and what the source says of it. "293(5)": the source
+# says room temperature and no figure.
+TEMPERATURES = {
+    "CODATA2018": ("295.65", "22.5 C"),
+    "BH1975": ("298.15", "25 C"),
+    "VMR2001": ("300", "300 K"),
+    "MADELUNG": ("293(5)", "room temperature"),
+    "WYCKOFF": ("293(5)", "room temperature"),
+    "JCPDS": ("293(5)", "room temperature"),
+    "LPW1980": ("293(5)", "room temperature"),
+    "SS1991": ("295", "295 K"),
+    "PENG1996": ("293", "293 K"),
+    "REID1983": ("293", "293 K"),
+    "SCHOWALTER2009": ("300", "300 K"),
+    "PENG1999": ("293(5)", "room temperature"),
+    "LSF1982": ("293(5)", "room temperature"),
+    "KE1989": ("293(5)", "room temperature"),
+    "BURDETT1987": ("295", "295 K"),
+}
+
 # name, other names, descriptive name, Hermann-Mauguin symbol with setting,
 # cell (a, c or None) with source, sites (label, element, x, y, z, B),
 # source of positions, source of B, measured density with source.
@@ -54,7 +80,7 @@ CRYSTALS = [
          sites=[("Si", "Si", 0, 0, 0, 0.4632)], positions="WYCKOFF", b="SS1991",
          density=(2.3290, "CRC")),
     dict(name="Ge", aliases=["germanium"], title="germanium", group="F d -3 m:1",
-         a=(5.6579, "MADELUNG"),
+         a=(5.6579060, "BH1975"),
          sites=[("Ge", "Ge", 0, 0, 0, 0.565)], positions="WYCKOFF", b="PENG1996",
          density=(5.3234, "CRC")),
     dict(name="diamond", aliases=["C"], title="diamond", group="F d -3 m:1",
@@ -201,6 +227,10 @@ def cif_text(entry):
     group = gemmi.find_spacegroup_by_name(entry["group"])
     assert group is not None, entry["group"]
     a, b, c, alpha, beta, gamma = cell_of(entry, group)
+    # a and c of one entry come from one source, so one temperature holds for the cell.
+    assert entry.get("c", entry["a"])[1] == entry["a"][1], entry["name"]
+    cell_temperature = TEMPERATURES[entry["a"][1]]
+    b_temperature = TEMPERATURES[entry["b"]]
     keys = sorted({entry["a"][1], entry.get("c", entry["a"])[1], entry["positions"], entry["b"],
                    entry["density"][1]})
     lines = [
@@ -217,6 +247,10 @@ def cif_text(entry):
         f"_space_group_IT_number {group.number}",
         f"_space_group_name_H-M_alt '{group.xhm()}'",
         f"_space_group_name_Hall '{group.hall.strip()}'",
+        f"_cell_measurement_temperature {cell_temperature[0]}  # K: {cell_temperature[1]}"
+        f" ({entry['a'][1]})",
+        f"_diffrn_ambient_temperature {b_temperature[0]}  # K, of B: {b_temperature[1]}"
+        f" ({entry['b']})",
         f"_exptl_crystal_density_meas {entry['density'][0]}  # {cite(entry['density'])}",
         "_publ_section_references",
         ";",
@@ -227,7 +261,7 @@ def cif_text(entry):
     lines += [
         ";",
         "",
-        f"# positions: {entry['positions']}; B (A^2, room temperature): {entry['b']}",
+        f"# positions: {entry['positions']}; B (A^2, at _diffrn_ambient_temperature): {entry['b']}",
         "loop_",
         "_atom_site_label",
         "_atom_site_type_symbol",

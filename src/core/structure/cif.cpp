@@ -47,6 +47,20 @@ bool isNull(const std::string& raw) {
     return gemmi::cif::is_null(raw);
 }
 
+// A temperature the file states in kelvin ("293(2)" is 293); none where the item is
+// missing, unknown or no positive number.
+std::optional<double> statedTemperature(gemmi::cif::Block& block, const std::string& tag) {
+    std::string raw;
+    if (!firstValue(block, tag, raw) || isNull(raw)) {
+        return std::nullopt;
+    }
+    const double kelvin = gemmi::cif::as_number(raw);
+    if (!(kelvin > 0) || !std::isfinite(kelvin)) {
+        return std::nullopt;
+    }
+    return kelvin;
+}
+
 // The first data block that describes a crystal, else the first block.
 gemmi::cif::Block* crystalBlock(gemmi::cif::Document& document) {
     for (gemmi::cif::Block& block : document.blocks) {
@@ -566,6 +580,8 @@ Failure readBlock(gemmi::cif::Block& block, const std::string& name) {
     }
     notes.insert(notes.end(), structure->notes.begin(), structure->notes.end());
     structure->notes = std::move(notes);
+    structure->cellTemperature = statedTemperature(block, "_cell_measurement_temperature");
+    structure->displacementTemperature = statedTemperature(block, "_diffrn_ambient_temperature");
     return structure;
 }
 

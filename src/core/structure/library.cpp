@@ -56,6 +56,7 @@ Outcome<Structure> loadEntry(const std::string& directory, const LibraryEntry& e
     Outcome<Structure> structure = readCifFile(directory + "/" + entry.name + ".cif");
     if (structure) {
         structure->name = entry.name;
+        structure->libraryEntry = entry.name;
     }
     return structure;
 }

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -60,6 +61,13 @@ struct Structure {
     std::vector<Site> sites;        // the asymmetric unit
     std::vector<Site> cellAtoms;    // every atom of the unit cell
     std::vector<std::string> notes; // what was assumed, e.g. a B of 0
+    // The temperatures, K, the file states for its cell (_cell_measurement_temperature) and
+    // for its displacement parameters (_diffrn_ambient_temperature); none where it states none.
+    std::optional<double> cellTemperature;
+    std::optional<double> displacementTemperature;
+    // The name of the library entry the structure was read from ("Si"); empty for a
+    // structure from a file of the user's.
+    std::string libraryEntry;
 };
 
 // Space-group look-up in gemmi's table of settings (no table of our own).

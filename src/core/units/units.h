@@ -70,4 +70,14 @@ constexpr double GRAMS_PER_CM3_PER_KG_PER_M3 = 1e-3;
 // Milli-electronvolts per electronvolt.
 constexpr double MILLIELECTRONVOLT_PER_ELECTRONVOLT = 1e3;
 
+// --- Thermal motion ------------------------------------------------------------
+
+// Planck constant, J s, and Boltzmann constant, J/K: exact in the SI since 2019
+// (CODATA 2018).
+constexpr double PLANCK_CONSTANT = 6.62607015e-34;
+constexpr double BOLTZMANN_CONSTANT = 1.380649e-23;
+
+// Square Angstrom per square metre.
+constexpr double SQUARE_ANGSTROM_PER_SQUARE_METRE = 1e20;
+
 } // namespace xtalyx

@@ -39,7 +39,7 @@ from reference import HC, Checks, read_atomsf, run as run_program  # noqa: E402
 PROGRAM = os.path.abspath(sys.argv[1])
 ATOMS = read_atomsf(os.path.join(HERE, "..", "..", "..", "data", "atomsf.dat"))
 SI = ("Si", 5.431020511, 0.4632)  # the library's cell (CODATA 2018) and B (A^2)
-GE = ("Ge", 5.6579, 0.565)
+GE = ("Ge", 5.657906, 0.565)  # Baker & Hart (1975) at 25 C and B (A^2)
 check = Checks()
 failures = check.failures
 

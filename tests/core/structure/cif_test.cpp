@@ -2,6 +2,8 @@
 
 #include <array>
 #include <cmath>
+#include <optional>
+#include <string>
 
 #include "structure/cif.h"
 
@@ -308,3 +310,29 @@ TEST(CifText, RepeatedOperationsAreOneOperation) {
 
 } // namespace
 } // namespace xtalyx
+
+// The temperatures a file states, with a standard uncertainty or without; unknown ('?'),
+// missing or no positive number: none. A file of the user's is no library entry.
+TEST(CifText, StatedTemperatures) {
+    const std::string head =
+        "data_x _cell_length_a 4 _cell_length_b 4 _cell_length_c 4 _cell_angle_alpha 90\n"
+        "_cell_angle_beta 90 _cell_angle_gamma 90 _space_group_name_H-M_alt 'P 1'\n"
+        "loop_ _atom_site_label _atom_site_fract_x _atom_site_fract_y _atom_site_fract_z\n"
+        "Fe1 0 0 0\n";
+    const struct {
+        const char* items;
+        std::optional<double> cell, displacements;
+    } cases[] = {
+        {"_cell_measurement_temperature 100(2) _diffrn_ambient_temperature 293", 100, 293},
+        {"_cell_measurement_temperature ? _diffrn_ambient_temperature .", {}, {}},
+        {"_cell_measurement_temperature -4 _diffrn_ambient_temperature warm", {}, {}},
+        {"", {}, {}},
+    };
+    for (const auto& c : cases) {
+        const Outcome<Structure> s = readCifText(head + c.items + "\n", "t.cif");
+        ASSERT_TRUE(s.ok()) << s.error();
+        EXPECT_EQ(s->cellTemperature, c.cell) << c.items;
+        EXPECT_EQ(s->displacementTemperature, c.displacements) << c.items;
+        EXPECT_TRUE(s->libraryEntry.empty());
+    }
+}

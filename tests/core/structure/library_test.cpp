@@ -53,6 +53,11 @@ TEST(CrystalLibrary, EveryEntryLoadsWithItsDensityAndAtomCount) {
         const Outcome<Structure> s = loadCrystal(LIBRARY, name);
         ASSERT_TRUE(s.ok()) << name << ": " << s.error();
         EXPECT_EQ(s->name, name);
+        EXPECT_EQ(s->libraryEntry, name);
+        // Every entry states the temperatures of its cell and of its B (room temperature).
+        ASSERT_TRUE(s->cellTemperature && s->displacementTemperature) << name;
+        EXPECT_NEAR(*s->cellTemperature, 296, 5) << name;
+        EXPECT_NEAR(*s->displacementTemperature, 296, 5) << name;
         EXPECT_EQ(s->cellAtoms.size(), count) << name;
         EXPECT_TRUE(s->notes.empty()) << name;
         const double literature = measuredDensity(name);
@@ -218,4 +223,12 @@ TEST(CrystalLibrary, HallSymbolsAgreeWithTheOperations) {
     const Outcome<SpaceGroup> g = spaceGroupFromOperations(originOne, "-F 4vw 2vw 3");
     ASSERT_TRUE(g.ok());
     EXPECT_EQ(g->hermannMauguin, "F d -3 m:1");
+}
+
+// CODATA 2018: a(Si) = 5.431020511 Angstrom at 22.5 C.
+TEST(CrystalLibrary, SiliconCellIsCodataAtItsTemperature) {
+    const Outcome<Structure> si = loadCrystal(LIBRARY, "silicon");
+    ASSERT_TRUE(si.ok()) << si.error();
+    EXPECT_EQ(si->cell.a, 5.431020511);
+    EXPECT_EQ(*si->cellTemperature, 295.65);
 }

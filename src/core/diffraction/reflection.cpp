@@ -844,17 +844,22 @@ RockingCurve rockingCurve(const BraggReflection& r, double window, int points,
             energy ? twoBeamAt(s, r.curveCentre, offset / r.energy) : twoBeamAt(s, offset);
         const TwoBeamIntensities b =
             energy ? twoBeamAt(q, r.curveCentre, offset / r.energy) : twoBeamAt(q, offset);
-        curve.offset.push_back(offset);
-        curve.sigma.push_back(a.reflected);
-        curve.pi.push_back(b.reflected);
-        curve.unpolarised.push_back((a.reflected + b.reflected) / 2);
-        curve.beam.push_back((1 + p) / 2 * a.reflected + (1 - p) / 2 * b.reflected);
-        curve.sigmaT.push_back(a.transmitted);
-        curve.piT.push_back(b.transmitted);
-        curve.unpolarisedT.push_back((a.transmitted + b.transmitted) / 2);
-        curve.beamT.push_back((1 + p) / 2 * a.transmitted + (1 - p) / 2 * b.transmitted);
+        addCurvePoint(curve, offset, a.reflected, b.reflected, a.transmitted, b.transmitted, p);
     }
     return curve;
+}
+
+void addCurvePoint(RockingCurve& curve, double offset, double sigma, double pi, double sigmaT,
+                   double piT, double p) {
+    curve.offset.push_back(offset);
+    curve.sigma.push_back(sigma);
+    curve.pi.push_back(pi);
+    curve.unpolarised.push_back((sigma + pi) / 2);
+    curve.beam.push_back((1 + p) / 2 * sigma + (1 - p) / 2 * pi);
+    curve.sigmaT.push_back(sigmaT);
+    curve.piT.push_back(piT);
+    curve.unpolarisedT.push_back((sigmaT + piT) / 2);
+    curve.beamT.push_back((1 + p) / 2 * sigmaT + (1 - p) / 2 * piT);
 }
 
 double rockingWindow(const BraggReflection& r, double widths, ScanVariable variable) {

@@ -184,6 +184,19 @@ double integrated(const MosaicCase& c, const std::vector<double>& panels) {
     return c.reflectingPower * k + 2 * sum;
 }
 
+// Where `inside` turns false between a point where it holds and one where it
+// does not, bisected to the last digit.
+template <typename P> double bisect(const P& inside, double in, double out) {
+    for (int n = 0; n < 200; ++n) {
+        const double mid = (in + out) / 2;
+        if (mid == in || mid == out) {
+            break;
+        }
+        (inside(mid) ? in : out) = mid;
+    }
+    return (in + out) / 2;
+}
+
 // The full width at half maximum of a curve symmetric about its centre,
 // f(x) at x from the centre, peaking at 0: between the outermost panel edge
 // at or above half the peak and the next, bisected.
@@ -199,15 +212,7 @@ template <typename F> double fullWidth(const F& f, const std::vector<double>& pa
     if (i + 1 >= panels.size()) {
         return 2 * panels.back(); // wider than the panels reach
     }
-    double inside = panels[i], outside = panels[i + 1];
-    for (int n = 0; n < 200; ++n) {
-        const double mid = (inside + outside) / 2;
-        if (mid == inside || mid == outside) {
-            break;
-        }
-        (f(mid) >= level ? inside : outside) = mid;
-    }
-    return inside + outside;
+    return 2 * bisect([&](double x) { return f(x) >= level; }, panels[i], panels[i + 1]);
 }
 
 // The depth where g(z), 1 at the surface and falling, reaches 1/e, bisected
@@ -219,15 +224,7 @@ template <typename G> std::optional<double> oneOverE(const G& g, double end, boo
     if (!(end > 0) || (plate && g(end) > level)) {
         return std::nullopt;
     }
-    double inside = 0, outside = end;
-    for (int n = 0; n < 200; ++n) {
-        const double mid = (inside + outside) / 2;
-        if (mid == inside || mid == outside) {
-            break;
-        }
-        (g(mid) > level ? inside : outside) = mid;
-    }
-    return (inside + outside) / 2;
+    return bisect([&](double z) { return g(z) > level; }, 0.0, end);
 }
 
 // Where the incident power of a thick Bragg crystal at the peak has surely
@@ -484,15 +481,7 @@ RockingCurve mosaicRockingCurve(const MosaicReflection& r, double window, int po
         const double angle = energy ? r.curveCentre + offset / r.energy * tanB : offset;
         const MosaicIntensities a = mosaicAt(s, angle);
         const MosaicIntensities b = mosaicAt(q, angle);
-        curve.offset.push_back(offset);
-        curve.sigma.push_back(a.reflected);
-        curve.pi.push_back(b.reflected);
-        curve.unpolarised.push_back((a.reflected + b.reflected) / 2);
-        curve.beam.push_back(mix(p, a.reflected, b.reflected));
-        curve.sigmaT.push_back(a.transmitted);
-        curve.piT.push_back(b.transmitted);
-        curve.unpolarisedT.push_back((a.transmitted + b.transmitted) / 2);
-        curve.beamT.push_back(mix(p, a.transmitted, b.transmitted));
+        addCurvePoint(curve, offset, a.reflected, b.reflected, a.transmitted, b.transmitted, p);
     }
     return curve;
 }

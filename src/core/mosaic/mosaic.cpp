@@ -35,16 +35,23 @@ template <typename F> double gaussLegendre(const F& f, double a, double b) {
 }
 
 // e^(-a z) cosh(b z) and e^(-a z) sinh(b z) / b (z for b = 0), b >= 0, as sums
-// of exponentials that overflow only where the value does.
-double decayingCosh(double a, double b, double z) {
-    return (std::exp((b - a) * z) + std::exp(-(a + b) * z)) / 2;
+// of exponentials that overflow only where the value does; `slow` is a - b
+// where the caller knows it better than the difference.
+double decayingCosh(double a, double b, double z, double slow) {
+    return (std::exp(-slow * z) + std::exp(-(a + b) * z)) / 2;
 }
-double decayingSinhc(double a, double b, double z) {
+double decayingCosh(double a, double b, double z) {
+    return decayingCosh(a, b, z, a - b);
+}
+double decayingSinhc(double a, double b, double z, double slow) {
     const double x = b * z;
     if (x < 1e-3) {
         return z * std::exp(-a * z) * (1 + x * x / 6 * (1 + x * x / 20));
     }
-    return (std::exp((b - a) * z) - std::exp(-(a + b) * z)) / (2 * b);
+    return (std::exp(-slow * z) - std::exp(-(a + b) * z)) / (2 * b);
+}
+double decayingSinhc(double a, double b, double z) {
+    return decayingSinhc(a, b, z, a - b);
 }
 
 // The coefficients of the power equations per unit depth at one deviation:
@@ -75,6 +82,9 @@ Rates ratesAt(const MosaicCase& c, double offset) {
 // e^((-p +- r) z) in the Laue case, q = (a0 - ah) / 2, r^2 = q^2 + s1 s2.
 struct Modes {
     double p = 0, q = 0, r = 0;
+    // The rate of the slower decaying mode, r - q (Bragg) or p - r (Laue), as
+    // mixed / (r + q) or mixed / (p + r): never negative, 0 without absorption.
+    double slow = 0;
 };
 
 Modes modesOf(const Rates& k, Geometry geometry) {
@@ -83,9 +93,11 @@ Modes modesOf(const Rates& k, Geometry geometry) {
     if (geometry == Geometry::Bragg) {
         m.q = (k.ah - k.a0) / 2;
         m.r = std::sqrt(m.q * m.q + k.mixed);
+        m.slow = m.r + m.q > 0 ? k.mixed / (m.r + m.q) : 0;
     } else {
         m.q = (k.a0 - k.ah) / 2;
         m.r = std::sqrt(m.q * m.q + k.s1 * k.s2);
+        m.slow = m.p + m.r > 0 ? k.mixed / (m.p + m.r) : 0;
     }
     return m;
 }
@@ -103,10 +115,10 @@ double rCoth(double r, double t) {
 // difference 1 - q / r taken as s1 s2 / (r (r + q)) where it cancels.
 double laueIncident(const Modes& m, double s12, double z) {
     if (m.r * z < 1e-3) {
-        return decayingCosh(m.p, m.r, z) - m.q * decayingSinhc(m.p, m.r, z);
+        return decayingCosh(m.p, m.r, z, m.slow) - m.q * decayingSinhc(m.p, m.r, z, m.slow);
     }
     const double minus = m.q > 0 ? s12 / (m.r * (m.r + m.q)) : 1 - m.q / m.r;
-    return (std::exp((m.r - m.p) * z) * minus + std::exp(-(m.r + m.p) * z) * (1 + m.q / m.r)) / 2;
+    return (std::exp(-m.slow * z) * minus + std::exp(-(m.r + m.p) * z) * (1 + m.q / m.r)) / 2;
 }
 
 // P_0(z) / P_0(0) at depth z below the entrance surface.
@@ -118,14 +130,14 @@ double incidentAt(const MosaicCase& c, double offset, double z) {
         return laueIncident(m, k.s1 * k.s2, z);
     }
     if (!(t > 0)) {
-        return std::exp((m.q - m.r) * z); // the decaying mode alone
+        return std::exp(-m.slow * z); // the decaying mode alone
     }
     // e^(q z) (r cosh r(t - z) + p sinh r(t - z)) / (r cosh r t + p sinh r t),
     // both terms scaled by e^(-r t).
     const auto part = [&](double u) {
         return decayingCosh(m.r, m.r, u) + m.p * decayingSinhc(m.r, m.r, u);
     };
-    return std::exp((m.q - m.r) * z) * part(t - z) / part(t);
+    return std::exp(-m.slow * z) * part(t - z) / part(t);
 }
 
 // R / sigma_h without secondary extinction (sigma dropped from the losses).
@@ -153,35 +165,56 @@ std::vector<double> halvings(MosaicShape shape, double spread, int n) {
 }
 
 // Where the panels may stop: sigma below this fraction of the losses leaves
-// R - (its no-extinction value) below this fraction of R.
+// R within this fraction of its no-extinction value.
 constexpr double NEGLIGIBLE_EXTINCTION = 1e-10;
-constexpr int MOST_PANELS = 160;
+// At most this many halvings of W: 2^-1000 of its peak, above the least double.
+constexpr int MOST_PANELS = 1000;
+
+struct Panels {
+    std::vector<double> edges; // deviations from the centre, from 0
+    // Beyond the last edge R is its no-extinction value; false where the
+    // panels stop short of it (a plate of millions of extinction lengths).
+    bool kinematicBeyond = true;
+};
 
 // The panels of a crystal's curves: to where sigma_h at its largest Q is
 // NEGLIGIBLE_EXTINCTION of the losses, mu or, in a plate, gamma / t.
-std::vector<double> panelsOf(const MosaicCase& c, double largestPower) {
+Panels panelsOf(const MosaicCase& c, double largestPower) {
     const double g = std::min(c.gamma0, std::abs(c.gammaH));
     const double losses = c.attenuation + (c.thickness > 0 ? g / c.thickness : 0);
     const double strength =
         largestPower * mosaicDistribution(c.shape, c.spread, 0) / (losses > 0 ? losses : 1);
     const double wanted = std::ceil(std::log2(std::max(strength, 1.0) / NEGLIGIBLE_EXTINCTION));
-    return halvings(c.shape, c.spread,
-                    static_cast<int>(std::clamp(wanted, 8.0, static_cast<double>(MOST_PANELS))));
+    Panels p;
+    p.kinematicBeyond = wanted <= MOST_PANELS;
+    p.edges = halvings(c.shape, c.spread,
+                       static_cast<int>(std::clamp(wanted, 8.0, static_cast<double>(MOST_PANELS))));
+    return p;
 }
 
-// The integral over theta of R: the no-extinction part, Q E_p K over the
-// whole line, plus that of R - K sigma_h over the panels (it falls as sigma^2).
-double integrated(const MosaicCase& c, const std::vector<double>& panels) {
-    const double k = noExtinctionFactor(c);
-    const auto difference = [&](double x) {
-        const double w = mosaicDistribution(c.shape, c.spread, x);
-        return mosaicAt(c, c.centre + x).reflected - k * c.reflectingPower * w;
-    };
-    double sum = 0;
-    for (std::size_t i = 1; i < panels.size(); ++i) {
-        sum += gaussLegendre(difference, panels[i - 1], panels[i]);
+// The share of W beyond x > 0 on one side.
+double tailMass(MosaicShape shape, double spread, double x) {
+    if (shape == MosaicShape::Gaussian) {
+        return std::erfc(x * GAUSSIAN_FWHM_PER_SD / (spread * std::sqrt(2.0))) / 2;
     }
-    return c.reflectingPower * k + 2 * sum;
+    return std::atan2(spread / 2, x) / PI;
+}
+
+// The integral over theta of R: over the panels, and beyond them R / W times
+// the share of W there, R / W being Q K without extinction (or, where the
+// panels stop short, at least what it is at their last edge).
+double integrated(const MosaicCase& c, const Panels& panels) {
+    const auto r = [&](double x) { return mosaicAt(c, c.centre + x).reflected; };
+    const std::vector<double>& e = panels.edges;
+    double sum = 0;
+    for (std::size_t i = 1; i < e.size(); ++i) {
+        sum += gaussLegendre(r, e[i - 1], e[i]);
+    }
+    const double w = mosaicDistribution(c.shape, c.spread, e.back());
+    const double ratio = panels.kinematicBeyond ? c.reflectingPower * noExtinctionFactor(c)
+                         : w > 0                ? r(e.back()) / w
+                                                : 0;
+    return 2 * (sum + ratio * tailMass(c.shape, c.spread, e.back()));
 }
 
 // Where `inside` turns false between a point where it holds and one where it
@@ -200,7 +233,8 @@ template <typename P> double bisect(const P& inside, double in, double out) {
 // The full width at half maximum of a curve symmetric about its centre,
 // f(x) at x from the centre, peaking at 0: between the outermost panel edge
 // at or above half the peak and the next, bisected.
-template <typename F> double fullWidth(const F& f, const std::vector<double>& panels) {
+template <typename F> double fullWidth(const F& f, const Panels& edges) {
+    const std::vector<double>& panels = edges.edges;
     const double level = f(0.0) / 2;
     if (!(level > 0)) {
         return 0;
@@ -228,15 +262,14 @@ template <typename G> std::optional<double> oneOverE(const G& g, double end, boo
 }
 
 // Where the incident power of a thick Bragg crystal at the peak has surely
-// fallen below 1/e: 1 / (r - q), the depth of its decaying mode e^((q - r) z),
-// r - q = mixed / (r + q). The plate's thickness otherwise.
+// fallen below 1/e: 1 / (r - q), the depth of its decaying mode e^((q - r) z).
+// The plate's thickness otherwise.
 double penetrationBound(const MosaicCase& c) {
     if (c.thickness > 0) {
         return c.thickness;
     }
-    const Rates k = ratesAt(c, c.centre);
-    const Modes m = modesOf(k, c.geometry);
-    return k.mixed > 0 ? (m.r + m.q) / k.mixed : 0;
+    const Modes m = modesOf(ratesAt(c, c.centre), c.geometry);
+    return m.slow > 0 ? 1 / m.slow : 0;
 }
 
 double mix(double p, double sigma, double pi) {
@@ -249,7 +282,7 @@ void setEnergyMeasures(CurveMeasures& m, double energy, double braggAngle) {
     m.integratedEnergy = m.integrated * perRadian;
 }
 
-MosaicMeasures measure(const MosaicCase& c, const std::vector<double>& panels, double energy,
+MosaicMeasures measure(const MosaicCase& c, const Panels& panels, double energy,
                        double braggAngle) {
     MosaicMeasures m;
     m.noExtinction = c.reflectingPower * noExtinctionFactor(c);
@@ -334,7 +367,7 @@ MosaicIntensities mosaicAt(const MosaicCase& c, double offset) {
         return out;
     }
     if (t > 0) {
-        out.reflected = k.s1 * decayingSinhc(m.p, m.r, t);
+        out.reflected = k.s1 * decayingSinhc(m.p, m.r, t, m.slow);
         out.transmitted = laueIncident(m, k.s1 * k.s2, t);
     }
     return out;
@@ -370,8 +403,8 @@ Outcome<MosaicReflection> mosaicReflection(const BraggInput& in, const MosaicCry
     if (const std::optional<std::string> problem = braggInputProblem(in)) {
         return Result::failure(*problem);
     }
-    if (!(mosaic.spread > 0 && mosaic.spread <= PI / 2)) {
-        return Result::failure("the mosaic spread must lie between 0 and 90 degrees");
+    if (!(mosaic.spread >= LEAST_MOSAIC_SPREAD && mosaic.spread <= PI / 2)) {
+        return Result::failure("the mosaic spread must lie between 1e-9 rad and 90 degrees");
     }
     if (!(mosaic.blockSize >= 0) || !std::isfinite(mosaic.blockSize)) {
         return Result::failure("the block size must be zero or positive");
@@ -430,8 +463,7 @@ Outcome<MosaicReflection> mosaicReflection(const BraggInput& in, const MosaicCry
     }
     const MosaicCase s = mosaicCaseOf(r, Polarisation::Sigma);
     const MosaicCase q = mosaicCaseOf(r, Polarisation::Pi);
-    const std::vector<double> panels =
-        panelsOf(s, std::max(s.reflectingPower, s.reflectingPowerBack));
+    const Panels panels = panelsOf(s, std::max(s.reflectingPower, s.reflectingPowerBack));
     r.sigma.measures = measure(s, panels, r.energy, in.braggAngle);
     r.pi.measures = measure(q, panels, r.energy, in.braggAngle);
     // The beam: its curve's integrals and limits mix those of sigma and pi; its

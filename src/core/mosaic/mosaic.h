@@ -49,8 +49,12 @@ double primaryExtinctionFactor(Geometry geometry, double a);
 
 // How a crystal is mosaic: what a command option or a keyword gives, one
 // field each.
+// The narrowest spread computed, radians (2e-4 arcsec): far below any
+// crystal's Darwin width, where the model no longer holds anyway.
+constexpr double LEAST_MOSAIC_SPREAD = 1e-9;
+
 struct MosaicCrystal {
-    double spread = 0; // eta, radians, in (0, pi/2]
+    double spread = 0; // eta, radians, from LEAST_MOSAIC_SPREAD to pi/2
     MosaicShape shape = MosaicShape::Gaussian;
     // Thickness of the perfect blocks along the surface normal, Angstrom; 0:
     // kinematical blocks (the default), no primary extinction.
@@ -147,7 +151,7 @@ struct MosaicReflection {
 
 // Everything about one reflection of a mosaic crystal, from the same input
 // as the perfect crystal's (braggReflection). Fails with braggInputProblem's
-// sentence, or when the spread lies outside (0, 90 deg], the block size or the
+// sentence, or when the spread lies outside [1e-9 rad, 90 deg], the block size or the
 // attenuation is negative or not finite, the blocks are thicker than the
 // plate, or a thick crystal has no absorption (it would reflect every angle).
 Outcome<MosaicReflection> mosaicReflection(const BraggInput& input, const MosaicCrystal& mosaic);
@@ -171,7 +175,7 @@ double mosaicWindow(const MosaicReflection& r, double widths,
 // one reflection (its integrals and widths, both polarisations and the beam;
 // the Laue blocks' E_p adds at most 8000 Bessel functions), and
 // mosaicCurveEvaluations(points) for a curve.
-constexpr long MOSAIC_REFLECTION_EVALUATIONS = 20000;
+constexpr long MOSAIC_REFLECTION_EVALUATIONS = 60000;
 constexpr long mosaicCurveEvaluations(long points) {
     return 2 * (points < 2 ? 2 : points);
 }

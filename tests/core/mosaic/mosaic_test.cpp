@@ -474,7 +474,7 @@ TEST(Mosaic, InputsWithoutAnAnswer) {
     };
     MosaicCrystal good;
     good.spread = 0.01;
-    const std::string spread = "the mosaic spread must lie between 0 and 90 degrees";
+    const std::string spread = "the mosaic spread must lie between 1e-9 rad and 90 degrees";
     const struct {
         double spread, blockSize;
         std::optional<double> attenuation;
@@ -482,6 +482,7 @@ TEST(Mosaic, InputsWithoutAnAnswer) {
     } cases[] = {
         {0, 0, {}, spread.c_str()},
         {-0.01, 0, {}, spread.c_str()},
+        {0.99e-9, 0, {}, spread.c_str()},
         {PI / 2 + 1e-9, 0, {}, spread.c_str()},
         {std::nan(""), 0, {}, spread.c_str()},
         {0.01, -1, {}, "the block size must be zero or positive"},
@@ -490,6 +491,7 @@ TEST(Mosaic, InputsWithoutAnAnswer) {
         {0.01, 0, -1e-7, "the attenuation coefficient must be zero or positive"},
         {0.01, 0, std::nan(""), "the attenuation coefficient must be zero or positive"},
         {PI / 2, 1e7, 0.0, "ok"},
+        {1e-9, 0, {}, "ok"},
     };
     for (const auto& c : cases) {
         MosaicCrystal m;
@@ -557,4 +559,62 @@ TEST(Mosaic, ConditionsAndNotes) {
                         "(primary extinction E_p 0.22 sigma, 0.24 pi); mu 11 1/cm (given)");
     EXPECT_EQ(notes[1], "the spread is not small against the beams' angles to the surface "
                         "(13.35 deg): the model holds the direction cosines at theta_B");
+}
+
+// Extreme inputs give finite numbers within their bounds: tiny and wide
+// spreads, no absorption in huge plates, no reflection at all, grazing beams,
+// blocks far thicker than the extinction length.
+TEST(Mosaic, ExtremeInputsStayFinite) {
+    const struct {
+        Geometry geometry;
+        double q, mu, gamma0, gammaH, thickness, spread;
+        MosaicShape shape;
+    } cases[] = {
+        {Geometry::Bragg, 1.5e-9, 1e-7, 0.23, -0.23, 0, 1e-9, MosaicShape::Gaussian},
+        {Geometry::Bragg, 1.5e-9, 1e-7, 0.23, -0.23, 1e7, 1e-9, MosaicShape::Lorentzian},
+        {Geometry::Bragg, 1.5e-9, 1e-7, 0.23, -0.23, 0, PI / 2, MosaicShape::Lorentzian},
+        {Geometry::Bragg, 1.5e-9, 0, 0.1, -0.7, 1e300, 0.01, MosaicShape::Gaussian},
+        {Geometry::Laue, 1.5e-9, 0, 0.6, 0.9, 1e300, 0.01, MosaicShape::Lorentzian},
+        {Geometry::Laue, 1.5e-9, 1e-7, 0.6, 0.9, 1e300, 0.01, MosaicShape::Gaussian},
+        {Geometry::Bragg, 0, 1e-7, 0.23, -0.23, 1e7, 0.01, MosaicShape::Gaussian},
+        {Geometry::Laue, 0, 1e-7, 0.97, 0.97, 1e7, 0.01, MosaicShape::Gaussian},
+        {Geometry::Bragg, 1.5e-9, 1e-7, 1e-9, -0.5, 1e7, 0.01, MosaicShape::Gaussian},
+        {Geometry::Laue, 1.5e-9, 1e-7, 1e-9, 1e-9, 1e7, 0.01, MosaicShape::Gaussian},
+        {Geometry::Bragg, 1e-3, 1e-7, 0.23, -0.23, 1e7, 1e-3, MosaicShape::Lorentzian},
+    };
+    for (const auto& k : cases) {
+        MosaicCase c;
+        c.reflectingPower = c.reflectingPowerBack = k.q;
+        c.attenuation = k.mu;
+        c.gamma0 = k.gamma0;
+        c.gammaH = k.gammaH;
+        c.geometry = k.geometry;
+        c.thickness = k.thickness;
+        c.shape = k.shape;
+        c.spread = k.spread;
+        const MosaicMeasures m = measureMosaic(c, 8000, 0.3);
+        const CurveMeasures& r = m.curve;
+        const std::string what = std::to_string(k.q) + " " + std::to_string(k.mu) + " " +
+                                 std::to_string(k.gamma0) + " " + std::to_string(k.spread);
+        for (double v : {r.peakReflectivity, r.fwhm, r.integrated, r.fwhmEnergy, r.integratedEnergy,
+                         m.noExtinction, m.thinLimit}) {
+            EXPECT_TRUE(std::isfinite(v) && v >= 0) << what << ": " << v;
+        }
+        EXPECT_LE(r.peakReflectivity, 1) << what;
+        EXPECT_LE(r.integrated, m.noExtinction * (1 + 1e-12)) << what;
+        if (m.penetrationDepth) {
+            EXPECT_TRUE(std::isfinite(*m.penetrationDepth) && *m.penetrationDepth > 0) << what;
+        }
+        for (double offset : {0.0, 1e-6, 0.1, 1.0}) {
+            const MosaicIntensities i = mosaicAt(c, offset);
+            EXPECT_TRUE(i.reflected >= 0 && i.transmitted >= 0) << what << " " << offset;
+            EXPECT_LE(i.reflected + i.transmitted, 1 + 1e-12) << what << " " << offset;
+        }
+    }
+    for (double a : {1e-300, 1e-8, 499.999, 500.001, 1e8, 1e300}) {
+        for (Geometry g : {Geometry::Bragg, Geometry::Laue}) {
+            const double ep = primaryExtinctionFactor(g, a);
+            EXPECT_TRUE(ep > 0 && ep <= 1) << a;
+        }
+    }
 }

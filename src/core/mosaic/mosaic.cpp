@@ -339,16 +339,16 @@ double primaryExtinctionFactor(Geometry geometry, double a) {
     // beyond from its asymptotic form 1 + sqrt(2 / (pi x)) (sin(x - pi/4) -
     // 5 cos(x - pi/4) / (8 x)), whose error is of order x^(-5/2).
     const double x = 2 * a;
-    const double end = std::min(x, 1000.0);
-    const int panels = static_cast<int>(std::ceil(end));
+    if (x > 1000) {
+        const double phase = x - PI / 4;
+        return (1 + std::sqrt(2 / (PI * x)) * (std::sin(phase) - 5 * std::cos(phase) / (8 * x))) /
+               x;
+    }
+    const int panels = static_cast<int>(std::ceil(x));
     const auto j0 = [](double v) { return std::cyl_bessel_j(0.0, v); };
     double sum = 0;
     for (int i = 0; i < panels; ++i) {
-        sum += gaussLegendre(j0, end * i / panels, end * (i + 1) / panels);
-    }
-    if (x > end) {
-        const double phase = x - PI / 4;
-        sum = 1 + std::sqrt(2 / (PI * x)) * (std::sin(phase) - 5 * std::cos(phase) / (8 * x));
+        sum += gaussLegendre(j0, x * i / panels, x * (i + 1) / panels);
     }
     return sum / x;
 }

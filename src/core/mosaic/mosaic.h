@@ -99,7 +99,8 @@ struct MosaicMeasures {
 };
 
 // The measures of one polarisation; energy E_0 (eV) and theta_B for the
-// energy widths, dE / E = dtheta / tan theta_B.
+// energy widths, dE / E = dtheta / tan theta_B. A thick crystal needs mu > 0
+// (mosaicReflection sees to it).
 MosaicMeasures measureMosaic(const MosaicCase& c, double energy, double braggAngle);
 
 // A mosaic crystal's blocks are not much wider in angle than the spread below
@@ -170,11 +171,13 @@ RockingCurve mosaicRockingCurve(const MosaicReflection& r, double window, int po
 double mosaicWindow(const MosaicReflection& r, double widths,
                     ScanVariable variable = ScanVariable::Angle);
 
-// The work of a mosaic reflection, in evaluations of the closed form, for the
-// cost of a request: at most MOSAIC_REFLECTION_EVALUATIONS for the report of
-// one reflection (its integrals and widths, both polarisations and the beam;
-// the Laue blocks' E_p adds at most 8000 Bessel functions), and
-// mosaicCurveEvaluations(points) for a curve.
+// The work of a mosaic reflection, in evaluations of the closed form (about a
+// microsecond each), for the cost of a request: at most
+// MOSAIC_REFLECTION_EVALUATIONS for the report of one reflection, whatever its
+// input (at most 1000 panels of 8 points for each polarisation's integral,
+// their widths and depths, the beam's; the Laue blocks' E_p, 8000 Bessel
+// functions a polarisation, counted in), and mosaicCurveEvaluations(points)
+// for a curve of both polarisations.
 constexpr long MOSAIC_REFLECTION_EVALUATIONS = 60000;
 constexpr long mosaicCurveEvaluations(long points) {
     return 2 * (points < 2 ? 2 : points);

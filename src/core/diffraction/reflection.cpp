@@ -734,40 +734,50 @@ std::optional<GeometryProblem> geometryProblem(double braggAngle, double asymmet
     return std::nullopt;
 }
 
+double polarisationFactor(Polarisation p, double braggAngle) {
+    return factorOf(p, braggAngle);
+}
+
 TwoBeamSetup setupOf(const BraggReflection& r, Polarisation p) {
     return twoBeamSetup(
         caseOf(r.input, r.chi, factorOf(p, r.input.braggAngle), r.conditions.solution));
 }
 
-Outcome<BraggReflection> braggReflection(const BraggInput& in) {
-    using Result = Outcome<BraggReflection>;
+std::optional<std::string> braggInputProblem(const BraggInput& in) {
     if (!(in.volume > 0) || !(in.wavelength > 0) || !std::isfinite(in.volume) ||
         !std::isfinite(in.wavelength)) {
-        return Result::failure("the cell volume and the wavelength must be positive");
+        return std::string("the cell volume and the wavelength must be positive");
     }
     if (!(in.braggAngle > 0 && in.braggAngle < PI / 2)) {
-        return Result::failure("the Bragg angle must lie between 0 and 90 degrees");
+        return std::string("the Bragg angle must lie between 0 and 90 degrees");
     }
     if (const std::optional<GeometryProblem> problem =
             geometryProblem(in.braggAngle, in.asymmetry, in.geometry)) {
         switch (*problem) {
         case GeometryProblem::AlongSurface:
-            return Result::failure("the asymmetry angle equals the Bragg angle: a beam runs along "
-                                   "the surface");
+            return std::string("the asymmetry angle equals the Bragg angle: a beam runs along "
+                               "the surface");
         case GeometryProblem::NotBragg:
-            return Result::failure(
+            return std::string(
                 "the asymmetry angle must be smaller than the Bragg angle (Bragg case)");
         case GeometryProblem::NotLaue:
-            return Result::failure("the asymmetry angle must exceed the Bragg angle (Laue case)");
+            return std::string("the asymmetry angle must exceed the Bragg angle (Laue case)");
         case GeometryProblem::OutOfRange:
-            return Result::failure("the asymmetry angle must lie between -90 and 90 degrees");
+            return std::string("the asymmetry angle must lie between -90 and 90 degrees");
         }
     }
     if (!(in.thickness >= 0) || !std::isfinite(in.thickness)) {
-        return Result::failure("the thickness must be positive");
+        return std::string("the thickness must be positive");
     }
     if (!(std::abs(in.polarisationDegree) <= 1)) {
-        return Result::failure("the degree of polarisation must lie between -1 and 1");
+        return std::string("the degree of polarisation must lie between -1 and 1");
+    }
+    return std::nullopt;
+}
+
+Outcome<BraggReflection> braggReflection(const BraggInput& in) {
+    if (const std::optional<std::string> problem = braggInputProblem(in)) {
+        return Outcome<BraggReflection>::failure(*problem);
     }
     BraggReflection r;
     r.input = in;
@@ -834,17 +844,22 @@ RockingCurve rockingCurve(const BraggReflection& r, double window, int points,
             energy ? twoBeamAt(s, r.curveCentre, offset / r.energy) : twoBeamAt(s, offset);
         const TwoBeamIntensities b =
             energy ? twoBeamAt(q, r.curveCentre, offset / r.energy) : twoBeamAt(q, offset);
-        curve.offset.push_back(offset);
-        curve.sigma.push_back(a.reflected);
-        curve.pi.push_back(b.reflected);
-        curve.unpolarised.push_back((a.reflected + b.reflected) / 2);
-        curve.beam.push_back((1 + p) / 2 * a.reflected + (1 - p) / 2 * b.reflected);
-        curve.sigmaT.push_back(a.transmitted);
-        curve.piT.push_back(b.transmitted);
-        curve.unpolarisedT.push_back((a.transmitted + b.transmitted) / 2);
-        curve.beamT.push_back((1 + p) / 2 * a.transmitted + (1 - p) / 2 * b.transmitted);
+        addCurvePoint(curve, offset, a.reflected, b.reflected, a.transmitted, b.transmitted, p);
     }
     return curve;
+}
+
+void addCurvePoint(RockingCurve& curve, double offset, double sigma, double pi, double sigmaT,
+                   double piT, double p) {
+    curve.offset.push_back(offset);
+    curve.sigma.push_back(sigma);
+    curve.pi.push_back(pi);
+    curve.unpolarised.push_back((sigma + pi) / 2);
+    curve.beam.push_back((1 + p) / 2 * sigma + (1 - p) / 2 * pi);
+    curve.sigmaT.push_back(sigmaT);
+    curve.piT.push_back(piT);
+    curve.unpolarisedT.push_back((sigmaT + piT) / 2);
+    curve.beamT.push_back((1 + p) / 2 * sigmaT + (1 - p) / 2 * piT);
 }
 
 double rockingWindow(const BraggReflection& r, double widths, ScanVariable variable) {

@@ -2,6 +2,7 @@
 
 #include <complex>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "diffraction/two_beam.h"
@@ -128,11 +129,18 @@ struct BraggReflection {
     }
 };
 
-// Fails (with a sentence) when the volume or wavelength is not positive, the
-// Bragg angle lies outside (0, pi/2), the geometry has a GeometryProblem, the
-// thickness is negative or P lies outside [-1, 1]. A vanishing chi_h chi_-h
-// (Si 222 with spherical atoms) is no failure: nothing reflects.
+// The sentence why an input has no reflection, none when it has one: the
+// volume or wavelength is not positive, the Bragg angle lies outside
+// (0, pi/2), the geometry has a GeometryProblem, the thickness is negative or
+// P lies outside [-1, 1].
+std::optional<std::string> braggInputProblem(const BraggInput& input);
+
+// Fails with braggInputProblem's sentence. A vanishing chi_h chi_-h (Si 222
+// with spherical atoms) is no failure: nothing reflects.
 Outcome<BraggReflection> braggReflection(const BraggInput& input);
+
+// The polarisation factor C: 1 (sigma), |cos 2 theta_B| (pi).
+double polarisationFactor(Polarisation p, double braggAngle);
 
 // The two-beam case of a reflection's input and susceptibilities for a polarisation
 // factor (1 for sigma) and a form of the solution.
@@ -159,6 +167,10 @@ struct RockingCurve {
 };
 RockingCurve rockingCurve(const BraggReflection& r, double window, int points,
                           ScanVariable variable = ScanVariable::Angle);
+// Appends one point of R and T of each polarisation to a curve, with the
+// unpolarised and the beam's (degree P) columns.
+void addCurvePoint(RockingCurve& curve, double offset, double sigma, double pi, double sigmaT,
+                   double piT, double p);
 
 // The window of a few widths the curve is usually shown over: `widths` times
 // the larger of sigma's incidence width and, for a plate, the width of its

@@ -17,7 +17,7 @@ LIBRARY = os.path.join(HERE, "..", "..", "..", "data", "crystals")
 PAIRS = {"Al": "Aluminum", "Al2O3": "Sapphire", "Au": "Gold", "Be": "Be", "Cu": "Copper",
          "GaAs": "GaAs", "GaP": "GaP", "GaSb": "GaSb", "Ge": "Ge", "InAs": "InAs", "InP": "InP",
          "InSb": "InSb", "KCl": "KCl", "LiF": "LiF", "NaCl": "NaCl", "Si": "Si", "SiC": "SiC",
-         "SiO2": "AlphaQuartz", "diamond": "Diamond"}
+         "SiO2": "AlphaQuartz", "diamond": "Diamond", "graphite": "Graphite"}
 # library file -> xrayutilities' material
 MATERIALS = {"MgO": "MgO", "CaF2": "CaF2", "BaF2": "BaF2", "SrTiO3": "SrTiO3", "TiO2": "TiO2",
              "GaN": "GaN", "AlAs": "AlAs", "W": "W", "Mo": "Mo"}

@@ -36,15 +36,15 @@ double measuredDensity(const std::string& name) {
 // Atoms in the cell = Z times the formula unit (Z from the structure type:
 // diamond and zinc blende 8, rock salt 8, fluorite 12, perovskite 5, corundum
 // in hexagonal axes 6 Al2O3, alpha-quartz 3 SiO2, wurtzite 2, rutile 2 TiO2,
-// fcc 4, bcc 2, hcp 2).
+// fcc 4, bcc 2, hcp 2, graphite 4).
 TEST(CrystalLibrary, EveryEntryLoadsWithItsDensityAndAtomCount) {
     const std::pair<const char*, size_t> counts[] = {
-        {"Si", 8},     {"Ge", 8},   {"diamond", 8}, {"GaAs", 8},  {"GaP", 8},   {"GaSb", 8},
-        {"InP", 8},    {"InAs", 8}, {"InSb", 8},    {"AlAs", 8},  {"SiC", 8},   {"LiF", 8},
-        {"NaCl", 8},   {"KCl", 8},  {"MgO", 8},     {"CaF2", 12}, {"BaF2", 12}, {"SrTiO3", 5},
-        {"Al2O3", 30}, {"SiO2", 9}, {"ZnO", 4},     {"GaN", 4},   {"AlN", 4},   {"TiO2", 6},
-        {"Cu", 4},     {"Al", 4},   {"Ni", 4},      {"Au", 4},    {"W", 2},     {"Mo", 2},
-        {"Be", 2},
+        {"Si", 8},     {"Ge", 8},       {"diamond", 8}, {"GaAs", 8},  {"GaP", 8},   {"GaSb", 8},
+        {"InP", 8},    {"InAs", 8},     {"InSb", 8},    {"AlAs", 8},  {"SiC", 8},   {"LiF", 8},
+        {"NaCl", 8},   {"KCl", 8},      {"MgO", 8},     {"CaF2", 12}, {"BaF2", 12}, {"SrTiO3", 5},
+        {"Al2O3", 30}, {"SiO2", 9},     {"ZnO", 4},     {"GaN", 4},   {"AlN", 4},   {"TiO2", 6},
+        {"Cu", 4},     {"Al", 4},       {"Ni", 4},      {"Au", 4},    {"W", 2},     {"Mo", 2},
+        {"Be", 2},     {"graphite", 4},
     };
     const Outcome<std::vector<LibraryEntry>> library = crystalLibrary(LIBRARY);
     ASSERT_TRUE(library.ok()) << library.error();
@@ -135,6 +135,11 @@ TEST(CrystalLibrary, CellAtomsAsGemmiExpandsThem) {
           {"O", 0.804780, 0.195220, 0.500000},
           {"Ti", 0.000000, 0.000000, 0.000000},
           {"Ti", 0.500000, 0.500000, 0.500000}}},
+        {"graphite",
+         {{"C", 0.000000, 0.000000, 0.250000},
+          {"C", 0.000000, 0.000000, 0.750000},
+          {"C", 0.333333, 0.666667, 0.250000},
+          {"C", 0.666667, 0.333333, 0.750000}}},
         {"ZnO",
          {{"O", 0.333333, 0.666667, 0.381900},
           {"O", 0.666667, 0.333333, 0.881900},

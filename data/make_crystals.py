@@ -77,6 +77,7 @@ TEMPERATURES = {
     "LSF1982": ("293(5)", "room temperature"),
     "KE1989": ("293(5)", "room temperature"),
     "BURDETT1987": ("295", "295 K"),
+    "TC1975": ("293(5)", "room temperature"),
 }
 
 # name, other names, descriptive name, Hermann-Mauguin symbol with setting,

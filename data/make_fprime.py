@@ -16,10 +16,11 @@ henke: B. L. Henke, E. M. Gullikson and J. C. Davis, At. Data Nucl. Data Tables
   54 (1993) 181, as python3-periodictable tabulates and interpolates them
   (scattering_factors), hydrogen to uranium, up to 30 keV.
 
-Each entry has the layout of a grid of atomsf.dat (make_atomsf.py builds the
-grid of Kissel's values as it does there for neptunium to californium): the
-interpolation of the program follows each source as closely as atomsf.dat
-follows Cromer-Liberman.
+Each entry has the layout of a grid of atomsf.dat, refined by make_atomsf.py's
+grid builder, so that the interpolation of the program follows each source as
+closely as atomsf.dat follows Cromer-Liberman. None of the three libraries
+steps at an edge: each interpolates a table whose points lie about the edges,
+with kinks at those points, and the grid splits its intervals there first.
 """
 import bisect
 import json
@@ -48,6 +49,15 @@ EDGE_SEED_NEIGHBOURHOOD = cl.EDGE_NEIGHBOURHOOD
 SEED_APART = 1e-7
 # The interpolation of xraydb is checked at this many energies an element.
 CHANTLER_CHECKS = 16
+# Kissel's tabulated energies are found on a scan of this many energies,
+# geometric over the span, as the kinks of xraylib's interpolation: where a
+# second difference exceeds this many times the larger of those three steps
+# before and after it, and these (electrons, and relative to the value;
+# rounding leaves some 1e-15).
+KISSEL_SCAN_POINTS = 100001
+KISSEL_KINK_RATIO = 10
+KISSEL_KINK_ABSOLUTE = 1e-12
+KISSEL_KINK_RELATIVE = 1e-9
 
 
 class ChantlerTable:
@@ -113,8 +123,63 @@ class HenkeTable:
         return float(f1) - self.element.number, float(f2)
 
 
-def kissel_values(z):
-    return lambda energy: cl.kissel(z, energy)
+class KisselTable:
+    """Kissel's values of one element as xraylib gives them (make_atomsf.kissel).
+    xraylib does not expose its table; it interpolates it smoothly, but about
+    the edges linearly in energy, with kinks at the tabulated energies. Those
+    are found here on a fine scan, where a second difference stands out of
+    those about it, each where the lines of its two sides meet."""
+
+    def __init__(self, z, first, last):
+        self.z = z
+        scan = np.geomspace(first, last, KISSEL_SCAN_POINTS)
+        kinks = set()
+        for column in (0, 1):
+            values = np.array([cl.kissel(z, e)[column] for e in scan])
+            second = np.abs(np.diff(values, 2))
+            # a kink stands out of the second differences about it
+            around = np.maximum(np.concatenate([second[:3], second[:-3]]),
+                                np.concatenate([second[3:], second[-3:]]))
+            bent = second > (KISSEL_KINK_RATIO * around + KISSEL_KINK_ABSOLUTE
+                             + KISSEL_KINK_RELATIVE * np.abs(values[1:-1]))
+            for i, j in runs(np.flatnonzero(bent)):
+                kink = meeting(scan, values, i, j)
+                if kink is not None:
+                    kinks.add(kink)
+        merged = []  # the kinks of f' and f'' at one tabulated energy are one
+        for kink in sorted(kinks):
+            if not merged or kink / merged[-1] - 1 > SEED_APART:
+                merged.append(kink)
+        self.energy = np.array(merged)
+
+    def values(self, energy):
+        return cl.kissel(self.z, energy)
+
+
+def runs(indices):
+    """Runs of consecutive indices as (first, last)."""
+    out = []
+    for k in indices:
+        if out and k == out[-1][1] + 1:
+            out[-1][1] = k
+        else:
+            out.append([k, k])
+    return out
+
+
+def meeting(energies, values, i, j):
+    """Where the line through points i, i+1 meets that through j+1, j+2: a
+    kink of a piecewise linear function whose second differences i to j are
+    not zero."""
+    if i < 1 or j + 2 >= len(energies):
+        return None
+    e0, e1, e2, e3 = energies[i], energies[i + 1], energies[j + 1], energies[j + 2]
+    left = (values[i + 1] - values[i]) / (e1 - e0)
+    right = (values[j + 2] - values[j + 1]) / (e3 - e2)
+    if left == right:
+        return None
+    kink = (values[j + 1] - values[i] + left * e0 - right * e2) / (left - right)
+    return float(min(max(kink, e0), e3))
 
 
 class Source:
@@ -145,15 +210,15 @@ class TabulatedElement:
     grid follows the source across its edges too), the edges where the
     tabulated f'' rises most, no spikes."""
 
-    def __init__(self, z, table, first, last):
+    def __init__(self, z, table, first, last, own_edges=True):
         self.z, self.table = z, table
         self.first, self.last = first, last
         self.table_edges = [(e, s) for e, s in cl.edges(z) if first * (1 + 1e-3) < e < last * (1 - 1e-3)]
-        self.edges = self.find_edges()
+        self.edges = (self.find_edges() if own_edges else
+                      [(round(e, cl.EDGE_DECIMALS), s) for e, s in self.table_edges])
         self.edge_energies = [e for e, _ in self.edges]
         self.bounds = [first, last]
         self.spikes = []
-        self.ramps = []  # the tabulated energies below and above each jump
 
     def find_edges(self):
         energies, f2 = self.table.energy, self.table.f2
@@ -249,18 +314,16 @@ def check_tabulated(element, points):
 def build(source, z):
     """The element of make_atomsf's grid builder, its points and the problems
     of the grid."""
-    if source.word == "kissel":
-        element = cl.Element(z, source=cl.kissel)
-        grid = cl.Grid(element)
-        points = grid.build()
-        return element, points, cl.check_grid(element, points, references=False), grid.failures
     symbol = periodictable.elements[z].symbol
     if source.word == "chantler":
         table = ChantlerTable(symbol)
         table.check(source.first, source.last)
+    elif source.word == "kissel":
+        table = KisselTable(z, source.first, source.last)
     else:
         table = HenkeTable(z)
-    element = TabulatedElement(z, table, source.first, source.last)
+    element = TabulatedElement(z, table, source.first, source.last,
+                               own_edges=source.word != "kissel")
     grid = TabulatedGrid(element)
     points = grid.build()
     return element, points, check_tabulated(element, points), grid.failures
@@ -286,8 +349,10 @@ def header(source, step_count):
 #            S. K. Sen Gupta and R. H. Pratt, Acta Cryst. A51 (1995) 271 (S-matrix
 #            f'' from the photoeffect cross sections, f' by dispersion relation),
 #            as xraylib tabulates and interpolates them: f' = Fi, f'' = -Fii
-#            (xraylib gives f'' with the opposite sign); its interpolation
-#            smooths each edge over some tens of eV.
+#            (xraylib gives f'' with the opposite sign). xraylib's table has
+#            no points at the edges: f'' rises over some hundred eV about each
+#            (Cu K: from 0.53 at 8737 eV to 3.69 at 9158 eV), and f' dips
+#            less deep than in the other tables.
 #   edges    xraylib's edge energies (EdgeEnergy).""",
         "henke": """\
 #   f' f''   B. L. Henke, E. M. Gullikson and J. C. Davis, At. Data Nucl. Data

@@ -214,6 +214,7 @@ class TabulatedElement:
         self.z, self.table = z, table
         self.first, self.last = first, last
         self.table_edges = [(e, s) for e, s in cl.edges(z) if first * (1 + 1e-3) < e < last * (1 - 1e-3)]
+        self.jumps = []  # the tabulated energies below and above each edge's jump
         self.edges = (self.find_edges() if own_edges else
                       [(round(e, cl.EDGE_DECIMALS), s) for e, s in self.table_edges])
         self.edge_energies = [e for e, _ in self.edges]
@@ -236,9 +237,12 @@ class TabulatedElement:
                     best, ratio = k, f2[k + 1] / f2[k]
             if best is not None:
                 energy = 0.5 * (energies[best] + energies[best + 1])
-            found.append((round(energy, cl.EDGE_DECIMALS), shell))
-        # two edges of one jump (xraylib's shells closer than the table resolves)
-        return [edge for i, edge in enumerate(found) if i == 0 or edge[0] > found[i - 1][0]]
+                self.jumps.append((float(energies[best]), float(energies[best + 1])))
+            energy = round(energy, cl.EDGE_DECIMALS)
+            # one edge a jump (xraylib's shells closer than the table resolves)
+            if not found or energy > found[-1][0]:
+                found.append((energy, shell))
+        return found
 
     def interval(self, energy):
         return 0
@@ -295,9 +299,10 @@ class TabulatedGrid(cl.Grid):
         return super().split_energy(a, b)
 
 
-def check_tabulated(element, points):
-    """Ascending energies over the whole span, and the tabulated energies
-    beside each edge's jump among them."""
+def check_tabulated(element, grid, points):
+    """Ascending energies over the whole span, points on both sides of every
+    edge, the tabulated energies beside each edge's jump among them, and
+    ascending edges."""
     problems = []
     energies = [p[0] for p in points]
     if energies != sorted(set(energies)):
@@ -308,6 +313,12 @@ def check_tabulated(element, points):
         i = bisect.bisect_left(energies, edge)
         if not 0 < i < len(energies):
             problems.append(f"edge {edge} eV has no points beside it")
+    for low, high in element.jumps:
+        for energy in (grid.grid_energy(low), grid.grid_energy(high)):
+            if element.first <= energy <= element.last and energy not in energies:
+                problems.append(f"the tabulated energy {energy} eV beside a jump is no grid point")
+    if element.edge_energies != sorted(set(element.edge_energies)):
+        problems.append("edges not ascending")
     return problems
 
 
@@ -326,7 +337,7 @@ def build(source, z):
                                own_edges=source.word != "kissel")
     grid = TabulatedGrid(element)
     points = grid.build()
-    return element, points, check_tabulated(element, points), grid.failures
+    return element, points, check_tabulated(element, grid, points), grid.failures
 
 
 def header(source, step_count):

@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+#include "elements/elements.h"
+
 namespace xtalyx {
 namespace {
 
@@ -134,6 +136,16 @@ TEST(FPrimeData, EachSourceFollowsItsLibrary) {
     }
 }
 
+// Hydrogen to californium.
+const std::vector<std::string> ELEMENTS = {
+    "H",  "He", "Li", "Be", "B",  "C",  "N",  "O",  "F",  "Ne", "Na", "Mg", "Al", "Si",
+    "P",  "S",  "Cl", "Ar", "K",  "Ca", "Sc", "Ti", "V",  "Cr", "Mn", "Fe", "Co", "Ni",
+    "Cu", "Zn", "Ga", "Ge", "As", "Se", "Br", "Kr", "Rb", "Sr", "Y",  "Zr", "Nb", "Mo",
+    "Tc", "Ru", "Rh", "Pd", "Ag", "Cd", "In", "Sn", "Sb", "Te", "I",  "Xe", "Cs", "Ba",
+    "La", "Ce", "Pr", "Nd", "Pm", "Sm", "Eu", "Gd", "Tb", "Dy", "Ho", "Er", "Tm", "Yb",
+    "Lu", "Hf", "Ta", "W",  "Re", "Os", "Ir", "Pt", "Au", "Hg", "Tl", "Pb", "Bi", "Po",
+    "At", "Rn", "Fr", "Ra", "Ac", "Th", "Pa", "U",  "Np", "Pu", "Am", "Cm", "Bk", "Cf"};
+
 // What each file covers: its elements, its span, and what lies above it.
 TEST(FPrimeData, ElementsSpansAndWhatLiesAbove) {
     const struct {
@@ -141,11 +153,18 @@ TEST(FPrimeData, ElementsSpansAndWhatLiesAbove) {
         const char* last; // the last element of the file
         double top;       // eV
         bool noDataAbove;
-    } cases[] = {{FPrimeSource::Chantler, "U", 100000, false},
-                 {FPrimeSource::Kissel, "Cf", 100000, false},
-                 {FPrimeSource::Henke, "U", 30000, true}};
+        const char* origin; // the header's source, before the library's version
+    } cases[] = {{FPrimeSource::Chantler, "U", 100000, false, "Chantler (xraydb "},
+                 {FPrimeSource::Kissel, "Cf", 100000, false, "Kissel (xraylib "},
+                 {FPrimeSource::Henke, "U", 30000, true, "Henke (periodictable "}};
     for (const auto& c : cases) {
         const std::string path = dataFile(c.source);
+        EXPECT_EQ(dispersionSource(path).rfind(c.origin, 0), 0u) << dispersionSource(path);
+        // every entry is whole, up to the last element
+        const auto last = std::find(ELEMENTS.begin(), ELEMENTS.end(), c.last);
+        const auto every =
+            readFPrimeTables(path, std::vector<std::string>(ELEMENTS.begin(), last + 1));
+        ASSERT_TRUE(every.ok()) << every.error().message;
         const auto tables = readFPrimeTables(path, {"H", "Cu", c.last});
         ASSERT_TRUE(tables.ok()) << tables.error().message;
         for (const FPrimeTable& t : *tables) {

@@ -24,10 +24,11 @@ int nearestReferencePair(double wavelength);
 // caller gives both, converted with its own hc.
 DispersionLookup dispersionAt(const ElementRecord& element, double wavelength, double energy);
 
-// The record with its f' f'' taken from `choice`: the grid and edges of the
-// chosen source, from its data file beside the atomic data file at
-// `atomDataPath` (Cromer-Liberman's are the record's own), and the user's
-// table the choice names for its element, if any (read here).
+// The record (as lookUpElement gives it) with its f' f'' taken from `choice`:
+// the grid and edges of the chosen source, from its data file beside the
+// atomic data file at `atomDataPath` (Cromer-Liberman's are the record's
+// own), and the user's table the choice names for its element, if any (read
+// here).
 Outcome<ElementRecord, FPrimeError> takeFPrime(ElementRecord record, const FPrimeChoice& choice,
                                                const std::string& atomDataPath);
 

@@ -74,6 +74,17 @@ std::string fPrimeDataBeside(const std::string& atomDataPath, FPrimeSource sourc
            fPrimeDataFile(source);
 }
 
+FPrimeWork fPrimeWork(std::size_t elements, const std::vector<FPrimeSource>& sources,
+                      std::size_t userTables, double energies) {
+    FPrimeWork work;
+    for (const FPrimeSource source : sources) {
+        work.entries += source == FPrimeSource::CromerLiberman ? 0 : elements;
+    }
+    work.userTables = userTables;
+    work.values = static_cast<double>(elements) * static_cast<double>(sources.size()) * energies;
+    return work;
+}
+
 Outcome<std::vector<FPrimeTable>, FPrimeError>
 readFPrimeTables(const std::string& path, const std::vector<std::string>& symbols) {
     using Result = Outcome<std::vector<FPrimeTable>, FPrimeError>;

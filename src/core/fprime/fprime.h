@@ -7,6 +7,7 @@
 // (Im chi0 < 0), as everywhere in the program. Sources and conventions:
 // doc/physics.md, "Sources of f' and f''".
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <vector>
@@ -118,6 +119,18 @@ struct FPrimeChoice {
     FPrimeSource source = FPrimeSource::CromerLiberman;
     std::vector<UserTableRequest> tables;
 };
+
+// The work of taking f' f'' for a calculation, for a command to weigh before
+// it reads anything: each entry is a pass over at most its source's data file
+// (some 0.3-0.7 MB, passed over unparsed up to the entry) and each user's table a
+// read of at most MOST_FPRIME_TABLE_BYTES; each value a binary search on a grid.
+struct FPrimeWork {
+    std::size_t entries = 0;    // elements x sources other than Cromer-Liberman
+    std::size_t userTables = 0; // tables read
+    double values = 0;          // elements x sources x energies
+};
+FPrimeWork fPrimeWork(std::size_t elements, const std::vector<FPrimeSource>& sources,
+                      std::size_t userTables, double energies);
 
 // Where the f' f'' of an element in use come from (elements/elements.h keeps
 // it with the grid and edges of the source).

@@ -160,7 +160,10 @@ Outcome<ScatteringCrystal> prepareCrystal(const Structure& structure,
         return Result::failure(contents.error());
     }
     crystal.contents = *contents;
-    return atWavelength(crystal, wavelength);
+    if (const std::optional<std::string> none = takeDispersion(crystal)) {
+        return Result::failure(*none);
+    }
+    return crystal;
 }
 
 Outcome<ScatteringCrystal> atWavelength(const ScatteringCrystal& crystal, double wavelength) {

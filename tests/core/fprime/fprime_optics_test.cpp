@@ -101,7 +101,8 @@ TEST(FPrimeOptics, DeltaAndBetaFollowTheChosenSource) {
             for (const auto& [other, theirs] : sources) {
                 const std::complex<double> d = got[mine];
                 if (std::fabs(theirs->delta - mine->delta) > 3 * DELTA_TOLERANCE * mine->delta) {
-                    EXPECT_LT(std::fabs(d.real() - mine->delta), std::fabs(d.real() - theirs->delta))
+                    EXPECT_LT(std::fabs(d.real() - mine->delta),
+                              std::fabs(d.real() - theirs->delta))
                         << source << " against " << other << ": " << name;
                     ++distinguished;
                 }

@@ -144,14 +144,14 @@ def jump_of_fdoubleprime(z, low, high):
     return b
 
 
-def source_edges(z, table):
-    """The edges as the source has them: for Cromer-Liberman each edge of
-    xraylib moved to the jump of f'' beside it, where there is one; Kissel's
+def source_edges(z, table, moved=True):
+    """The edges as the source has them: for Cromer-Liberman (moved) each edge
+    of xraylib moved to the jump of f'' beside it, where there is one; Kissel's
     tables as xraylib interpolates them have no jump, their edges stay.
     Energies rounded to EDGE_DECIMALS."""
     found = []
     for i, (energy, shell) in enumerate(table):
-        if z <= LAST_CROMER_LIBERMAN_Z:
+        if moved and z <= LAST_CROMER_LIBERMAN_Z:
             below = energy - table[i - 1][0] if i > 0 else math.inf
             above = table[i + 1][0] - energy if i + 1 < len(table) else math.inf
             low = max(energy - min(JUMP_SEARCH, JUMP_SEARCH_SHARE * below), GRID_FIRST * (1 + 1e-3))
@@ -166,19 +166,20 @@ def source_edges(z, table):
 class Element:
     """The sources of f' and f'' of one element over the grid's span: the
     intervals between its edges, each with the source used there, and the
-    spikes of the Cromer-Liberman code that the grid steps over."""
+    spikes of the Cromer-Liberman code that the grid steps over. With a
+    source, that source over the whole span, about xraylib's edges."""
 
-    def __init__(self, z):
+    def __init__(self, z, source=None):
         self.z = z
         self.table_edges = edges(z)  # xraylib's
-        self.edges = source_edges(z, self.table_edges)
+        self.edges = source_edges(z, self.table_edges, moved=source is None)
         self.edge_energies = [e for e, _ in self.edges]
         self.bounds = [GRID_FIRST] + self.edge_energies + [GRID_LAST]
         default = cromer_liberman if z <= LAST_CROMER_LIBERMAN_Z else kissel
-        self.sources = [default] * (len(self.bounds) - 1)
+        self.sources = [source or default] * (len(self.bounds) - 1)
         self.spikes = []  # (low, high) energy windows
         self.swapped = []  # indices of intervals given to Kissel
-        if z <= LAST_CROMER_LIBERMAN_Z:
+        if source is None and z <= LAST_CROMER_LIBERMAN_Z:
             self.cross_check()
 
     def interval(self, energy):
@@ -284,14 +285,16 @@ def close_enough(values, reference):
 
 
 class Grid:
-    def __init__(self, element, pairs):
+    def __init__(self, element, pairs=()):
         self.element = element
-        self.pairs = pairs  # the classic rounded pairs, for the reference energies
+        # the classic rounded pairs, for the reference energies; without them
+        # the reference energies are no grid points
+        self.pairs = pairs
         self.failures = []
 
     def point(self, energy):
         """The grid point at energy, already rounded as the file writes it."""
-        if energy in REFERENCE_ENERGIES:
+        if self.pairs and energy in REFERENCE_ENERGIES:
             fprime, fdoubleprime = self.pairs[REFERENCE_ENERGIES.index(energy)]
         else:
             fprime, fdoubleprime = (float(value_text(v)) for v in self.element.values(energy))
@@ -332,7 +335,7 @@ class Grid:
         for edge in element.edge_energies:
             energies |= {six_digits(edge * (1 - EDGE_NEIGHBOURHOOD)),
                          six_digits(edge * (1 + EDGE_NEIGHBOURHOOD))}
-        fixed = set(REFERENCE_ENERGIES)
+        fixed = set(REFERENCE_ENERGIES) if self.pairs else set()
         for index in range(len(element.edge_energies)):
             fixed |= self.edge_seeds(index)
         kept = []
@@ -409,8 +412,9 @@ class Grid:
         return done
 
 
-def check_grid(element, points):
-    """No interval straddles an edge; the reference energies are grid points."""
+def check_grid(element, points, references=True):
+    """No interval straddles an edge; the reference energies are grid points
+    (with references)."""
     problems = []
     energies = [p[0] for p in points]
     for edge in element.edge_energies:
@@ -419,7 +423,7 @@ def check_grid(element, points):
         if not (0 < i < len(energies) and energies[i - 1] < edge < energies[i]
                 and edge - energies[i - 1] < nearest and energies[i] - edge < nearest):
             problems.append(f"edge {edge} eV has no points beside it")
-    for energy in REFERENCE_ENERGIES:
+    for energy in REFERENCE_ENERGIES if references else ():
         if energy not in energies:
             problems.append(f"reference energy {energy} eV is no grid point")
     if energies != sorted(set(energies)):

@@ -41,6 +41,8 @@ crystals=$(ls "$build/crystals" | sed 's|^|./usr/share/xtalyx/crystals/|')
 expected=$(printf '%s\n' ./usr/bin/xtalyx ./usr/share/xtalyx/atomsf.dat \
   ./usr/share/xtalyx/attenuation.dat ./usr/share/xtalyx/ions.dat ./usr/share/xtalyx/materials.txt \
   ./usr/share/xtalyx/thermal.dat $crystals \
+  ./usr/share/xtalyx/fprime_chantler.dat ./usr/share/xtalyx/fprime_kissel.dat \
+  ./usr/share/xtalyx/fprime_henke.dat \
   ./usr/share/doc/xtalyx/README.md.gz ./usr/share/doc/xtalyx/changelog.Debian.gz \
   ./usr/share/doc/xtalyx/guide.md.gz ./usr/share/doc/xtalyx/physics.md.gz \
   ./usr/share/doc/xtalyx/copyright ./usr/share/lintian/overrides/xtalyx \

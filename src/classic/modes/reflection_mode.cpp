@@ -281,7 +281,10 @@ void reflectionMode(const Structure& structure, double wavelength,
         const int command = readAnswerAfterResult();
         if (command == 'L') {
             wavelength = choosePositiveWavelength("\nERROR: wavelength must be positive.\n", HC);
-            crystal = atWavelength(crystal, wavelength);
+            // Cromer-Liberman's f', f'' (end values beyond the grid): never refused
+            if (Outcome<ScatteringCrystal> next = atWavelength(crystal, wavelength)) {
+                crystal = *next;
+            }
         }
         if (command == 'A') {
             asymmetry = askAsymmetry();

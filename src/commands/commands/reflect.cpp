@@ -345,7 +345,11 @@ CommandResult runReflect(const ReflectOptions& o, const CommonInputs& inputs,
     std::string firstProblem;
     int problems = 0;
     for (const Radiation& r : radiation) {
-        const ScatteringCrystal scattering = atWavelength(*prepared, r.wavelength);
+        const Outcome<ScatteringCrystal> atEnergy = atWavelength(*prepared, r.wavelength);
+        if (!atEnergy) {
+            return CommandResult::failure(calculationError(atEnergy.error()));
+        }
+        const ScatteringCrystal& scattering = *atEnergy;
         const Outcome<std::optional<Attenuation>, Failure> total = totalAttenuation(
             *attenuationTable, crystal.content, density(*crystal.structure), r.energy);
         if (!total) {

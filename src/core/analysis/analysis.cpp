@@ -55,9 +55,33 @@ DebyeWallerTensor tensorOf(const std::array<double, 6>& u, const Mat33& g) {
     return beta;
 }
 
+// f', f'' of every atom type at the crystal's wavelength, with what the data
+// say of them; why not when a source has none there.
+std::optional<std::string> takeDispersion(ScatteringCrystal& crystal) {
+    const double energy = energyFromWavelength(crystal.wavelength);
+    crystal.outsideGrid = false;
+    crystal.nearEdges.clear();
+    crystal.fPrimeNotes.clear();
+    for (AtomType& type : crystal.contents.types) {
+        const std::string symbol = elementSymbol(type.element.symbol);
+        const DispersionLookup d = dispersionAt(type.element, crystal.wavelength, energy);
+        if (d.noData) {
+            return noDataText(type.element, symbol, energy);
+        }
+        type.dispersion = d.value;
+        crystal.outsideGrid = crystal.outsideGrid || d.outsideGrid;
+        addEdgesNear(type.element, symbol, energy, crystal.nearEdges);
+        const std::string note = userTableNote(type.element, symbol, energy);
+        std::vector<std::string>& notes = crystal.fPrimeNotes;
+        if (!note.empty() && std::find(notes.begin(), notes.end(), note) == notes.end()) {
+            notes.push_back(note);
+        }
+    }
+    return std::nullopt;
+}
+
 Outcome<CellScatterers> contentsOf(const Structure& structure, const Cell& cell,
-                                   const std::string& atomDataPath, double wavelength,
-                                   bool& outsideGrid, std::vector<NearEdge>& nearEdges,
+                                   const std::string& atomDataPath, const FPrimeChoice& fprime,
                                    std::vector<std::string>& notes) {
     CellScatterers contents;
     contents.reciprocalMetric = cell.reciprocalMetric;
@@ -66,7 +90,6 @@ Outcome<CellScatterers> contentsOf(const Structure& structure, const Cell& cell,
     }
     contents.translationDenominator = SYMMETRY_DENOMINATOR;
     std::map<std::pair<std::string, int>, int> typeOf;
-    outsideGrid = false;
     notes.clear();
     for (const Site& atom : structure.cellAtoms) {
         const std::pair<std::string, int> key{atom.element, atom.charge};
@@ -80,11 +103,11 @@ Outcome<CellScatterers> contentsOf(const Structure& structure, const Cell& cell,
             if (atom.charge != 0) {
                 takeIonCoefficients(*record, atom.element, atom.charge, atomDataPath, notes);
             }
-            const double energy = energyFromWavelength(wavelength);
-            const DispersionLookup d = dispersionAt(*record, wavelength, energy);
-            outsideGrid = outsideGrid || d.outsideGrid;
-            addEdgesNear(*record, atom.element, energy, nearEdges);
-            contents.types.push_back({*record, d.value, atom.charge});
+            auto chosen = takeFPrime(*record, fprime, atomDataPath);
+            if (!chosen) {
+                return Outcome<CellScatterers>::failure(chosen.error().message);
+            }
+            contents.types.push_back({*chosen, {}, atom.charge});
             known = typeOf.emplace(key, static_cast<int>(contents.types.size()) - 1).first;
         }
         CellAtom a{known->second, atom.x, atom.y, atom.z, atom.occupancy, atom.bIso};
@@ -116,7 +139,8 @@ Outcome<CellScatterers> contentsOf(const Structure& structure, const Cell& cell,
 } // namespace
 
 Outcome<ScatteringCrystal> prepareCrystal(const Structure& structure,
-                                          const std::string& atomDataPath, double wavelength) {
+                                          const std::string& atomDataPath, double wavelength,
+                                          const FPrimeChoice& fprime) {
     using Result = Outcome<ScatteringCrystal>;
     const std::string problem = checkCell(structure.cell);
     if (!problem.empty()) {
@@ -131,26 +155,22 @@ Outcome<ScatteringCrystal> prepareCrystal(const Structure& structure,
     crystal.cell = *cell;
     crystal.wavelength = wavelength;
     Outcome<CellScatterers> contents =
-        contentsOf(structure, crystal.cell, atomDataPath, wavelength, crystal.outsideGrid,
-                   crystal.nearEdges, crystal.notes);
+        contentsOf(structure, crystal.cell, atomDataPath, fprime, crystal.notes);
     if (!contents) {
         return Result::failure(contents.error());
     }
     crystal.contents = *contents;
+    if (const std::optional<std::string> none = takeDispersion(crystal)) {
+        return Result::failure(*none);
+    }
     return crystal;
 }
 
-ScatteringCrystal atWavelength(const ScatteringCrystal& crystal, double wavelength) {
+Outcome<ScatteringCrystal> atWavelength(const ScatteringCrystal& crystal, double wavelength) {
     ScatteringCrystal next = crystal;
     next.wavelength = wavelength;
-    next.outsideGrid = false;
-    next.nearEdges.clear();
-    const double energy = energyFromWavelength(wavelength);
-    for (AtomType& type : next.contents.types) {
-        const DispersionLookup d = dispersionAt(type.element, wavelength, energy);
-        type.dispersion = d.value;
-        next.outsideGrid = next.outsideGrid || d.outsideGrid;
-        addEdgesNear(type.element, elementSymbol(type.element.symbol), energy, next.nearEdges);
+    if (const std::optional<std::string> none = takeDispersion(next)) {
+        return Outcome<ScatteringCrystal>::failure(*none);
     }
     return next;
 }

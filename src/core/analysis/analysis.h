@@ -28,21 +28,28 @@ struct ScatteringCrystal {
     // What was assumed beyond the structure's own notes: an ion without
     // coefficients of its own scatters as its neutral atom.
     std::vector<std::string> notes;
+    // Where f', f'' at the wavelength come from for the elements with a
+    // user's table (elements/scattering.h, userTableNote), one note each.
+    std::vector<std::string> fPrimeNotes;
 };
 
 // Looks every element of the structure up in the atomic data file and takes
-// f', f'' at the wavelength; an ion takes its coefficients from the ion data
-// file beside it (elements/ions.h) and its neutral atom's f', f''. Fails with
-// a sentence naming the element or the file, or when the cell is not a real one.
+// f', f'' at the wavelength from the chosen source (elements/scattering.h,
+// takeFPrime); an ion takes its coefficients from the ion data file beside
+// it (elements/ions.h) and its neutral atom's f', f''. Fails with a sentence
+// naming the element or the file, when the source has no f', f'' at the
+// wavelength, or when the cell is not a real one.
 Outcome<ScatteringCrystal> prepareCrystal(const Structure& structure,
-                                          const std::string& atomDataPath, double wavelength);
+                                          const std::string& atomDataPath, double wavelength,
+                                          const FPrimeChoice& fprime = {});
 // What the structure and the crystal assumed, for the note of a report's
 // rows: the structure's notes (a B of 0, an origin choice), then the
 // crystal's (an ion scattering as its atom), joined by "; "; empty for none.
 std::string assumptionsNote(const ScatteringCrystal& crystal);
 // The same crystal at another wavelength: f', f'' taken anew from the
-// elements' records, without reading the data file again.
-ScatteringCrystal atWavelength(const ScatteringCrystal& crystal, double wavelength);
+// elements' records, without reading the data files again. Fails where the
+// chosen source has no f', f'' (Henke above 30 keV).
+Outcome<ScatteringCrystal> atWavelength(const ScatteringCrystal& crystal, double wavelength);
 
 // |F_h| below this fraction of |F_0| makes an allowed reflection weak.
 constexpr double WEAK_REFLECTION_FRACTION = 1e-3;

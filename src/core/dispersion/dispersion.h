@@ -67,6 +67,10 @@ EdgesRead readAbsorptionEdges(std::istream& in, std::vector<AbsorptionEdge>& edg
 struct DispersionLookup {
     DispersionCorrection value;
     bool outsideGrid = false; // the energy lies beyond the grid: its end values
+    // The source has no data at the energy (Henke above 30 keV): the value
+    // is no source's, and a caller refuses it.
+    bool noData = false;
+    bool fromUserTable = false; // taken from a user's table of the element
 };
 
 // f' and f'' at `energy` [eV] from the two grid points that bracket it:

@@ -5,6 +5,7 @@
 
 #include "dispersion/dispersion.h"
 #include "emission/emission.h"
+#include "fprime/fprime.h"
 #include "outcome/outcome.h"
 
 namespace xtalyx {
@@ -23,6 +24,9 @@ struct ElementRecord {
     std::vector<DispersionPoint> grid;
     // The absorption edges inside the grid's span, when the entry names them.
     std::vector<AbsorptionEdge> edges;
+    // Where grid and edges come from: the file's own (Cromer-Liberman), or
+    // another source's with a user's table (elements/scattering.h, takeFPrime).
+    FPrimeOrigin fprime;
 };
 
 enum class LookupError {

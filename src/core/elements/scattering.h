@@ -17,11 +17,31 @@ double scatteringFactor(const ElementRecord& element, double s);
 // at a midpoint takes the shorter line.
 int nearestReferencePair(double wavelength);
 
-// f' and f'' of a photon: interpolated on the entry's energy grid at
-// `energy` (eV; the end values beyond it), or without a grid the pair of the
-// reference line nearest to `wavelength` (Angstrom). The caller gives both,
-// converted with its own hc.
+// f' and f'' of a photon: from the user's table of the element where it
+// covers `energy` (eV), else interpolated on the entry's energy grid (the end
+// values beyond it; above it noData where the source has none), or without a
+// grid the pair of the reference line nearest to `wavelength` (Angstrom). The
+// caller gives both, converted with its own hc.
 DispersionLookup dispersionAt(const ElementRecord& element, double wavelength, double energy);
+
+// The record (as lookUpElement gives it) with its f' f'' taken from `choice`:
+// the grid and edges of the chosen source, from its data file beside the
+// atomic data file at `atomDataPath` (Cromer-Liberman's are the record's
+// own), and the user's table the choice names for its element, if any (read
+// here).
+Outcome<ElementRecord, FPrimeError> takeFPrime(ElementRecord record, const FPrimeChoice& choice,
+                                               const std::string& atomDataPath);
+
+// What a row says of the f' f'' of `element` (shown as `symbol`) at `energy`
+// when a user's table is named for it: "f' f'' of Cu from FILE" within the
+// table, "f' f'' of Cu from Chantler: 9500 eV is outside FILE (8900-9200 eV)"
+// beyond it; empty without a table.
+std::string userTableNote(const ElementRecord& element, const std::string& symbol, double energy);
+
+// Why there are no f' f'' of `element` (shown as `symbol`) at `energy`
+// (DispersionLookup::noData): "no f' f'' of Cu at 50000 eV: Henke's tables
+// end at 30000 eV".
+std::string noDataText(const ElementRecord& element, const std::string& symbol, double energy);
 
 // An absorption edge of an element in play near the photon energy.
 struct NearEdge {
@@ -33,7 +53,8 @@ struct NearEdge {
 constexpr double NEAR_EDGE_FRACTION = 0.01;
 
 // The edges of `element` (shown as `symbol`) within NEAR_EDGE_FRACTION of
-// their own energy from `energy` (eV), appended to `near`.
+// their own energy from `energy` (eV), appended to `near`; none where a
+// user's table gives its f' f'' (measured for the atom's own state).
 void addEdgesNear(const ElementRecord& element, const std::string& symbol, double energy,
                   std::vector<NearEdge>& near);
 

@@ -1,7 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <fstream>
 #include <map>
 #include <set>
 #include <tuple>
@@ -82,6 +86,78 @@ TEST(Analysis, PowderLinesOfOneSpacingAreSummed) {
     EXPECT_DOUBLE_EQ(lines.front().intensity, 100);
     EXPECT_NEAR(last.intensity, families[last.first].intensity + families[last.first + 1].intensity,
                 1e-12);
+}
+
+// The crystal's f', f'' follow the choice of source, at the first wavelength
+// and at the next; where the source has none the crystal is refused. Ga K at
+// 10367 eV (Bearden & Burr 1967): 27 eV below it Kissel's f'' of Ga (xraylib
+// 4.0.0: -Fii(31, 10.34) = 2.426) is nearly five times Chantler's (xraydb
+// 4.4.7: f2_chantler('Ga', 10340) = 0.5164), its edge smoothed over some
+// hundred eV.
+TEST(Analysis, FPrimeFromTheChosenSource) {
+    const Outcome<Structure> gaas = loadCrystal(XTALYX_CRYSTALS, "GaAs");
+    ASSERT_TRUE(gaas.ok());
+    const double wavelength = wavelengthFromEnergy(10340);
+    const auto fDoublePrimeOfGa = [](const ScatteringCrystal& c) {
+        for (const AtomType& t : c.contents.types) {
+            if (t.element.symbol == "GA") {
+                return t.dispersion.fDoublePrime;
+            }
+        }
+        return -1.0;
+    };
+    const Outcome<ScatteringCrystal> chantler =
+        prepareCrystal(*gaas, XTALYX_ATOMSF, wavelength, {FPrimeSource::Chantler, {}});
+    const Outcome<ScatteringCrystal> kissel =
+        prepareCrystal(*gaas, XTALYX_ATOMSF, wavelength, {FPrimeSource::Kissel, {}});
+    ASSERT_TRUE(chantler.ok() && kissel.ok());
+    EXPECT_NEAR(fDoublePrimeOfGa(*chantler), 0.5164, 0.005 * 0.5164);
+    EXPECT_NEAR(fDoublePrimeOfGa(*kissel), 2.426, 0.005 * 2.426);
+    EXPECT_EQ(chantler->nearEdges.size(), 1u); // Ga K
+    EXPECT_TRUE(chantler->fPrimeNotes.empty());
+    // Henke's tables end at 30 keV: refused above, at the first wavelength or the next
+    const Outcome<ScatteringCrystal> henke =
+        prepareCrystal(*gaas, XTALYX_ATOMSF, wavelength, {FPrimeSource::Henke, {}});
+    ASSERT_TRUE(henke.ok());
+    const Outcome<ScatteringCrystal> above = atWavelength(*henke, wavelengthFromEnergy(40000));
+    ASSERT_FALSE(above.ok());
+    EXPECT_EQ(above.error().rfind("no f' f'' of Ga at 40000 eV: Henke's tables end at 30000 eV", 0),
+              0u)
+        << above.error();
+    EXPECT_FALSE(
+        prepareCrystal(*gaas, XTALYX_ATOMSF, wavelengthFromEnergy(40000), {FPrimeSource::Henke, {}})
+            .ok());
+    const Outcome<ScatteringCrystal> below = atWavelength(*henke, wavelengthFromEnergy(29000));
+    ASSERT_TRUE(below.ok());
+    EXPECT_NE(fDoublePrimeOfGa(*below), fDoublePrimeOfGa(*henke));
+}
+
+// A user's table of one element: its values within its energies, with a note
+// at each wavelength whether it is in force.
+TEST(Analysis, UserTableOfOneElement) {
+    const Outcome<Structure> gaas = loadCrystal(XTALYX_CRYSTALS, "GaAs");
+    ASSERT_TRUE(gaas.ok());
+    const std::string path = testing::TempDir() + "analysis_ga_" + std::to_string(getpid());
+    std::ofstream(path) << "10300 -5.5 0.55\n10400 -6.5 3.5\n";
+    const FPrimeChoice choice{FPrimeSource::Chantler, {{"Ga", path}}};
+    const Outcome<ScatteringCrystal> in =
+        prepareCrystal(*gaas, XTALYX_ATOMSF, wavelengthFromEnergy(10300), choice);
+    ASSERT_TRUE(in.ok()) << in.error();
+    EXPECT_EQ(in->contents.types[0].dispersion.fPrime, -5.5);
+    ASSERT_EQ(in->fPrimeNotes.size(), 1u);
+    EXPECT_EQ(in->fPrimeNotes[0], "f' f'' of Ga from " + path);
+    EXPECT_TRUE(in->nearEdges.empty()); // As K at 11867 eV is far, Ga's is in the table
+    const Outcome<ScatteringCrystal> out = atWavelength(*in, wavelengthFromEnergy(8048));
+    ASSERT_TRUE(out.ok());
+    ASSERT_EQ(out->fPrimeNotes.size(), 1u);
+    EXPECT_EQ(out->fPrimeNotes[0],
+              "f' f'' of Ga from Chantler: 8048 eV is outside " + path + " (10300-10400 eV)");
+    std::ofstream(path) << "10300 -5.5 0.55\n";
+    const Outcome<ScatteringCrystal> bad =
+        prepareCrystal(*gaas, XTALYX_ATOMSF, wavelengthFromEnergy(10300), choice);
+    ASSERT_FALSE(bad.ok());
+    EXPECT_EQ(bad.error(), path + ": 1 rows: expected two or more rows of energy (eV), f', f''");
+    std::remove(path.c_str());
 }
 
 TEST(Analysis, MissingElementNamesTheFile) {

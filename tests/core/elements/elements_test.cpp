@@ -126,4 +126,137 @@ TEST(Ions, CoefficientsOfTheTableAndWhatItLacks) {
     EXPECT_EQ(lookUpIon("/nonexistent/ions.dat", "LA3+").error(), LookupError::CannotOpen);
 }
 
+// Cu at 8047.8 eV from each source, as its library gives it: gemmi 0.5.7
+// cromer_liberman (-1.9621, 0.58883), xraydb 4.4.7 f1_chantler, f2_chantler
+// (-1.9933, 0.58282), xraylib 4.0.0 Fi, -Fii (-2.0071, 0.60453),
+// periodictable 1.6.0 scattering_factors less Z (-1.9745, 0.60769); within what
+// the grids promise (0.02 electrons, 0.5 %).
+TEST(TakeFPrime, EachSourceGivesItsOwnValuesAndEdges) {
+    const auto cu = lookUpElement(DATA, "CU");
+    ASSERT_TRUE(cu.ok());
+    const struct {
+        FPrimeSource source;
+        double fPrime, fDoublePrime;
+    } cases[] = {{FPrimeSource::CromerLiberman, -1.9621, 0.58883},
+                 {FPrimeSource::Chantler, -1.9933, 0.58282},
+                 {FPrimeSource::Kissel, -2.0071, 0.60453},
+                 {FPrimeSource::Henke, -1.9745, 0.60769}};
+    for (const auto& c : cases) {
+        const auto taken = takeFPrime(*cu, {c.source, {}}, DATA);
+        ASSERT_TRUE(taken.ok()) << taken.error().message;
+        EXPECT_EQ(taken->fprime.source, c.source);
+        EXPECT_FALSE(taken->fprime.table);
+        const DispersionLookup d = dispersionAt(*taken, 12398.419843320026 / 8047.8, 8047.8);
+        EXPECT_NEAR(d.value.fPrime, c.fPrime, 0.02) << fPrimeSourceWord(c.source);
+        EXPECT_NEAR(d.value.fDoublePrime, c.fDoublePrime, 0.005 * c.fDoublePrime)
+            << fPrimeSourceWord(c.source);
+        EXPECT_FALSE(d.outsideGrid || d.noData || d.fromUserTable);
+        // the K edge as the source has it, within 1 eV of 8979.0 (Bearden & Burr 1967)
+        ASSERT_FALSE(taken->edges.empty());
+        EXPECT_EQ(taken->edges.back().shell, "K");
+        EXPECT_NEAR(taken->edges.back().energy, 8979.0, 1.0);
+    }
+    // Cromer-Liberman's are the record's own
+    EXPECT_EQ(takeFPrime(*cu, {}, DATA)->grid.size(), cu->grid.size());
+}
+
+TEST(TakeFPrime, UserTableWithinItsEnergiesTheSourceBeyond) {
+    const std::string path =
+        testing::TempDir() + "elements_test_cu_" + std::to_string(getpid()) + ".txt";
+    std::ofstream(path) << "# energy f' f''\n8900 -4.1 0.49\n8979 -9.5 2.1\n9100 -5.0 3.9\n";
+    const auto cu = lookUpElement(DATA, "CU");
+    ASSERT_TRUE(cu.ok());
+    const auto chantler = takeFPrime(*cu, {FPrimeSource::Chantler, {}}, DATA);
+    const auto mine =
+        takeFPrime(*cu, {FPrimeSource::Chantler, {{"Ge", "/nonexistent"}, {"cu", path}}}, DATA);
+    ASSERT_TRUE(chantler.ok() && mine.ok()) << mine.error().message;
+    ASSERT_TRUE(mine->fprime.table);
+    const struct {
+        double energy;
+        bool fromTable;
+        std::size_t nearEdges; // Cu K within 1 %
+        const char* note;      // after "f' f'' of Cu from "
+    } cases[] = {
+        {8979, true, 0, "PATH"},
+        {8900, true, 0, "PATH"},
+        {9100, true, 0, "PATH"},
+        {8890, false, 1, "Chantler: 8890 eV is outside PATH (8900-9100 eV)"},
+        {8000, false, 0, "Chantler: 8000 eV is outside PATH (8900-9100 eV)"},
+        {9100.5, false, 0, "Chantler: 9100.5 eV is outside PATH (8900-9100 eV)"},
+    };
+    for (const auto& c : cases) {
+        const DispersionLookup d = dispersionAt(*mine, 12398.419843320026 / c.energy, c.energy);
+        EXPECT_EQ(d.fromUserTable, c.fromTable) << c.energy;
+        if (!c.fromTable) { // the source's values
+            const DispersionLookup s =
+                dispersionAt(*chantler, 12398.419843320026 / c.energy, c.energy);
+            EXPECT_EQ(d.value.fPrime, s.value.fPrime) << c.energy;
+            EXPECT_EQ(d.value.fDoublePrime, s.value.fDoublePrime) << c.energy;
+        }
+        std::vector<NearEdge> near;
+        addEdgesNear(*mine, "Cu", c.energy, near);
+        EXPECT_EQ(near.size(), c.nearEdges) << c.energy;
+        std::string note = c.note;
+        note.replace(note.find("PATH"), 4, path);
+        EXPECT_EQ(userTableNote(*mine, "Cu", c.energy), "f' f'' of Cu from " + note);
+    }
+    const DispersionLookup edge = dispersionAt(*mine, 12398.419843320026 / 8979, 8979);
+    EXPECT_EQ(edge.value.fPrime, -9.5);
+    EXPECT_EQ(edge.value.fDoublePrime, 2.1);
+    const DispersionLookup between = dispersionAt(*mine, 12398.419843320026 / 9000, 9000);
+    EXPECT_LT(between.value.fPrime, -5.0); // between the rows' -9.5 and -5.0
+    EXPECT_GT(between.value.fPrime, -9.5);
+    EXPECT_EQ(userTableNote(*chantler, "Cu", 8979), "");
+    std::remove(path.c_str());
+}
+
+// Henke's tables end at 30 keV: above, no value is taken; below the grid and
+// above the other sources' grids the end values are, as for Cromer-Liberman.
+TEST(TakeFPrime, HenkeHasNoDataAbove30keV) {
+    const auto cu = lookUpElement(DATA, "CU");
+    ASSERT_TRUE(cu.ok());
+    const auto henke = takeFPrime(*cu, {FPrimeSource::Henke, {}}, DATA);
+    const auto chantler = takeFPrime(*cu, {FPrimeSource::Chantler, {}}, DATA);
+    ASSERT_TRUE(henke.ok() && chantler.ok());
+    const struct {
+        const ElementRecord* record;
+        double energy;
+        bool outside, noData;
+    } cases[] = {{&*henke, 30000, false, false},
+                 {&*henke, 30000.5, true, true},
+                 {&*henke, 1e6, true, true},
+                 {&*henke, 500, true, false},
+                 {&*chantler, 150000, true, false}};
+    for (const auto& c : cases) {
+        const DispersionLookup d = dispersionAt(*c.record, 12398.419843320026 / c.energy, c.energy);
+        EXPECT_EQ(d.outsideGrid, c.outside) << c.energy;
+        EXPECT_EQ(d.noData, c.noData) << c.energy;
+    }
+    // periodictable's last row of Cu: 30000 eV, f1 = 29.2564, f2 = 0.472735
+    const DispersionLookup last = dispersionAt(*henke, 12398.419843320026 / 30000, 30000);
+    EXPECT_NEAR(last.value.fPrime, 0.2564, 1e-4);
+    EXPECT_NEAR(last.value.fDoublePrime, 0.472735, 1e-5);
+    EXPECT_EQ(noDataText(*henke, "Cu", 50000),
+              "no f' f'' of Cu at 50000 eV: Henke's tables end at 30000 eV");
+}
+
+TEST(TakeFPrime, FailuresNameTheFileAndTheElement) {
+    const auto np = lookUpElement(DATA, "NP");
+    ASSERT_TRUE(np.ok());
+    const std::string chantler = XTALYX_SOURCE_DIR "/data/fprime_chantler.dat";
+    const auto none = takeFPrime(*np, {FPrimeSource::Chantler, {}}, DATA);
+    ASSERT_FALSE(none.ok());
+    EXPECT_EQ(none.error().fault, FPrimeFault::UnknownElement);
+    EXPECT_EQ(none.error().message, chantler + " has no f' f'' of Np");
+    EXPECT_TRUE(takeFPrime(*np, {FPrimeSource::Kissel, {}}, DATA).ok()); // Kissel's go to Cf
+    const auto missing = takeFPrime(*np, {FPrimeSource::Kissel, {}}, "/nonexistent/atomsf.dat");
+    ASSERT_FALSE(missing.ok());
+    EXPECT_EQ(missing.error().fault, FPrimeFault::CannotOpen);
+    EXPECT_EQ(missing.error().message, "/nonexistent/fprime_kissel.dat: cannot open the file");
+    const auto noTable =
+        takeFPrime(*np, {FPrimeSource::CromerLiberman, {{"Np", "/nonexistent/np.txt"}}}, DATA);
+    ASSERT_FALSE(noTable.ok());
+    EXPECT_EQ(noTable.error().message, "/nonexistent/np.txt: cannot open the file");
+}
+
 } // namespace

@@ -96,6 +96,20 @@ template <typename F> std::pair<double, double> goldenMaximum(const F& f, double
     return f1 > f2 ? std::make_pair(x1, f1) : std::make_pair(x2, f2);
 }
 
+// The outermost samples at or above `level` on either side of the sample
+// `best` (which is).
+inline std::pair<std::size_t, std::size_t> outermostAbove(const std::vector<double>& y,
+                                                          std::size_t best, double level) {
+    std::size_t lo = 0, hi = y.size() - 1;
+    while (lo < best && y[lo] < level) {
+        ++lo;
+    }
+    while (hi > best && y[hi] < level) {
+        --hi;
+    }
+    return {lo, hi};
+}
+
 // f(x) is the curve; y its values at the nodes.
 template <typename F>
 PeakFigures measurePeak(const F& f, const Nodes& nodes, const std::vector<double>& y) {
@@ -126,13 +140,7 @@ PeakFigures measurePeak(const F& f, const Nodes& nodes, const std::vector<double
         }
     }
     const double half = m.peak / 2;
-    std::size_t lo = 0, hi = n - 1;
-    while (lo < best && y[lo] < half) {
-        ++lo;
-    }
-    while (hi > best && y[hi] < half) {
-        --hi;
-    }
+    const auto [lo, hi] = outermostAbove(y, best, half);
     const auto crossing = [&](double inside, double outside) {
         for (int i = 0; i < BISECTION_STEPS; ++i) {
             const double mid = (inside + outside) / 2;

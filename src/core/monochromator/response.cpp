@@ -5,6 +5,7 @@
 #include <memory>
 #include <utility>
 
+#include "monochromator/quadrature.h"
 #include "units/units.h"
 
 namespace xtalyx {
@@ -119,13 +120,8 @@ Outcome<BounceResponse> sampledResponse(SampledCurve c) {
     }
     // The outermost half-maximum points of sigma, interpolated linearly.
     const double half = *top / 2;
-    std::size_t lo = 0, hi = n - 1;
-    while (c.sigma[lo] < half) {
-        ++lo;
-    }
-    while (c.sigma[hi] < half) {
-        --hi;
-    }
+    const auto [lo, hi] =
+        outermostAbove(c.sigma, static_cast<std::size_t>(top - c.sigma.begin()), half);
     const auto cross = [&](std::size_t in, std::size_t out) {
         const double t = (half - c.sigma[out]) / (c.sigma[in] - c.sigma[out]);
         return c.offset[out] + t * (c.offset[in] - c.offset[out]);

@@ -503,13 +503,7 @@ CurveFigures sampledFigures(const std::vector<double>& x, const std::vector<doub
         }
     }
     const double half = c.peak / 2;
-    std::size_t lo = 0, hi = n - 1;
-    while (lo < best && y[lo] < half) {
-        ++lo;
-    }
-    while (hi > best && y[hi] < half) {
-        --hi;
-    }
+    const auto [lo, hi] = outermostAbove(y, best, half);
     // The crossing between samples i - 1 and i, on the cubic about them.
     const auto crossing = [&](std::size_t i) {
         const std::size_t first = std::min(n - 4, i < 2 ? 0 : i - 2);

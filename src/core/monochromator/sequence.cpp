@@ -295,8 +295,6 @@ class Engine {
     }
 
     double energy() const { return energy_; }
-    int nodes() const { return m_; }
-    const std::vector<Bounce>& bounces() const { return b_; }
 
   private:
     void bandBounds() {
@@ -592,7 +590,7 @@ Outcome<SequenceReport> analyseSequence(const SequenceInput& in) {
     const double energy = engine.energy();
     const double detuning = in.detuning;
     const std::size_t n = engine.count();
-    const int m = engine.nodes();
+    const int m = in.sampling.panelsPerFeature;
     const std::vector<Strip> s = engine.strips(detuning);
     SequenceReport report;
     report.energy = energy;

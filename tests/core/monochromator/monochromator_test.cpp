@@ -355,6 +355,22 @@ TEST(Monochromator, AsymmetricPairCompressesAndStaysNonDispersive) {
     EXPECT_GT(single, 1.5 * r.bounces[1].reflection.bragg->sigma.curve.fwhm);
 }
 
+// A plate far thicker than the absorption length (its fringes averaged) passes
+// what a thick crystal does; one thinner than the extinction length less.
+TEST(Monochromator, ThicknessOfEachCrystal) {
+    MonochromatorInput in = siliconMonochromator(8000);
+    in.highestOrder = 1;
+    const SequenceFigures thick = built(in).fundamental.figures.beam;
+    in.second.cut.thickness = 1e7; // 1 mm, 15 absorption lengths
+    const SequenceFigures plate = built(in).fundamental.figures.beam;
+    expectRelative(plate.angle.integral, thick.angle.integral, 1e-4, "1 mm plate");
+    expectRelative(plate.angle.fwhm, thick.angle.fwhm, 1e-4, "1 mm plate's acceptance");
+    in.second.cut.thickness = 5e3; // 0.5 um
+    const SequenceFigures thin = built(in).fundamental.figures.beam;
+    EXPECT_LT(thin.angle.peak, thick.angle.peak / 2);
+    EXPECT_LT(thin.angle.integral, thick.angle.integral / 2);
+}
+
 TEST(Monochromator, WideDivergencePassesDivergenceTimesCotTheta) {
     MonochromatorInput in = siliconMonochromator(8000);
     in.highestOrder = 1;

@@ -39,7 +39,9 @@ struct BounceResponse {
     // surface: exitGain = -b = sin(theta_B - phi) / sin(theta_B + phi) (1 for a
     // symmetric Bragg case, the mirror; -1 for a symmetric Laue case) and
     // exitDispersion = (cos(theta_B + phi) - cos(theta_B - phi)) / sin(theta_B + phi),
-    // phi the angle between surface and planes (exitRule below).
+    // phi the angle between surface and planes (exitRule below). A mosaic
+    // crystal's block mirrors the ray it reflects: exitGain -1, exitDispersion
+    // -2 tan(theta_B).
     double exitGain = 1;
     double exitDispersion = 0;
     // R of sigma and pi at the incidence angle theta_B + offset and the photon

@@ -39,7 +39,8 @@ package=$(ls "$work"/package/xtalyx_*.deb)
 files=$(dpkg-deb -c "$package" | awk '{print $6}' | grep -v '/$' | sort)
 crystals=$(ls "$build/crystals" | sed 's|^|./usr/share/xtalyx/crystals/|')
 expected=$(printf '%s\n' ./usr/bin/xtalyx ./usr/share/xtalyx/atomsf.dat \
-  ./usr/share/xtalyx/attenuation.dat ./usr/share/xtalyx/ions.dat ./usr/share/xtalyx/materials.txt $crystals \
+  ./usr/share/xtalyx/attenuation.dat ./usr/share/xtalyx/ions.dat ./usr/share/xtalyx/materials.txt \
+  ./usr/share/xtalyx/elastic.txt $crystals \
   ./usr/share/doc/xtalyx/README.md.gz ./usr/share/doc/xtalyx/changelog.Debian.gz \
   ./usr/share/doc/xtalyx/physics.md.gz \
   ./usr/share/doc/xtalyx/copyright ./usr/share/lintian/overrides/xtalyx \

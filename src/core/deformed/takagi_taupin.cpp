@@ -326,12 +326,13 @@ constexpr double GAUSS_NODE = 0.7745966692414834;
 constexpr double GAUSS_OUTER = 5.0 / 9, GAUSS_INNER = 8.0 / 9;
 
 // Steps an integration takes a radian of the fields' difference at the
-// default tolerance, and how that grows as the tolerance tightens (the pair's
-// error goes as the fifth power of the step); steps that each segment and the
-// first step add. Measured on the cases of tests/core/deformed, then rounded up.
-constexpr double STEPS_A_RADIAN = 0.45;
-constexpr double STEPS_A_SEGMENT = 3;
-constexpr double STEPS_TO_START = 8;
+// default tolerance (2.1 to 4.1 over the cases of tests/core/deformed) and
+// steps that each segment adds, at another tolerance as many times more as the
+// pair's error, of the fifth power of the step, makes it; and the steps of the
+// start, which a looser tolerance does not shorten.
+constexpr double STEPS_A_RADIAN = 4.6;
+constexpr double STEPS_A_SEGMENT = 5;
+constexpr double STEPS_TO_START = 30;
 constexpr std::size_t ESTIMATED_SLICES = 64;
 
 } // namespace
@@ -438,7 +439,7 @@ DeformedAmplitudes takagiTaupinReflectivityAt(const TakagiTaupinSetup& s, double
 }
 
 double takagiTaupinWork(const TakagiTaupinSetup& s, double offset, double relativeEnergy) {
-    if (!s.flat.coupled) {
+    if (!s.flat.coupled || s.segments.empty()) {
         return 0;
     }
     const PointConstants p = constantsAt(s, offset, relativeEnergy);
@@ -464,8 +465,9 @@ double takagiTaupinWork(const TakagiTaupinSetup& s, double offset, double relati
             phase += slice * rate(p.alpha + p.q * gradientAt(s, z));
         }
     }
-    return STEPS_TO_START + tightening * (STEPS_A_RADIAN * phase +
-                                          STEPS_A_SEGMENT * static_cast<double>(s.segments.size()));
+    return STEPS_TO_START * std::max(1.0, tightening) +
+           tightening *
+               (STEPS_A_RADIAN * phase + STEPS_A_SEGMENT * static_cast<double>(s.segments.size()));
 }
 
 double deviationAt(const TakagiTaupinSetup& s, double depth) {

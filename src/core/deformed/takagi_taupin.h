@@ -54,7 +54,7 @@ struct Deformation {
 double strainGradient(const BentPlateStrain& e, const TwoBeamSetup& s);
 
 // The default tolerance of a step, and the most steps one point may take.
-constexpr double TAKAGI_TAUPIN_TOLERANCE = 1e-8;
+constexpr double TAKAGI_TAUPIN_TOLERANCE = 1e-6;
 constexpr long MOST_STEPS_A_POINT = 1000000;
 
 // The depth below the entrance surface is cut into segments at the profile's

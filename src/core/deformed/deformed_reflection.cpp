@@ -5,7 +5,6 @@
 #include <string>
 #include <vector>
 
-#include "math/quadrature.h"
 #include "units/units.h"
 
 namespace xtalyx {
@@ -62,76 +61,111 @@ template <typename F> double evenWork(const F& work, double from, double step, i
 
 // --- Measures --------------------------------------------------------------------
 
-// The width of the flat curve: sigma's incidence width, or a plate's fringe
-// (the width of a thin plate's curve) where that is wider; radians.
-double flatWidth(const BraggReflection& r) {
+// A plate's fringe period against the angle, lambda |gamma_h| / (t sin 2 theta_B)
+// (the width of a thin plate's curve); 0 for a half-space.
+double fringePeriod(const BraggReflection& r) {
     const double t = r.input.thickness;
-    const double fringe = t > 0 ? r.input.wavelength * std::abs(r.gammaH) /
-                                      (t * std::abs(std::sin(2 * r.input.braggAngle)))
-                                : 0;
-    return std::max(r.sigma.incidenceWidth.value_or(0), fringe);
+    return t > 0 ? r.input.wavelength * std::abs(r.gammaH) /
+                       (t * std::abs(std::sin(2 * r.input.braggAngle)))
+                 : 0;
 }
 
-// Where the measures take a curve: the range of the local Bragg condition
-// [left, right] in theta - theta_B, widened by CORE_WIDTHS flat widths W on either
-// side; beyond, the tails.
-constexpr double CORE_WIDTHS = MEASURE_WIDTHS / 2;
+// Whether the flat plate's fringes reach 1e-3 of its curve in amplitude: the
+// back surface seen through the absorption of both beams (Bragg), the strong
+// wave field beside the weak one (Laue).
+bool fringesVisible(const BraggReflection& r) {
+    const double t = r.input.thickness;
+    if (!(t > 0)) {
+        return false;
+    }
+    const double mu = r.absorptionCoefficient;
+    const double contrast = r.input.geometry == Geometry::Bragg
+                                ? mu * t * (1 / r.gamma0 + 1 / std::abs(r.gammaH)) / 2
+                                : (r.sigma.strongFieldAbsorption.value_or(mu) -
+                                   r.sigma.weakFieldAbsorption.value_or(mu)) *
+                                      t / 2;
+    return contrast < std::log(1e3);
+}
+
+// Where the measures take a curve, in flat widths W beyond the range [left,
+// right] of the local Bragg condition: finely within INNER_WIDTHS, coarser out
+// to MEASURE_WIDTHS / 2, where the tails' shells [W/4, W/2] and [W/2, W] of
+// that distance lie; the samples a width there and within (or a fringe's, where
+// the flat plate's fringes are visible).
+constexpr double OUTER_WIDTHS = MEASURE_WIDTHS / 2;
+constexpr double INNER_WIDTHS = OUTER_WIDTHS / 4;
+constexpr double INNER_SAMPLES = 16, OUTER_SAMPLES = 4, FRINGE_SAMPLES = 16;
 
 struct Layout {
     double left = 0, right = 0, width = 0;
-    // The panels the adaptive integral starts from: the middle, and on either
-    // side the shells [8W, 16W] and [16W, 32W] beyond the range, which the tail's
-    // fit takes.
-    int middlePanels = 0;
-    int panels() const { return middlePanels + 4; }
+    std::vector<double> x;   // ascending
+    std::vector<int> pieces; // the first sample of each evenly sampled piece, and the end
 };
 
-constexpr int LEAST_PANELS = 16, MOST_PANELS = 64;
+// n + 1 samples from a to b (n even), the first left out when `from` is false.
+void evenly(std::vector<double>& x, double a, double b, int n, bool from) {
+    for (int i = from ? 0 : 1; i <= n; ++i) {
+        x.push_back(a + (b - a) * i / n);
+    }
+}
+
+int evenCount(double span, double step) {
+    const int n = static_cast<int>(std::ceil(span / step));
+    return std::max(2, n + n % 2);
+}
 
 Layout layoutOf(const DeformedCrystal& c) {
     Layout l;
     l.left = c.flat.curveCentre - c.deviation.most;
     l.right = c.flat.curveCentre - c.deviation.least;
-    l.width = flatWidth(c.flat);
-    const double middle = l.right - l.left + CORE_WIDTHS / 2 * l.width;
-    l.middlePanels = static_cast<int>(
-        std::min<double>(MOST_PANELS, std::max<double>(LEAST_PANELS, std::ceil(middle / l.width))));
+    const double fringe = fringePeriod(c.flat);
+    const double w = std::max(c.flat.sigma.incidenceWidth.value_or(0), fringe);
+    l.width = w;
+    double inner = w / INNER_SAMPLES, outer = w / OUTER_SAMPLES;
+    if (fringesVisible(c.flat)) {
+        inner = std::min(inner, fringe / FRINGE_SAMPLES);
+        outer = std::min(outer, fringe / FRINGE_SAMPLES);
+    }
+    const double a = l.left - INNER_WIDTHS * w, b = l.right + INNER_WIDTHS * w;
+    const double outerSpan = (OUTER_WIDTHS - INNER_WIDTHS) * w;
+    int nIn = evenCount(b - a, inner), nOut = evenCount(outerSpan, outer);
+    // Within the most samples: every step longer by one factor.
+    const int most = std::max(c.input.mostSamples, 33);
+    const double wanted = nIn + 2.0 * nOut + 1;
+    if (wanted > most) {
+        const double f = wanted / most;
+        nIn = evenCount(b - a, inner * f);
+        nOut = evenCount(outerSpan, outer * f);
+    }
+    l.pieces.push_back(0);
+    evenly(l.x, a - outerSpan, a, nOut, true);
+    l.pieces.push_back(static_cast<int>(l.x.size()) - 1);
+    evenly(l.x, a, b, nIn, false);
+    l.pieces.push_back(static_cast<int>(l.x.size()) - 1);
+    evenly(l.x, b, b + outerSpan, nOut, false);
+    l.pieces.push_back(static_cast<int>(l.x.size()) - 1);
     return l;
 }
 
-// The integral's tolerance against its first estimate, and the halvings it
-// may make a panel on average (a fringed curve whose fringes no rule resolves
-// would otherwise be halved down to the last digit).
-constexpr double RELATIVE_TOLERANCE = 1e-5;
-constexpr int HALVINGS_A_PANEL = 2;
-
-// Every value an integration took, for the peak and the half-maximum points.
-struct Taken {
-    std::vector<std::pair<double, double>> values;
-};
-
-template <typename F> struct Recording {
-    const F* f;
-    Taken* taken;
-    double operator()(double x) const {
-        const double v = (*f)(x);
-        taken->values.emplace_back(x, v);
-        return v;
+// The integral from a to b (within the samples) by the trapezoidal rule, the
+// ends interpolated.
+double between(const Layout& l, const std::vector<double>& y, double a, double b) {
+    const std::vector<double>& x = l.x;
+    const auto value = [&](double at) {
+        const std::size_t i = static_cast<std::size_t>(std::min<std::ptrdiff_t>(
+            static_cast<std::ptrdiff_t>(x.size()) - 2,
+            std::max<std::ptrdiff_t>(0, std::upper_bound(x.begin(), x.end(), at) - x.begin() - 1)));
+        return y[i] + (at - x[i]) * (y[i + 1] - y[i]) / (x[i + 1] - x[i]);
+    };
+    double sum = 0, from = a, atFrom = value(a);
+    for (std::size_t i = 0; i < x.size(); ++i) {
+        if (x[i] > a && x[i] < b) {
+            sum += (x[i] - from) * (atFrom + y[i]) / 2;
+            from = x[i];
+            atFrom = y[i];
+        }
     }
-};
-
-template <typename F>
-double refine(const F& f, double a, double b, const KronrodSums& whole, double tolerance,
-              long& budget) {
-    const double mid = (a + b) / 2;
-    if (std::abs(whole.kronrod - whole.gauss) <= tolerance || budget <= 0 ||
-        !(mid > a && mid < b)) {
-        return whole.kronrod;
-    }
-    --budget;
-    const KronrodSums left = kronrod15(f, a, mid), right = kronrod15(f, mid, b);
-    return refine(f, a, mid, left, tolerance / 2, budget) +
-           refine(f, mid, b, right, tolerance / 2, budget);
+    return sum + (b - from) * (atFrom + value(b)) / 2;
 }
 
 // The tail from X to infinity of A / x^2 + B / x^4 fitted to the shells
@@ -144,48 +178,32 @@ double tailBeyond(double a, double b) {
     return tail > 0 && std::isfinite(tail) ? tail : std::max(0.0, b);
 }
 
-// The integral of f over the layout's panels and its tails, every value taken
-// recorded.
-template <typename F> double integrated(const F& f, const Layout& l, Taken& taken) {
-    const Recording<F> g{&f, &taken};
-    const double w = l.width;
-    // Panels: left shells, the middle's panels, right shells.
-    std::vector<std::pair<double, double>> panels = {
-        {l.left - CORE_WIDTHS * w, l.left - CORE_WIDTHS / 2 * w},
-        {l.left - CORE_WIDTHS / 2 * w, l.left - CORE_WIDTHS / 4 * w}};
-    const double from = l.left - CORE_WIDTHS / 4 * w, to = l.right + CORE_WIDTHS / 4 * w;
-    for (int i = 0; i < l.middlePanels; ++i) {
-        panels.emplace_back(from + (to - from) * i / l.middlePanels,
-                            from + (to - from) * (i + 1) / l.middlePanels);
-    }
-    panels.emplace_back(l.right + CORE_WIDTHS / 4 * w, l.right + CORE_WIDTHS / 2 * w);
-    panels.emplace_back(l.right + CORE_WIDTHS / 2 * w, l.right + CORE_WIDTHS * w);
-    std::vector<KronrodSums> first;
-    double estimate = 0;
-    for (const auto& p : panels) {
-        first.push_back(kronrod15(g, p.first, p.second));
-        estimate += std::abs(first.back().kronrod);
-    }
-    const double span = panels.back().second - panels.front().first;
-    long budget = HALVINGS_A_PANEL * static_cast<long>(panels.size());
-    std::vector<double> parts;
-    for (std::size_t i = 0; i < panels.size(); ++i) {
-        const double share = (panels[i].second - panels[i].first) / span;
-        parts.push_back(refine(g, panels[i].first, panels[i].second, first[i],
-                               RELATIVE_TOLERANCE * estimate * share, budget));
-    }
+// Simpson's rule over each evenly sampled piece, and the tails beyond.
+double integral(const Layout& l, const std::vector<double>& y) {
     double sum = 0;
-    for (double p : parts) {
-        sum += p;
+    for (std::size_t p = 0; p + 1 < l.pieces.size(); ++p) {
+        const int first = l.pieces[p], last = l.pieces[p + 1];
+        const auto yi = [&y](int i) { return y[static_cast<std::size_t>(i)]; };
+        double s = yi(first) + yi(last);
+        for (int i = first + 1; i < last; ++i) {
+            s += ((i - first) % 2 == 1 ? 4 : 2) * yi(i);
+        }
+        const double step =
+            (l.x[static_cast<std::size_t>(last)] - l.x[static_cast<std::size_t>(first)]) /
+            (last - first);
+        sum += s * step / 3;
     }
-    // The outer shell of a side is [16W, 32W] beyond the range, the inner [8W, 16W].
-    return sum + tailBeyond(parts[1], parts[0]) + tailBeyond(parts[parts.size() - 2], parts.back());
+    const double x = OUTER_WIDTHS * l.width;
+    return sum +
+           tailBeyond(between(l, y, l.left - x / 2, l.left - x / 4),
+                      between(l, y, l.left - x, l.left - x / 2)) +
+           tailBeyond(between(l, y, l.right + x / 4, l.right + x / 2),
+                      between(l, y, l.right + x / 2, l.right + x));
 }
 
-// The largest value of f about x0 within +- half, by golden section.
-template <typename F> double goldenPeak(const F& f, double x0, double half) {
+// The largest value of f between lo and hi, by golden section.
+template <typename F> double goldenPeak(const F& f, double lo, double hi) {
     const double g = 0.6180339887498949;
-    double lo = x0 - half, hi = x0 + half;
     double x1 = hi - g * (hi - lo), x2 = lo + g * (hi - lo);
     double f1 = f(x1), f2 = f(x2);
     for (int i = 0; i < 40; ++i) {
@@ -215,47 +233,56 @@ template <typename F> double crossing(const F& f, double level, double inside, d
     return (inside + outside) / 2;
 }
 
-// Peak and full width at half maximum of f from values taken at ascending x:
-// the largest refined by golden section between its neighbours, the outermost
-// crossings of half of it by bisection.
+// Peak, FWHM and integral of the samples of f: the largest sample refined by
+// golden section between its neighbours, the outermost crossings of half of it
+// by bisection.
 template <typename F>
-void peakAndWidth(const F& f, std::vector<std::pair<double, double>> v, CurveMeasures& m) {
-    std::sort(v.begin(), v.end());
-    const std::size_t n = v.size();
+CurveMeasures measured(const F& f, const Layout& l, const std::vector<double>& y) {
+    CurveMeasures m;
+    m.measured = true;
+    m.integrated = integral(l, y);
+    const std::size_t n = y.size();
     std::size_t best = 0;
     for (std::size_t i = 1; i < n; ++i) {
-        if (v[i].second > v[best].second) {
+        if (y[i] > y[best]) {
             best = i;
         }
     }
-    const double lo = best > 0 ? v[best - 1].first : v[best].first;
-    const double hi = best + 1 < n ? v[best + 1].first : v[best].first;
-    const double peak = goldenPeak(f, (lo + hi) / 2, (hi - lo) / 2);
+    const double peak = goldenPeak(f, l.x[best > 0 ? best - 1 : 0], l.x[std::min(best + 1, n - 1)]);
     const double atPeak = f(peak);
-    m.peakOffset = atPeak > v[best].second ? peak : v[best].first;
-    m.peakReflectivity = std::max(atPeak, v[best].second);
+    m.peakOffset = atPeak > y[best] ? peak : l.x[best];
+    m.peakReflectivity = std::max(atPeak, y[best]);
     m.fwhmCentre = m.peakOffset;
     if (!(m.peakReflectivity > 0)) {
-        return;
+        return m;
     }
     const double level = m.peakReflectivity / 2;
     std::size_t first = 0, last = n - 1;
-    while (first < n && v[first].second < level) {
+    while (first < n && y[first] < level) {
         ++first;
     }
-    while (last > 0 && v[last].second < level) {
+    while (last > 0 && y[last] < level) {
         --last;
     }
     if (first > last) {
-        return;
+        return m;
     }
-    const double left =
-        first > 0 ? crossing(f, level, v[first].first, v[first - 1].first) : v[first].first;
-    const double right =
-        last + 1 < n ? crossing(f, level, v[last].first, v[last + 1].first) : v[last].first;
+    const double left = first > 0 ? crossing(f, level, l.x[first], l.x[first - 1]) : l.x[0];
+    const double right = last + 1 < n ? crossing(f, level, l.x[last], l.x[last + 1]) : l.x[n - 1];
     m.fwhm = right - left;
     m.fwhmCentre = (left + right) / 2;
+    return m;
 }
+
+// dE / E = dtheta / tan theta_B.
+void energyMeasures(const DeformedCrystal& c, CurveMeasures& m) {
+    const double perRadian = c.flat.energy / std::tan(c.flat.input.braggAngle);
+    m.fwhmEnergy = m.fwhm * perRadian;
+    m.integratedEnergy = m.integrated * perRadian;
+}
+
+// The values the peak's golden section and the two bisections take.
+constexpr int SEARCH_VALUES = 42 + 2 * 30;
 
 } // namespace
 
@@ -374,71 +401,74 @@ Outcome<DeformedMeasures> deformedMeasures(const DeformedCrystal& c) {
     const auto beam = [&](double x) {
         return (p > -1 ? (1 + p) / 2 * sigma(x) : 0.0) + (p < 1 ? (1 - p) / 2 * pi(x) : 0.0);
     };
-    const Layout layout = layoutOf(c);
-    Taken takenSigma, takenPi;
-    out.sigma.measured = out.pi.measured = out.beam.measured = true;
-    out.sigma.integrated = integrated(sigma, layout, takenSigma);
-    out.pi.integrated = integrated(pi, layout, takenPi);
+    const Layout l = layoutOf(c);
+    std::vector<double> ys, yp, yb;
+    for (std::size_t i = 0; i < l.x.size() && complete; ++i) {
+        ys.push_back(sigma(l.x[i]));
+        yp.push_back(pi(l.x[i]));
+        yb.push_back((1 + p) / 2 * ys.back() + (1 - p) / 2 * yp.back());
+    }
+    if (complete) {
+        out.sigma = measured(sigma, l, ys);
+        out.pi = measured(pi, l, yp);
+        out.beam = measured(beam, l, yb);
+    }
     if (!complete) {
         return Result::failure(tooManySteps());
     }
-    peakAndWidth(sigma, takenSigma.values, out.sigma);
-    peakAndWidth(pi, takenPi.values, out.pi);
-    // The beam's values at sigma's abscissae, pi's interpolated there.
-    std::vector<std::pair<double, double>> piSorted = takenPi.values;
-    std::sort(piSorted.begin(), piSorted.end());
-    std::vector<std::pair<double, double>> mixed;
-    for (const auto& v : takenSigma.values) {
-        const auto at = std::lower_bound(
-            piSorted.begin(), piSorted.end(), v.first,
-            [](const std::pair<double, double>& a, double x) { return a.first < x; });
-        double piValue = 0;
-        if (at == piSorted.begin() || at == piSorted.end()) {
-            piValue = at == piSorted.end() ? piSorted.back().second : at->second;
-        } else {
-            const auto& a = *(at - 1);
-            const auto& b = *at;
-            piValue = b.first > a.first ? a.second + (b.second - a.second) * (v.first - a.first) /
-                                                         (b.first - a.first)
-                                        : b.second;
-        }
-        mixed.emplace_back(v.first, (1 + p) / 2 * v.second + (1 - p) / 2 * piValue);
-    }
-    peakAndWidth(beam, mixed, out.beam);
     out.beam.integrated = (1 + p) / 2 * out.sigma.integrated + (1 - p) / 2 * out.pi.integrated;
-    if (!complete) {
-        return Result::failure(tooManySteps());
-    }
-    // dE / E = dtheta / tan theta_B.
-    const double perRadian = c.flat.energy / std::tan(c.flat.input.braggAngle);
     for (CurveMeasures* m : {&out.sigma, &out.pi, &out.beam}) {
-        m->fwhmEnergy = m->fwhm * perRadian;
-        m->integratedEnergy = m->integrated * perRadian;
+        energyMeasures(c, *m);
     }
     return out;
+}
+
+Outcome<CurveMeasures> deformedMeasure(const DeformedCrystal& c, Polarisation polarisation) {
+    if (!c.integrated) {
+        return c.flat.widths(polarisation).curve;
+    }
+    const TakagiTaupinSetup& s = polarisation == Polarisation::Sigma ? c.sigma : c.pi;
+    bool complete = true;
+    const auto f = [&](double x) {
+        const DeformedAmplitudes a = takagiTaupinReflectivityAt(s, x);
+        complete = complete && a.complete;
+        return a.complete ? a.reflectivity : 0.0;
+    };
+    const Layout l = layoutOf(c);
+    std::vector<double> y;
+    for (std::size_t i = 0; i < l.x.size() && complete; ++i) {
+        y.push_back(f(l.x[i]));
+    }
+    CurveMeasures m;
+    if (complete) {
+        m = measured(f, l, y);
+    }
+    if (!complete) {
+        return Outcome<CurveMeasures>::failure(tooManySteps());
+    }
+    energyMeasures(c, m);
+    return m;
 }
 
 double deformedMeasuresWork(const DeformedCrystal& c) {
     if (!c.integrated) {
         return 0;
     }
-    // The first Kronrod rule of each panel, sigma and pi, times the most the
-    // halvings add (each of the 2 a panel takes 30 values more: 75 for 15); the
-    // searches of the peaks and half-maximum points, about 100 values a curve
-    // and twice as many for the beam, at the cost of the middle.
+    // The samples of sigma and pi, piece by piece; the searches of the peaks and
+    // half-maximum points of both and of the beam (twice as many values), at the
+    // cost of the middle of the range.
     const Layout l = layoutOf(c);
     const auto work = [&c](double x) {
         return takagiTaupinWork(c.sigma, x) + takagiTaupinWork(c.pi, x);
     };
-    Taken nodes;
-    const auto node = [&nodes](double) { return 0.0; };
-    integrated(node, l, nodes);
-    const double perRule = static_cast<double>(15 + 30 * HALVINGS_A_PANEL) / 15;
     double sum = 0;
-    for (const auto& v : nodes.values) {
-        sum += work(v.first);
+    for (std::size_t p = 0; p + 1 < l.pieces.size(); ++p) {
+        const int first = l.pieces[p], last = l.pieces[p + 1];
+        const double from = l.x[static_cast<std::size_t>(first)];
+        const double step = (l.x[static_cast<std::size_t>(last)] - from) / (last - first);
+        sum += evenWork(work, from, step, last - first + (p == 0 ? 1 : 0));
     }
-    return perRule * sum + 200 * work((l.left + l.right) / 2);
+    return sum + 4 * SEARCH_VALUES * work((l.left + l.right) / 2);
 }
 
 } // namespace xtalyx

@@ -6,6 +6,22 @@
 
 namespace xtalyx {
 
+// The numbers of a reflect row. The curve against the angle is sampled over
+// the range of the local Bragg condition widened by MEASURE_WIDTHS / 2 flat
+// widths W on either side (W the larger of sigma's incidence width and a
+// plate's fringe): W / 16 apart within W of the range's ends (and a sixteenth
+// of a fringe where the flat plate's fringes are visible), W / 4 beyond; at most
+// DeformedInput::mostSamples, every step longer by one factor when that is
+// fewer. The integral by Simpson's rule and, beyond, tails A/x^2 + B/x^4 fitted
+// to the last two shells of each side (as the flat crystal's integrals). The
+// peak found by golden section and the outermost half-maximum points by
+// bisection on the solver's values. Against the energy through
+// dE/E = dtheta / tan theta_B, as the usual form has it. A plate whose fringes
+// need more than the samples allowed is measured to about 1e-2 (its fringes are
+// sampled as they fall).
+constexpr double MEASURE_WIDTHS = 32;
+constexpr int MOST_MEASURE_SAMPLES = 8193;
+
 // One reflection of a deformed crystal: what a row of reflect and a rocking
 // or energy curve show, from the Takagi-Taupin solver (takagi_taupin.h), for
 // sigma, pi and a partly polarised beam. Without a deformation, the flat
@@ -14,6 +30,7 @@ namespace xtalyx {
 struct DeformedInput {
     Deformation deformation;
     double tolerance = TAKAGI_TAUPIN_TOLERANCE;
+    int mostSamples = MOST_MEASURE_SAMPLES; // of each curve a row's measures take
 };
 
 // The solver keeps the usual two-beam form's approximations (two_beam.h). Where
@@ -58,17 +75,6 @@ Outcome<RockingCurve> deformedRockingCurve(const DeformedCrystal& c, const ScanW
 double deformedCurveWork(const DeformedCrystal& c, const ScanWindow& window, int points,
                          ScanVariable variable = ScanVariable::Angle);
 
-// The numbers of a reflect row. The curve against the angle is integrated by
-// adaptive Gauss-Kronrod rules over the range of the local Bragg condition
-// widened by MEASURE_WIDTHS / 2 flat widths on either side, from panels of
-// about a width, to 1e-5 of the integral; beyond, tails A/x^2 + B/x^4 fitted
-// to the last two shells of each side (as the flat crystal's integrals). The
-// peak found by golden section and the outermost half-maximum points by
-// bisection on the solver's values, from the values the integral took.
-// Against the energy through dE/E = dtheta / tan theta_B, as the usual form
-// has it.
-constexpr double MEASURE_WIDTHS = 64;
-
 struct DeformedMeasures {
     CurveMeasures sigma, pi, beam;
     long values = 0; // the solver's points, sigma and pi
@@ -77,6 +83,9 @@ struct DeformedMeasures {
 
 // Fails when a point needs more than MOST_STEPS_A_POINT steps.
 Outcome<DeformedMeasures> deformedMeasures(const DeformedCrystal& c);
+
+// The same of one polarisation alone (no beam).
+Outcome<CurveMeasures> deformedMeasure(const DeformedCrystal& c, Polarisation polarisation);
 
 // Its steps, estimated beforehand (0 for the closed form).
 double deformedMeasuresWork(const DeformedCrystal& c);

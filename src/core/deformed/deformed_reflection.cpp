@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <queue>
 #include <string>
 #include <vector>
 
@@ -178,20 +179,84 @@ double tailBeyond(double a, double b) {
     return tail > 0 && std::isfinite(tail) ? tail : std::max(0.0, b);
 }
 
-// Simpson's rule over each evenly sampled piece, and the tails beyond.
-double integral(const Layout& l, const std::vector<double>& y) {
-    double sum = 0;
+// Simpson's rule over each evenly sampled piece, refined where it is least
+// sure, and the tails beyond.
+//
+// Each pair of intervals is a panel. A panel's error is first taken from the
+// samples at hand, as the difference of Simpson's rule over it and its
+// neighbour from the rule over both; then, the panel of the largest error
+// first, it is halved (two values more) and its halves' error is a fifteenth
+// of the difference they make (Richardson), until the errors sum to below
+// RELATIVE_TOLERANCE of the integral or the values run out: a kink of the
+// curve (the edges of total reflection) is then no longer sampled as it falls.
+constexpr double RELATIVE_TOLERANCE = 1e-5;
+constexpr double MOST_REFINEMENT = 0.5; // more values, against the samples
+constexpr int LEAST_REFINEMENT = 200;
+
+struct Panel {
+    double a = 0, b = 0, fa = 0, fm = 0, fb = 0, whole = 0, error = 0;
+    bool operator<(const Panel& other) const { return error < other.error; }
+};
+
+double simpsonOf(double a, double b, double fa, double fm, double fb) {
+    return (b - a) / 6 * (fa + 4 * fm + fb);
+}
+
+template <typename F>
+double integral(const F& f, const Layout& l, const std::vector<double>& y,
+                std::vector<std::pair<double, double>>& values) {
+    std::vector<Panel> panels;
     for (std::size_t p = 0; p + 1 < l.pieces.size(); ++p) {
-        const int first = l.pieces[p], last = l.pieces[p + 1];
-        const auto yi = [&y](int i) { return y[static_cast<std::size_t>(i)]; };
-        double s = yi(first) + yi(last);
-        for (int i = first + 1; i < last; ++i) {
-            s += ((i - first) % 2 == 1 ? 4 : 2) * yi(i);
+        const std::size_t first = static_cast<std::size_t>(l.pieces[p]);
+        const std::size_t last = static_cast<std::size_t>(l.pieces[p + 1]);
+        const std::size_t start = panels.size();
+        for (std::size_t i = first; i + 2 <= last; i += 2) {
+            Panel q{l.x[i], l.x[i + 2], y[i], y[i + 1], y[i + 2], 0, 0};
+            q.whole = simpsonOf(q.a, q.b, q.fa, q.fm, q.fb);
+            panels.push_back(q);
         }
-        const double step =
-            (l.x[static_cast<std::size_t>(last)] - l.x[static_cast<std::size_t>(first)]) /
-            (last - first);
-        sum += s * step / 3;
+        // Pairs of panels against the rule over both.
+        for (std::size_t j = start; j < panels.size(); ++j) {
+            const std::size_t k = j + 1 < panels.size() ? j + 1 : j - (j > start ? 1 : 0);
+            if (k == j) {
+                panels[j].error = std::abs(panels[j].whole);
+                continue;
+            }
+            const Panel& p0 = panels[std::min(j, k)];
+            const Panel& p1 = panels[std::max(j, k)];
+            const double both = simpsonOf(p0.a, p1.b, p0.fa, p0.fb, p1.fb);
+            panels[j].error = std::abs(both - p0.whole - p1.whole) / 2;
+        }
+    }
+    double sum = 0, error = 0;
+    for (const Panel& q : panels) {
+        sum += q.whole;
+        error += q.error;
+    }
+    const double tolerance = RELATIVE_TOLERANCE * std::abs(sum);
+    long budget = std::max<long>(
+        LEAST_REFINEMENT, static_cast<long>(MOST_REFINEMENT * static_cast<double>(y.size())));
+    std::priority_queue<Panel> queue(panels.begin(), panels.end());
+    while (error > tolerance && budget >= 2 && !queue.empty()) {
+        const Panel q = queue.top();
+        const double mid = (q.a + q.b) / 2;
+        if (!(mid > q.a && mid < q.b)) {
+            break;
+        }
+        queue.pop();
+        const double lm = (q.a + mid) / 2, rm = (mid + q.b) / 2;
+        const double flm = f(lm), frm = f(rm);
+        budget -= 2;
+        values.emplace_back(lm, flm);
+        values.emplace_back(rm, frm);
+        Panel left{q.a, mid, q.fa, flm, q.fm, simpsonOf(q.a, mid, q.fa, flm, q.fm), 0};
+        Panel right{mid, q.b, q.fm, frm, q.fb, simpsonOf(mid, q.b, q.fm, frm, q.fb), 0};
+        const double difference = std::abs(left.whole + right.whole - q.whole) / 15;
+        left.error = right.error = difference / 2;
+        sum += left.whole + right.whole - q.whole;
+        error += difference - q.error;
+        queue.push(left);
+        queue.push(right);
     }
     const double x = OUTER_WIDTHS * l.width;
     return sum +
@@ -233,14 +298,24 @@ template <typename F> double crossing(const F& f, double level, double inside, d
     return (inside + outside) / 2;
 }
 
-// Peak, FWHM and integral of the samples of f: the largest sample refined by
+// Peak, FWHM and integral of the samples of f: the largest value refined by
 // golden section between its neighbours, the outermost crossings of half of it
 // by bisection.
 template <typename F>
-CurveMeasures measured(const F& f, const Layout& l, const std::vector<double>& y) {
+CurveMeasures measured(const F& f, const Layout& l, const std::vector<double>& samples) {
     CurveMeasures m;
     m.measured = true;
-    m.integrated = integral(l, y);
+    std::vector<std::pair<double, double>> v;
+    for (std::size_t i = 0; i < samples.size(); ++i) {
+        v.emplace_back(l.x[i], samples[i]);
+    }
+    m.integrated = integral(f, l, samples, v);
+    std::sort(v.begin(), v.end());
+    std::vector<double> x, y;
+    for (const auto& p : v) {
+        x.push_back(p.first);
+        y.push_back(p.second);
+    }
     const std::size_t n = y.size();
     std::size_t best = 0;
     for (std::size_t i = 1; i < n; ++i) {
@@ -248,9 +323,9 @@ CurveMeasures measured(const F& f, const Layout& l, const std::vector<double>& y
             best = i;
         }
     }
-    const double peak = goldenPeak(f, l.x[best > 0 ? best - 1 : 0], l.x[std::min(best + 1, n - 1)]);
+    const double peak = goldenPeak(f, x[best > 0 ? best - 1 : 0], x[std::min(best + 1, n - 1)]);
     const double atPeak = f(peak);
-    m.peakOffset = atPeak > y[best] ? peak : l.x[best];
+    m.peakOffset = atPeak > y[best] ? peak : x[best];
     m.peakReflectivity = std::max(atPeak, y[best]);
     m.fwhmCentre = m.peakOffset;
     if (!(m.peakReflectivity > 0)) {
@@ -267,8 +342,8 @@ CurveMeasures measured(const F& f, const Layout& l, const std::vector<double>& y
     if (first > last) {
         return m;
     }
-    const double left = first > 0 ? crossing(f, level, l.x[first], l.x[first - 1]) : l.x[0];
-    const double right = last + 1 < n ? crossing(f, level, l.x[last], l.x[last + 1]) : l.x[n - 1];
+    const double left = first > 0 ? crossing(f, level, x[first], x[first - 1]) : x[0];
+    const double right = last + 1 < n ? crossing(f, level, x[last], x[last + 1]) : x[n - 1];
     m.fwhm = right - left;
     m.fwhmCentre = (left + right) / 2;
     return m;
@@ -455,8 +530,7 @@ double deformedMeasuresWork(const DeformedCrystal& c) {
         return 0;
     }
     // The samples of sigma and pi, piece by piece; the searches of the peaks and
-    // half-maximum points of both and of the beam (twice as many values), at the
-    // cost of the middle of the range.
+    // half-maximum points of both and of the beam (twice as many values).
     const Layout l = layoutOf(c);
     const auto work = [&c](double x) {
         return takagiTaupinWork(c.sigma, x) + takagiTaupinWork(c.pi, x);
@@ -468,7 +542,13 @@ double deformedMeasuresWork(const DeformedCrystal& c) {
         const double step = (l.x[static_cast<std::size_t>(last)] - from) / (last - first);
         sum += evenWork(work, from, step, last - first + (p == 0 ? 1 : 0));
     }
-    return sum + 4 * SEARCH_VALUES * work((l.left + l.right) / 2);
+    // The refinement's values, at most, and the searches', at the cost of the
+    // dearest of the middle and the ends.
+    const double refinement =
+        std::max<double>(LEAST_REFINEMENT, MOST_REFINEMENT * static_cast<double>(l.x.size()));
+    const double dearest =
+        std::max({work(l.x.front()), work(l.x.back()), work((l.left + l.right) / 2)});
+    return sum + (4 * SEARCH_VALUES + 2 * refinement) * dearest;
 }
 
 } // namespace xtalyx

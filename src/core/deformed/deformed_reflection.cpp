@@ -85,7 +85,7 @@ bool fringesVisible(const BraggReflection& r) {
                                 : (r.sigma.strongFieldAbsorption.value_or(mu) -
                                    r.sigma.weakFieldAbsorption.value_or(mu)) *
                                       t / 2;
-    return contrast < std::log(1e3);
+    return contrast < std::log(1e2);
 }
 
 // Where the measures take a curve, in flat widths W beyond the range [left,

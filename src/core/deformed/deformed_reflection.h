@@ -9,8 +9,9 @@ namespace xtalyx {
 // The numbers of a reflect row. The curve against the angle is sampled over
 // the range of the local Bragg condition widened by MEASURE_WIDTHS / 2 flat
 // widths W on either side (W the larger of sigma's incidence width and a
-// plate's fringe): W / 16 apart within W of the range's ends (and a sixteenth
-// of a fringe where the flat plate's fringes are visible), W / 4 beyond; at most
+// plate's fringe): W / 16 apart within 4 W of the range's ends, W / 4 beyond (a
+// sixteenth of a fringe throughout where the flat plate's fringes reach 1 % in
+// amplitude); at most
 // DeformedInput::mostSamples, every step longer by one factor when that is
 // fewer. The integral by Simpson's rule and, beyond, tails A/x^2 + B/x^4 fitted
 // to the last two shells of each side (as the flat crystal's integrals). The

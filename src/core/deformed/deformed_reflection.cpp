@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "math/search.h"
 #include "units/units.h"
 
 namespace xtalyx {
@@ -266,37 +267,9 @@ double integral(const F& f, const Layout& l, const std::vector<double>& y,
                       between(l, y, l.right + x / 2, l.right + x));
 }
 
-// The largest value of f between lo and hi, by golden section.
-template <typename F> double goldenPeak(const F& f, double lo, double hi) {
-    const double g = 0.6180339887498949;
-    double x1 = hi - g * (hi - lo), x2 = lo + g * (hi - lo);
-    double f1 = f(x1), f2 = f(x2);
-    for (int i = 0; i < 40; ++i) {
-        if (f1 < f2) {
-            lo = x1;
-            x1 = x2;
-            f1 = f2;
-            x2 = lo + g * (hi - lo);
-            f2 = f(x2);
-        } else {
-            hi = x2;
-            x2 = x1;
-            f2 = f1;
-            x1 = hi - g * (hi - lo);
-            f1 = f(x1);
-        }
-    }
-    return (lo + hi) / 2;
-}
-
-// Where f crosses `level` between `inside` (at or above) and `outside`.
-template <typename F> double crossing(const F& f, double level, double inside, double outside) {
-    for (int i = 0; i < 30; ++i) {
-        const double mid = (inside + outside) / 2;
-        (f(mid) >= level ? inside : outside) = mid;
-    }
-    return (inside + outside) / 2;
-}
+// The searches' steps: a golden section to 1e-8 of its interval, bisections to
+// 1e-9 of theirs (the solver's values are good to about 1e-6).
+constexpr int GOLDEN_STEPS = 40, BISECTIONS = 30;
 
 // Peak, FWHM and integral of the samples of f: the largest value refined by
 // golden section between its neighbours, the outermost crossings of half of it
@@ -323,7 +296,8 @@ CurveMeasures measured(const F& f, const Layout& l, const std::vector<double>& s
             best = i;
         }
     }
-    const double peak = goldenPeak(f, x[best > 0 ? best - 1 : 0], x[std::min(best + 1, n - 1)]);
+    const double peak =
+        goldenMaximum(f, x[best > 0 ? best - 1 : 0], x[std::min(best + 1, n - 1)], GOLDEN_STEPS);
     const double atPeak = f(peak);
     m.peakOffset = atPeak > y[best] ? peak : x[best];
     m.peakReflectivity = std::max(atPeak, y[best]);
@@ -342,8 +316,9 @@ CurveMeasures measured(const F& f, const Layout& l, const std::vector<double>& s
     if (first > last) {
         return m;
     }
-    const double left = first > 0 ? crossing(f, level, x[first], x[first - 1]) : x[0];
-    const double right = last + 1 < n ? crossing(f, level, x[last], x[last + 1]) : x[n - 1];
+    const double left = first > 0 ? crossing(f, level, x[first], x[first - 1], BISECTIONS) : x[0];
+    const double right =
+        last + 1 < n ? crossing(f, level, x[last], x[last + 1], BISECTIONS) : x[n - 1];
     m.fwhm = right - left;
     m.fwhmCentre = (left + right) / 2;
     return m;
@@ -357,7 +332,7 @@ void energyMeasures(const DeformedCrystal& c, CurveMeasures& m) {
 }
 
 // The values the peak's golden section and the two bisections take.
-constexpr int SEARCH_VALUES = 42 + 2 * 30;
+constexpr int SEARCH_VALUES = 2 + GOLDEN_STEPS + 2 * BISECTIONS;
 
 } // namespace
 
@@ -425,15 +400,8 @@ Outcome<RockingCurve> deformedRockingCurve(const DeformedCrystal& c, const ScanW
         if (!a.complete || !b.complete) {
             return Outcome<RockingCurve>::failure(tooManySteps());
         }
-        curve.offset.push_back(offset);
-        curve.sigma.push_back(a.reflected);
-        curve.pi.push_back(b.reflected);
-        curve.unpolarised.push_back((a.reflected + b.reflected) / 2);
-        curve.beam.push_back((1 + p) / 2 * a.reflected + (1 - p) / 2 * b.reflected);
-        curve.sigmaT.push_back(a.transmitted);
-        curve.piT.push_back(b.transmitted);
-        curve.unpolarisedT.push_back((a.transmitted + b.transmitted) / 2);
-        curve.beamT.push_back((1 + p) / 2 * a.transmitted + (1 - p) / 2 * b.transmitted);
+        appendPoint(curve, offset, p, {a.reflected, a.transmitted, 0},
+                    {b.reflected, b.transmitted, 0});
     }
     return curve;
 }

@@ -53,6 +53,16 @@ double centreOf(const TwoBeamSetup& s) {
     return (1 - b) * s.input.chi0.real() / (2 * b * s.sin2);
 }
 
+// The curve's bending strain and strain profile.
+Deformation deformationOf(const fixture::Curve& c) {
+    Deformation d;
+    d.bending.xx = c.exx;
+    d.bending.zz = c.ezz;
+    d.bending.xz = c.exz;
+    d.profile = c.profile;
+    return d;
+}
+
 TakagiTaupinSetup setup(const TwoBeamCase& c, const Deformation& d,
                         double tolerance = TAKAGI_TAUPIN_TOLERANCE) {
     const Outcome<TakagiTaupinSetup> s = takagiTaupinSetup(twoBeamSetup(c), d, tolerance);
@@ -136,12 +146,7 @@ TEST(TakagiTaupin, MeetsAnIndependentIntegrator) {
     for (const double tolerance : {TAKAGI_TAUPIN_TOLERANCE, 1e-9}) {
         const double relative = tolerance == TAKAGI_TAUPIN_TOLERANCE ? 1e-3 : 1e-6;
         for (const fixture::Curve& c : reference().curves) {
-            Deformation d;
-            d.bending.xx = c.exx;
-            d.bending.zz = c.ezz;
-            d.bending.xz = c.exz;
-            d.profile = c.profile;
-            const TakagiTaupinSetup s = setup(caseOf(c), d, tolerance);
+            const TakagiTaupinSetup s = setup(caseOf(c), deformationOf(c), tolerance);
             ASSERT_FALSE(c.points.empty()) << c.name;
             double peak = 0;
             for (const fixture::Point& p : c.points) {
@@ -168,12 +173,7 @@ TEST(TakagiTaupin, MeetsAnIndependentIntegrator) {
 TEST(TakagiTaupin, WorkEstimateBoundsTheSteps) {
     for (const double tolerance : {1e-4, TAKAGI_TAUPIN_TOLERANCE, 1e-8}) {
         for (const fixture::Curve& c : reference().curves) {
-            Deformation d;
-            d.bending.xx = c.exx;
-            d.bending.zz = c.ezz;
-            d.bending.xz = c.exz;
-            d.profile = c.profile;
-            for (const Deformation& which : {d, Deformation{}}) {
+            for (const Deformation& which : {deformationOf(c), Deformation{}}) {
                 const TakagiTaupinSetup s = setup(caseOf(c), which, tolerance);
                 double estimated = 0, taken = 0;
                 for (const fixture::Point& p : c.points) {

@@ -126,6 +126,9 @@ Outcome<StrainProfile, ProfileError> parseStrainProfile(const std::string& text,
         if (row.depth < 0) {
             return failure(ProfileFault::BadValue, where + "a depth below the surface is >= 0");
         }
+        if (!std::isfinite(row.depth) || !std::isfinite(row.strain)) {
+            return failure(ProfileFault::BadValue, where + "a value beyond any crystal's");
+        }
         if (!rows.empty()) {
             const double previous = rows.back().depth;
             const bool repeated = row.depth == previous;

@@ -81,6 +81,7 @@ TEST(StrainProfile, RefusesWhatIsNoProfile) {
         {"depth/um strain\n", ProfileFault::BadValue, "no rows"},
         {"", ProfileFault::BadValue, "no rows"},
         {"-1 0\n", ProfileFault::BadValue, "line 1"},
+        {"1e305 0\n", ProfileFault::BadValue, "line 1"}, // beyond a double in Angstrom
         {"2 0\n1 0\n", ProfileFault::BadOrder, "line 2"},
         {"1 0\n1 1e-4\n1 0\n", ProfileFault::BadOrder, "line 3"},
         {"0 0.06\n", ProfileFault::BadValue, "line 1"},

@@ -331,6 +331,13 @@ void energyMeasures(const DeformedCrystal& c, CurveMeasures& m) {
     m.integratedEnergy = m.integrated * perRadian;
 }
 
+// Whether a row's measures are the flat crystal's: no deformation, or nothing
+// that reflects (no coupling, or a Laue case the flat crystal has no curve of).
+bool flatMeasures(const DeformedCrystal& c) {
+    return !c.integrated || !c.flat.sigma.curve.measured ||
+           !(c.flat.sigma.incidenceWidth.value_or(0) > 0);
+}
+
 // The values the peak's golden section and the two bisections take.
 constexpr int SEARCH_VALUES = 2 + GOLDEN_STEPS + 2 * BISECTIONS;
 
@@ -424,7 +431,7 @@ double deformedCurveWork(const DeformedCrystal& c, const ScanWindow& window, int
 Outcome<DeformedMeasures> deformedMeasures(const DeformedCrystal& c) {
     using Result = Outcome<DeformedMeasures>;
     DeformedMeasures out;
-    if (!c.integrated) {
+    if (flatMeasures(c)) {
         out.sigma = c.flat.sigma.curve;
         out.pi = c.flat.pi.curve;
         out.beam = c.flat.beam;
@@ -467,7 +474,7 @@ Outcome<DeformedMeasures> deformedMeasures(const DeformedCrystal& c) {
 }
 
 Outcome<CurveMeasures> deformedMeasure(const DeformedCrystal& c, Polarisation polarisation) {
-    if (!c.integrated) {
+    if (flatMeasures(c)) {
         return c.flat.widths(polarisation).curve;
     }
     const TakagiTaupinSetup& s = polarisation == Polarisation::Sigma ? c.sigma : c.pi;
@@ -494,7 +501,7 @@ Outcome<CurveMeasures> deformedMeasure(const DeformedCrystal& c, Polarisation po
 }
 
 double deformedMeasuresWork(const DeformedCrystal& c) {
-    if (!c.integrated) {
+    if (flatMeasures(c)) {
         return 0;
     }
     // The samples of sigma and pi, piece by piece; the searches of the peaks and

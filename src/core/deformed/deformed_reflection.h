@@ -82,7 +82,8 @@ struct DeformedMeasures {
     long steps = 0;  // and their steps
 };
 
-// Fails when a point needs more than MOST_STEPS_A_POINT steps.
+// Fails when a point needs more than MOST_STEPS_A_POINT steps. Where nothing
+// reflects (no coupling) the flat crystal's measures (none).
 Outcome<DeformedMeasures> deformedMeasures(const DeformedCrystal& c);
 
 // The same of one polarisation alone (no beam).

@@ -376,6 +376,13 @@ Outcome<TakagiTaupinSetup> takagiTaupinSetup(const TwoBeamSetup& flat,
                                    " %: a larger radius or a thinner plate");
         }
     }
+    for (const StrainNode& n : deformation.profile.nodes) {
+        if (!(std::abs(n.strain) <= MOST_STRAIN) || !(n.depth >= 0) || !std::isfinite(n.depth)) {
+            return Result::failure(
+                "a strain profile's depths must be >= 0 and its strains within " +
+                std::to_string(static_cast<int>(MOST_STRAIN * 100)) + " %");
+        }
+    }
     TakagiTaupinSetup s;
     s.flat = flat;
     s.tolerance = tolerance;

@@ -60,6 +60,14 @@ BraggReflection flatOf(const BraggInput& in) {
     return r.ok() ? *r : BraggReflection{};
 }
 
+// Under the sanitizers (tests/core/deformed/CMakeLists.txt) the longest tests
+// keep to a case of each path.
+#ifdef XTALYX_SANITIZED
+constexpr bool SANITIZED = true;
+#else
+constexpr bool SANITIZED = false;
+#endif
+
 DeformedCrystal deformed(const BraggReflection& flat, const DeformedInput& in) {
     const Outcome<DeformedCrystal> c = deformedCrystal(flat, in);
     EXPECT_TRUE(c.ok()) << (c.ok() ? "" : c.error());
@@ -97,6 +105,9 @@ TEST(DeformedReflection, FarRadiusMeetsTheFlatCrystal) {
         {"Laue 1 mm at 8 keV", fromCurve(si111, PI / 2, Geometry::Laue, 1e7), true},
     };
     for (auto c : cases) {
+        if (SANITIZED && c.input.thickness > 10e4) {
+            continue;
+        }
         c.input.polarisationDegree = 0.6;
         const BraggReflection flat = flatOf(c.input);
         DeformedInput in;
@@ -155,6 +166,9 @@ TEST(DeformedReflection, NoDeformationIsTheClosedForm) {
 // moves the Bragg condition across far more than the Darwin width, and its
 // integral never falls as the radius shrinks: within 10 % at 1 mm.
 TEST(DeformedReflection, StrongBendingApproachesTheKinematicalIntegral) {
+    if (SANITIZED) {
+        GTEST_SKIP() << "minutes under the sanitizers; the regular build checks it";
+    }
     const auto found = reference().kinematic.find("Si111-10um");
     ASSERT_NE(found, reference().kinematic.end());
     const fixture::Limit& k = found->second;
@@ -184,6 +198,9 @@ TEST(DeformedReflection, StrongBendingApproachesTheKinematicalIntegral) {
 // approximation, which holds where the bending moves the Bragg condition by
 // far more than the width a lamella reflects.
 TEST(DeformedReflection, StrongBendingMeetsTheMultilamellarLimit) {
+    if (SANITIZED) {
+        GTEST_SKIP() << "a minute under the sanitizers; the regular build checks it";
+    }
     const auto found = reference().multilamellar.find("Si111-laue-200um-0.1m");
     ASSERT_NE(found, reference().multilamellar.end());
     const fixture::Limit& ml = found->second;
@@ -266,4 +283,26 @@ TEST(DeformedReflection, RefusesWhatTheSolverCannotHold) {
     const Outcome<DeformedCrystal> n = deformedCrystal(near, bent);
     ASSERT_TRUE(n.ok()) << n.error();
     EXPECT_EQ(n->neglected, near.conditions.neglected);
+}
+
+// A reflection without coupling (F_h = 0) reflects nothing, bent or not: no
+// measures, a curve of zeros, the transmission that of absorption alone.
+TEST(DeformedReflection, NothingReflectsWithoutCoupling) {
+    const fixture::Curve& si111 = curveNamed("bragg-111-20um-1m");
+    const BraggReflection flat =
+        flatOf(silicon(si111.energy, si111.theta, si111.chi0, 0, 0, 0, Geometry::Bragg, 20e4));
+    DeformedInput in;
+    in.deformation.bending = bentTo(1);
+    const DeformedCrystal d = deformed(flat, in);
+    const Outcome<DeformedMeasures> m = deformedMeasures(d);
+    ASSERT_TRUE(m.ok());
+    EXPECT_FALSE(m->sigma.measured);
+    EXPECT_EQ(deformedMeasuresWork(d), 0);
+    const Outcome<RockingCurve> curve = deformedRockingCurve(d, deformedWindow(d, 6), 5);
+    ASSERT_TRUE(curve.ok());
+    const double absorbed = std::exp(-flat.absorptionCoefficient * 20e4 / flat.gamma0);
+    for (std::size_t i = 0; i < 5; ++i) {
+        EXPECT_EQ(curve->sigma[i], 0);
+        EXPECT_NEAR(curve->sigmaT[i], absorbed, 1e-12);
+    }
 }

@@ -122,6 +122,14 @@ Vec3 defaultMeridional(const Vec3& normal) {
     return unit(inPlane(axis, n));
 }
 
+PlateOrientation cutOfAsymmetry(const Vec3& reflection, double braggAngle, double asymmetry) {
+    const Vec3 h = unit(reflection);
+    const Vec3 m = defaultMeridional(h);
+    const double sigma = std::sin(braggAngle - asymmetry) < 0 ? -1 : 1;
+    const double c = std::cos(asymmetry), s = std::sin(asymmetry);
+    return {reflection, -sigma * (c * h + s * m), -s * h + c * m};
+}
+
 Outcome<PlateAxes> plateAxes(const PlateOrientation& cut, double braggAngle, double asymmetry) {
     using Result = Outcome<PlateAxes>;
     if (!finiteVector(cut.reflection) || !finiteVector(cut.normal) ||

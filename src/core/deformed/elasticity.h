@@ -71,6 +71,13 @@ struct PlateOrientation {
 // defaultMeridional's.
 Outcome<PlateAxes> plateAxes(const PlateOrientation& cut, double braggAngle, double asymmetry);
 
+// The cut of an asymmetry angle alone, where no surface is given: the inward
+// normal turned from the reflection's planes by phi towards m, the crystal axis
+// least along h made perpendicular to it (defaultMeridional(h)), so that the
+// plane of diffraction holds h and m: normal = -sigma (cos phi h + sin phi m)
+// (unit h; sigma = -1 where the normal is turned) and x = -sin phi h + cos phi m.
+PlateOrientation cutOfAsymmetry(const Vec3& reflection, double braggAngle, double asymmetry);
+
 // The direction in the surface of a symmetric cut when none is given: the
 // crystal axis least aligned with the normal (the first of equals), made
 // perpendicular to it: [100] for a (001) surface, [2-1-1]/sqrt 6 for (111).

@@ -133,6 +133,24 @@ TEST(BentPlate, DefaultMeridionalIsTheAxisLeastAlongTheNormal) {
     }
 }
 
+// A cut given by its asymmetry alone has the normal at phi to the planes and
+// axes that plateAxes accepts, symmetric and asymmetric, Bragg and Laue.
+TEST(BentPlate, CutOfAnAsymmetryAngle) {
+    const Vec3 h{1, 1, 1};
+    const double theta = 0.25;
+    for (const double phi : {0.0, 0.1, -0.2, 0.9, -1.2, PI / 2}) {
+        const PlateOrientation cut = cutOfAsymmetry(h, theta, phi);
+        const Outcome<PlateAxes> axes = plateAxes(cut, theta, phi);
+        ASSERT_TRUE(axes.ok()) << phi << ": " << axes.error();
+        const Vec3 u = unit(h);
+        const double sigma = std::sin(theta - phi) < 0 ? -1 : 1;
+        // h / |h| = -(sin phi x + sigma cos phi z) in the plate's axes.
+        EXPECT_NEAR(dot(u, axes->x), -std::sin(phi), 1e-12) << phi;
+        EXPECT_NEAR(dot(u, axes->z), -sigma * std::cos(phi), 1e-12) << phi;
+        EXPECT_NEAR(dot(axes->x, axes->z), 0, 1e-12) << phi;
+    }
+}
+
 TEST(BentPlate, RefusesWhatNoPlateIs) {
     const double theta = 0.3;
     // phi must be the angle between h and the normal; the meridional direction in

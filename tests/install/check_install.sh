@@ -40,7 +40,7 @@ files=$(dpkg-deb -c "$package" | awk '{print $6}' | grep -v '/$' | sort)
 crystals=$(ls "$build/crystals" | sed 's|^|./usr/share/xtalyx/crystals/|')
 expected=$(printf '%s\n' ./usr/bin/xtalyx ./usr/share/xtalyx/atomsf.dat \
   ./usr/share/xtalyx/attenuation.dat ./usr/share/xtalyx/ions.dat ./usr/share/xtalyx/materials.txt \
-  ./usr/share/xtalyx/thermal.dat $crystals \
+  ./usr/share/xtalyx/thermal.dat ./usr/share/xtalyx/elastic.txt $crystals \
   ./usr/share/xtalyx/fprime_chantler.dat ./usr/share/xtalyx/fprime_kissel.dat \
   ./usr/share/xtalyx/fprime_henke.dat \
   ./usr/share/doc/xtalyx/README.md.gz ./usr/share/doc/xtalyx/changelog.Debian.gz \

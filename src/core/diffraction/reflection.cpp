@@ -5,6 +5,7 @@
 #include <limits>
 #include <utility>
 
+#include "math/search.h"
 #include "optics/optics.h"
 #include "units/units.h"
 
@@ -103,43 +104,6 @@ double fringeEnergy(const TwoBeamSetup& s) {
 }
 
 // --- Finding things on a curve ---------------------------------------------------
-
-// The largest value of f over [lo, hi] by golden-section search, where one lies.
-template <typename F> double goldenMaximum(const F& f, double lo, double hi) {
-    const double g = 0.6180339887498949;
-    const double span = hi - lo;
-    double x1 = hi - g * (hi - lo), x2 = lo + g * (hi - lo);
-    double r1 = f(x1), r2 = f(x2);
-    for (int i = 0; i < 100 && hi - lo > 1e-12 * span; ++i) {
-        if (r1 < r2) {
-            lo = x1;
-            x1 = x2;
-            r1 = r2;
-            x2 = lo + g * (hi - lo);
-            r2 = f(x2);
-        } else {
-            hi = x2;
-            x2 = x1;
-            r2 = r1;
-            x1 = hi - g * (hi - lo);
-            r1 = f(x1);
-        }
-    }
-    return (lo + hi) / 2;
-}
-
-// The point between `inside` (f at or above `level`) and `outside` (below)
-// where f crosses it, by bisection to the last digit.
-template <typename F> double crossing(const F& f, double level, double inside, double outside) {
-    for (int i = 0; i < 200; ++i) {
-        const double mid = (inside + outside) / 2;
-        if (mid == inside || mid == outside) {
-            break;
-        }
-        (f(mid) >= level ? inside : outside) = mid;
-    }
-    return (inside + outside) / 2;
-}
 
 // The curve of a half-space: one peak (or two that meet near 90 deg); the
 // half-maximum points found by stepping outward from the peak and bisecting.
@@ -844,22 +808,22 @@ RockingCurve rockingCurve(const BraggReflection& r, double window, int points,
             energy ? twoBeamAt(s, r.curveCentre, offset / r.energy) : twoBeamAt(s, offset);
         const TwoBeamIntensities b =
             energy ? twoBeamAt(q, r.curveCentre, offset / r.energy) : twoBeamAt(q, offset);
-        addCurvePoint(curve, offset, a.reflected, b.reflected, a.transmitted, b.transmitted, p);
+        appendPoint(curve, offset, p, a, b);
     }
     return curve;
 }
 
-void addCurvePoint(RockingCurve& curve, double offset, double sigma, double pi, double sigmaT,
-                   double piT, double p) {
+void appendPoint(RockingCurve& curve, double offset, double p, const TwoBeamIntensities& a,
+                 const TwoBeamIntensities& b) {
     curve.offset.push_back(offset);
-    curve.sigma.push_back(sigma);
-    curve.pi.push_back(pi);
-    curve.unpolarised.push_back((sigma + pi) / 2);
-    curve.beam.push_back((1 + p) / 2 * sigma + (1 - p) / 2 * pi);
-    curve.sigmaT.push_back(sigmaT);
-    curve.piT.push_back(piT);
-    curve.unpolarisedT.push_back((sigmaT + piT) / 2);
-    curve.beamT.push_back((1 + p) / 2 * sigmaT + (1 - p) / 2 * piT);
+    curve.sigma.push_back(a.reflected);
+    curve.pi.push_back(b.reflected);
+    curve.unpolarised.push_back((a.reflected + b.reflected) / 2);
+    curve.beam.push_back((1 + p) / 2 * a.reflected + (1 - p) / 2 * b.reflected);
+    curve.sigmaT.push_back(a.transmitted);
+    curve.piT.push_back(b.transmitted);
+    curve.unpolarisedT.push_back((a.transmitted + b.transmitted) / 2);
+    curve.beamT.push_back((1 + p) / 2 * a.transmitted + (1 - p) / 2 * b.transmitted);
 }
 
 double rockingWindow(const BraggReflection& r, double widths, ScanVariable variable) {

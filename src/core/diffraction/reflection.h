@@ -167,10 +167,9 @@ struct RockingCurve {
 };
 RockingCurve rockingCurve(const BraggReflection& r, double window, int points,
                           ScanVariable variable = ScanVariable::Angle);
-// Appends one point of R and T of each polarisation to a curve, with the
-// unpolarised and the beam's (degree P) columns.
-void addCurvePoint(RockingCurve& curve, double offset, double sigma, double pi, double sigmaT,
-                   double piT, double p);
+// One point of a curve: sigma's and pi's R and T, mixed for the beam of degree P.
+void appendPoint(RockingCurve& curve, double offset, double polarisationDegree,
+                 const TwoBeamIntensities& sigma, const TwoBeamIntensities& pi);
 
 // The window of a few widths the curve is usually shown over: `widths` times
 // the larger of sigma's incidence width and, for a plate, the width of its

@@ -46,6 +46,7 @@ constexpr std::uintmax_t MOST_CIF_BYTES = 16u << 20;         // a CIF file
 constexpr std::uintmax_t MOST_LIBRARY_FILE_BYTES = 1u << 20; // an index, the materials
 constexpr std::uintmax_t MOST_FPRIME_TABLE_BYTES = 4u << 20; // a user's table of f' f''
 constexpr std::uintmax_t MOST_SPECTRUM_BYTES = 64u << 20;    // a source's spectrum
+constexpr std::uintmax_t MOST_PROFILE_BYTES = 8u << 20;      // a strain profile
 
 // The whole content of the file.
 Outcome<std::string, FileError> readWholeFile(const std::string& path, std::uintmax_t limit);

@@ -513,7 +513,8 @@ RockingCurve mosaicRockingCurve(const MosaicReflection& r, double window, int po
         const double angle = energy ? r.curveCentre + offset / r.energy * tanB : offset;
         const MosaicIntensities a = mosaicAt(s, angle);
         const MosaicIntensities b = mosaicAt(q, angle);
-        addCurvePoint(curve, offset, a.reflected, b.reflected, a.transmitted, b.transmitted, p);
+        appendPoint(curve, offset, p, {a.reflected, a.transmitted, 0},
+                    {b.reflected, b.transmitted, 0});
     }
     return curve;
 }

@@ -16,6 +16,8 @@
 #include <utility>
 #include <vector>
 
+#include "math/search.h"
+
 namespace xtalyx {
 
 struct Feature {
@@ -70,30 +72,13 @@ struct PeakFigures {
 constexpr int GOLDEN_STEPS = 40;
 constexpr int BISECTION_STEPS = 40;
 // The evaluations measurePeak makes beyond the nodes, at most.
-constexpr int REFINING_EVALUATIONS = GOLDEN_STEPS + 2 + 2 * BISECTION_STEPS;
+constexpr int REFINING_EVALUATIONS = GOLDEN_STEPS + 3 + 2 * BISECTION_STEPS;
 
 // The largest value of f between lo and hi and where it lies, by golden-section
-// search (GOLDEN_STEPS + 2 evaluations).
-template <typename F> std::pair<double, double> goldenMaximum(const F& f, double lo, double hi) {
-    const double g = 0.6180339887498949;
-    double x1 = hi - g * (hi - lo), x2 = lo + g * (hi - lo);
-    double f1 = f(x1), f2 = f(x2);
-    for (int i = 0; i < GOLDEN_STEPS; ++i) {
-        if (f1 < f2) {
-            lo = x1;
-            x1 = x2;
-            f1 = f2;
-            x2 = lo + g * (hi - lo);
-            f2 = f(x2);
-        } else {
-            hi = x2;
-            x2 = x1;
-            f2 = f1;
-            x1 = hi - g * (hi - lo);
-            f1 = f(x1);
-        }
-    }
-    return f1 > f2 ? std::make_pair(x1, f1) : std::make_pair(x2, f2);
+// search (GOLDEN_STEPS + 3 evaluations).
+template <typename F> std::pair<double, double> peakBetween(const F& f, double lo, double hi) {
+    const double x = goldenMaximum(f, lo, hi, GOLDEN_STEPS);
+    return {x, f(x)};
 }
 
 // The outermost samples at or above `level` on either side of the sample
@@ -133,7 +118,7 @@ PeakFigures measurePeak(const F& f, const Nodes& nodes, const std::vector<double
         return m;
     }
     if (best > 0 && best + 1 < n) {
-        const std::pair<double, double> top = goldenMaximum(f, x[best - 1], x[best + 1]);
+        const std::pair<double, double> top = peakBetween(f, x[best - 1], x[best + 1]);
         if (top.second > m.peak) {
             m.peakAt = top.first;
             m.peak = top.second;

@@ -698,7 +698,7 @@ Outcome<double> sequenceDetuning(const SequenceInput& input, double fraction) {
         }
     }
     const double step = 2 * width / (DETUNING_SAMPLES - 1);
-    std::pair<double, double> top = goldenMaximum(w, best - step, best + step);
+    std::pair<double, double> top = peakBetween(w, best - step, best + step);
     if (bestW > top.second) {
         top = {best, bestW};
     }
@@ -772,7 +772,7 @@ double detuningWork(const SequenceInput& in) {
     const double b = static_cast<double>(in.sequence.bounces.size());
     const BandWork band = bandWork(in, coarsePanels(in));
     const double rotations =
-        DETUNING_SAMPLES + GOLDEN_STEPS + 2 + 4 * DETUNING_REACH + BISECTION_STEPS;
+        DETUNING_SAMPLES + GOLDEN_STEPS + 3 + 4 * DETUNING_REACH + BISECTION_STEPS;
     return rotations * band.outer * band.inner * b;
 }
 

@@ -7,7 +7,6 @@
 #include "commands/curve.h"
 #include "commands/medium.h"
 #include "commands/mirror_scans.h"
-#include "commands/quantity.h"
 #include "mirror/mirror.h"
 #include "optics/optics.h"
 #include "units/units.h"
@@ -39,20 +38,26 @@ CommandResult runMirror(const MirrorOptions& o, const CommandContext& context) {
     if (!format) {
         return CommandResult::failure(format.error());
     }
-    std::vector<double> angles;
+    std::vector<double> angles; // mrad
     if (!o.angles.empty()) {
-        const std::string wrong = readGrazingAngles(o.angles, angles);
-        if (!wrong.empty()) {
-            return CommandResult::failure(usageError(wrong));
+        const Outcome<std::vector<double>, Failure> alpha =
+            optionQuantities("--angles", o.angles, fields::GRAZING_ANGLES);
+        if (!alpha) {
+            return CommandResult::failure(alpha.error());
+        }
+        for (double a : *alpha) {
+            angles.push_back(a * MILLIRADIAN_PER_RADIAN);
         }
     }
     double roughness = 0;
     const bool rough = !o.roughness.empty();
     if (rough) {
-        const std::string wrong = readRoughness(o.roughness, roughness);
-        if (!wrong.empty()) {
-            return CommandResult::failure(usageError(wrong));
+        const Outcome<double, Failure> sigma =
+            optionQuantity("--roughness", o.roughness, fields::ROUGHNESS);
+        if (!sigma) {
+            return CommandResult::failure(sigma.error());
         }
+        roughness = *sigma;
     }
     const Outcome<Medium, Failure> medium =
         resolveMedium(o.crystal, o.content, o.scans.material, context);

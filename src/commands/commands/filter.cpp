@@ -11,7 +11,6 @@
 #include "commands/curve.h"
 #include "commands/layers.h"
 #include "commands/medium.h"
-#include "commands/quantity.h"
 #include "units/units.h"
 
 namespace xtalyx {
@@ -42,7 +41,7 @@ Outcome<NamedFoil, Failure> foilOf(const LayerWord& word, const MaterialLibrary*
                                    const std::string& named) {
     std::optional<double> density;
     if (!word.density.empty()) {
-        density = *readDensity(word.density); // checked by parseLayerWord
+        density = *readQuantity(word.density, fields::DENSITY); // checked by parseLayerWord
     }
     const Outcome<MaterialDefinition, std::string> definition = materialOfWord(
         library, word.material, density, "with @ and its density, as in C3H6O@0.79g/cm3:1mm");
@@ -84,11 +83,9 @@ CommandResult runFilter(const FilterOptions& o, const CommandContext& context) {
     std::vector<LayerWord> words;
     bool library = false;
     if (!o.air.empty()) {
-        const Outcome<double, QuantityProblem> length = readLength(o.air);
+        const Outcome<double, Failure> length = optionQuantity("--air", o.air, fields::PATH_LENGTH);
         if (!length) {
-            return CommandResult::failure(usageError(
-                quantityMessage("--air", o.air, length.error(),
-                                "a path length of zero or more with its unit, as in 1m or 50cm")));
+            return CommandResult::failure(length.error());
         }
         words.push_back({std::string(AIR) + ":" + trimmed(o.air), AIR, "", *length, 0});
         library = true;

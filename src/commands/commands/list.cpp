@@ -44,20 +44,20 @@ Outcome<double, Failure> smallestSpacing(const ListOptions& o, double wavelength
         return Result::failure(
             usageError("--two-theta-max and --d-min each set the limit: expected one of them"));
     }
-    double x = 0;
     if (!o.dMin.empty()) {
-        if (!readNumber(o.dMin, x) || !(x > 0)) {
-            return Result::failure(
-                usageError(quoted("--d-min", o.dMin) + ": expected a positive spacing in A"));
+        const Outcome<double, QuantityFailure> d = readQuantity(o.dMin, fields::SPACING);
+        if (!d) {
+            return Result::failure(usageError("--d-min " + d.error().message));
         }
-        return x;
+        return *d;
     }
     const std::string limit = o.twoThetaMax.empty() ? "180" : o.twoThetaMax;
-    if (!readNumber(limit, x) || !(x > 0 && x <= 180)) {
-        return Result::failure(usageError(quoted("--two-theta-max", limit) +
-                                          ": expected an angle in degrees up to 180"));
+    const Outcome<double, QuantityFailure> twoTheta =
+        readQuantity(limit, fields::SCATTERING_ANGLE_LIMIT);
+    if (!twoTheta) {
+        return Result::failure(usageError("--two-theta-max " + twoTheta.error().message));
     }
-    return spacingAtBraggAngle(wavelength, x / 2 * DEG_TO_RAD);
+    return spacingAtBraggAngle(wavelength, *twoTheta / 2);
 }
 
 // A usage error when the reflections down to `dMin` are more work than the
@@ -205,9 +205,9 @@ CommandResult runList(const ListOptions& o, const CommonInputs& inputs,
     if (*dMin < wavelength / 2) {
         if (context.notices != nullptr) {
             context.notices->push_back(
-                fmt::format("--d-min {} A lies below lambda/2, where the reflections end: "
+                fmt::format("{} lies below lambda/2, where the reflections end: "
                             "raised to {:.7g} A",
-                            o.dMin, wavelength / 2));
+                            quoted("--d-min", o.dMin), wavelength / 2));
         }
         dMin = wavelength / 2;
     }
@@ -386,9 +386,10 @@ CommandRun defineList(CLI::App& app) {
     auto options = std::make_shared<ListOptions>();
     addCommonOptions(app, options->common);
     app.add_option("--two-theta-max", options->twoThetaMax,
-                   "Largest 2theta in degrees (default 180)")
-        ->type_name("DEG");
-    app.add_option("--d-min", options->dMin, "Smallest spacing d in A")->type_name("A");
+                   "Largest 2theta, a bare number in degrees (default 180)")
+        ->type_name("ANGLE");
+    app.add_option("--d-min", options->dMin, "Smallest spacing d, a bare number in A")
+        ->type_name("LENGTH");
     app.add_flag("--powder-lines", options->powderLines,
                  "One row a powder line: the families of one spacing (5 1 1 and 3 3 3 of a "
                  "cubic cell) summed, their indices in the column hkl");

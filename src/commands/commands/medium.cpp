@@ -1,6 +1,5 @@
 #include "commands/medium.h"
 
-#include "commands/quantity.h"
 #include "structure/structure.h"
 #include "text/text.h"
 #include "units/units.h"
@@ -169,10 +168,10 @@ Outcome<Medium, Failure> resolveMedium(const CrystalOptions& crystal, const Cont
         }
         std::optional<double> density;
         if (!material.density.empty()) {
-            const Outcome<double, QuantityProblem> rho = readDensity(material.density);
+            const Outcome<double, Failure> rho =
+                optionQuantity("--density", material.density, fields::DENSITY);
             if (!rho) {
-                return Result::failure(usageError(
-                    quantityMessage("--density", material.density, rho.error(), EXPECTED_DENSITY)));
+                return Result::failure(rho.error());
             }
             density = *rho;
         }

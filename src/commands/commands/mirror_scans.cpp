@@ -7,7 +7,6 @@
 #include <fmt/format.h>
 
 #include "commands/layers.h"
-#include "commands/quantity.h"
 #include "mirror/mirror.h"
 #include "multilayer/multilayer.h"
 #include "units/units.h"
@@ -70,7 +69,7 @@ Outcome<StackMedia, Failure> resolveStack(const std::string& text, const Command
             named + ": " + (isSubstrate ? "substrate '" : "layer '") + word.text + "'";
         std::optional<double> density;
         if (!word.density.empty()) {
-            density = *readDensity(word.density); // checked by parseStack
+            density = *readQuantity(word.density, fields::DENSITY); // checked by parseStack
         }
         if (!library && (!density || !isElementFormula(word.material))) {
             Outcome<MaterialLibrary, Failure> read = loadMaterialLibrary(context);
@@ -182,16 +181,15 @@ std::optional<Failure> readScan(const MirrorScanOptions& s, const MirrorInputs& 
                 "--angles sweeps the grazing angle: expected --angle with --scan energy");
         }
         if (s.angle.empty()) {
-            return usageError("--scan energy needs the grazing angle: expected --angle in mrad "
-                              "(or deg after it), as in --angle 5");
+            return usageError("--scan energy needs the grazing angle: expected --angle with its "
+                              "unit, as in --angle 5mrad");
         }
-        const Outcome<double, std::string> a = readGrazingAngle(trimmed(s.angle));
-        if (!a || !(*a > 0) || *a > MOST_GRAZING_ANGLE_MRAD) {
-            return usageError(quoted("--angle", s.angle) +
-                              ": expected one grazing angle in mrad (or deg after it), above 0 "
-                              "and up to 100 mrad, as in 5");
+        const Outcome<double, Failure> a =
+            optionQuantity("--angle", s.angle, fields::GRAZING_ANGLE);
+        if (!a) {
+            return a.error();
         }
-        scan.angleMrad = *a;
+        scan.angleMrad = *a * MILLIRADIAN_PER_RADIAN;
         if (!s.peaks.empty()) {
             return usageError(quoted("--peaks", s.peaks) +
                               ": the Bragg peaks are found in an angle scan: expected --peaks "
@@ -204,9 +202,13 @@ std::optional<Failure> readScan(const MirrorScanOptions& s, const MirrorInputs& 
                               "it, or --angles");
         }
         if (!in.angles.empty()) {
-            const std::string wrong = readGrazingAngles(in.angles, scan.anglesMrad);
-            if (!wrong.empty()) {
-                return usageError(wrong);
+            const Outcome<std::vector<double>, Failure> angles =
+                optionQuantities("--angles", in.angles, fields::GRAZING_ANGLES);
+            if (!angles) {
+                return angles.error();
+            }
+            for (double alpha : *angles) {
+                scan.anglesMrad.push_back(alpha * MILLIRADIAN_PER_RADIAN);
             }
         }
     }
@@ -216,10 +218,12 @@ std::optional<Failure> readScan(const MirrorScanOptions& s, const MirrorInputs& 
                               ": a stack's interfaces take their own roughness: expected "
                               "MATERIAL:THICKNESS:ROUGHNESS in --stack, as in W:1.2nm:0.3nm");
         }
-        const std::string wrong = readRoughness(in.roughness, scan.roughness);
-        if (!wrong.empty()) {
-            return usageError(wrong);
+        const Outcome<double, Failure> sigma =
+            optionQuantity("--roughness", in.roughness, fields::ROUGHNESS);
+        if (!sigma) {
+            return sigma.error();
         }
+        scan.roughness = *sigma;
         scan.rough = true;
     }
     if (!s.peaks.empty()) {
@@ -318,7 +322,7 @@ std::vector<double> defaultAngles(const StackMedia& s, const std::vector<Constan
     if (!(span > 0)) {
         span = 1; // nothing reflects: the span of 1 mrad
     }
-    span = std::min(span, MOST_GRAZING_ANGLE_MRAD);
+    span = std::min(span, fields::MOST_GRAZING_ANGLE * MILLIRADIAN_PER_RADIAN);
     std::vector<double> angles;
     for (int i = 0; i <= STACK_STEPS; ++i) {
         angles.push_back(span * i / STACK_STEPS);

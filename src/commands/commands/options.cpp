@@ -9,8 +9,8 @@
 #include <cstdio>
 #include <limits>
 
-#include "commands/range.h"
 #include "emission/emission.h"
+#include "quantity/range.h"
 #include "structure/cif.h"
 #include "structure/library.h"
 #include "text/text.h"
@@ -40,76 +40,6 @@ std::string systemWord(CrystalSystem system) {
     return SYSTEM_WORDS[static_cast<int>(system)];
 }
 
-// --- Radiation values --------------------------------------------------------
-
-enum class Quantity { Wavelength, Energy };
-
-const char* expectedQuantity(Quantity q) {
-    return q == Quantity::Energy ? "a positive energy with its unit, as in 8048eV or 8.048keV"
-                                 : "a positive wavelength in A, as in 1.5406";
-}
-
-// One value in the quantity's unit (Angstrom, eV).
-Outcome<double, std::string> readQuantity(const std::string& word, Quantity q) {
-    using Result = Outcome<double, std::string>;
-    std::string number = trimmed(word);
-    double scale = 1;
-    if (q == Quantity::Energy) {
-        if (endsWithIgnoringCase(number, "kev")) {
-            number.resize(number.size() - 3);
-            scale = 1000;
-        } else if (endsWithIgnoringCase(number, "ev")) {
-            number.resize(number.size() - 2);
-        } else {
-            double x = 0;
-            if (readNumber(number, x)) {
-                return Result::failure("'" + word + "' has no unit: expected " +
-                                       expectedQuantity(q));
-            }
-            return Result::failure("'" + word + "': expected " + std::string(expectedQuantity(q)));
-        }
-    } else if (endsWithIgnoringCase(number, "A")) {
-        number.resize(number.size() - 1);
-    }
-    double x = 0;
-    if (!readNumber(trimmed(number), x) || !(x > 0)) {
-        return Result::failure("'" + word + "': expected " + std::string(expectedQuantity(q)));
-    }
-    return x * scale;
-}
-
-// A value or start:stop:step, appended to `values`.
-std::string readSweep(const std::string& word, Quantity q, std::vector<double>& values) {
-    const Outcome<std::vector<double>, RangeFailure> range = readRange(
-        word, [q](const std::string& part) { return readQuantity(part, q); },
-        -std::numeric_limits<double>::infinity(), std::numeric_limits<double>::infinity(),
-        q == Quantity::Energy ? std::vector<std::string>{"keV", "eV"}
-                              : std::vector<std::string>{"A"});
-    if (range) {
-        values.insert(values.end(), range->begin(), range->end());
-        return std::string();
-    }
-    switch (range.error().problem) {
-    case RangeProblem::Value:
-        return range.error().message;
-    case RangeProblem::Order:
-    case RangeProblem::Step:
-    case RangeProblem::Bounds:
-        return "'" + word + "': expected start:stop:step with start not above stop";
-    case RangeProblem::TooMany:
-        return "'" + word + "': expected at most " + std::to_string(MOST_RANGE_VALUES) + " values";
-    case RangeProblem::Units:
-        return "'" + word + "' mixes units with parts that have none: expected one unit for " +
-               "the range, or one on every part";
-    case RangeProblem::OnePoint:
-        return "'" + word + "' gives one value, as the step reaches past the stop: expected a " +
-               "step that fits between start and stop";
-    case RangeProblem::Shape:
-        break;
-    }
-    return "'" + word + "': expected one value or start:stop:step";
-}
-
 } // namespace
 
 std::optional<Failure> checkRowCount(double rows, const std::string& what,
@@ -123,14 +53,23 @@ std::optional<Failure> checkRowCount(double rows, const std::string& what,
                       std::to_string(static_cast<long>(MOST_TABLE_ROWS)) + " (" + narrower + ")");
 }
 
-bool readNumber(const std::string& text, double& x) {
-    const char* first = text.data();
-    const char* last = first + text.size();
-    if (first != last && *first == '+') {
-        ++first; // from_chars takes no plus sign
+Outcome<double, Failure> optionQuantity(const std::string& option, const std::string& text,
+                                        const QuantityField& field) {
+    const Outcome<double, QuantityFailure> x = readQuantity(text, field);
+    if (!x) {
+        return Outcome<double, Failure>::failure(usageError(option + " " + x.error().message));
     }
-    const std::from_chars_result read = std::from_chars(first, last, x);
-    return first != last && read.ec == std::errc() && read.ptr == last && std::isfinite(x);
+    return *x;
+}
+
+Outcome<std::vector<double>, Failure>
+optionQuantities(const std::string& option, const std::string& text, const QuantityField& field) {
+    const Outcome<std::vector<double>, QuantityFailure> x = readQuantityList(text, field);
+    if (!x) {
+        return Outcome<std::vector<double>, Failure>::failure(
+            usageError(option + " " + x.error().message));
+    }
+    return *x;
 }
 
 // --- The crystal -----------------------------------------------------------
@@ -141,9 +80,9 @@ void addCrystalOptions(CLI::App& app, CrystalOptions& options) {
         order += (order.empty() ? "" : "; ") + systemWord(system) + " " + freeNames(system);
     }
     app.add_option("--cell", options.cell,
-                   "The cell: its free parameters in A and degrees, comma-separated, in the "
-                   "order the dialogue asks them (" +
-                       order + ")")
+                   "The cell: its free parameters, comma-separated, in the order the dialogue "
+                   "asks them (" +
+                       order + "); lengths in A and angles in degrees unless a unit follows")
         ->type_name("LIST");
     app.add_option("--system", options.system,
                    "Crystal system: cubic (default), tetragonal, orthorhombic, hexagonal, "
@@ -276,10 +215,17 @@ Outcome<Crystal, Failure> resolveCrystal(const CrystalOptions& options,
         return Result::failure(usageError(quoted("--unique-axis", options.uniqueAxis) +
                                           ": expected it with a monoclinic --cell only"));
     }
+    // Lengths in Angstrom and angles in degrees unless a unit follows.
     for (std::size_t i = 0; i < words.size(); ++i) {
-        if (!readNumber(trimmed(words[i]), free[i])) {
+        // a, b and c are lengths; alpha, beta and gamma angles.
+        const bool length = freeParameterName(system, static_cast<int>(i))[1] == '\0';
+        const Outcome<double, QuantityProblem> x =
+            length ? readQuantityValue(words[i], Dimension::Length, "A", "A")
+                   : readQuantityValue(words[i], Dimension::Angle, "deg", "deg");
+        if (!x) {
             return Result::failure(usageError(quoted("--cell", options.cell) + ": " + expected));
         }
+        free[i] = *x;
     }
     CellParameters parameters = parametersFromFree(system, free);
     std::string cellNote;
@@ -357,26 +303,18 @@ Outcome<std::vector<Radiation>, Failure> linesOf(const std::string& text) {
     return radiation;
 }
 
-Outcome<std::vector<Radiation>, Failure> sweepsOf(const std::string& text, Quantity q) {
-    using Result = Outcome<std::vector<Radiation>, Failure>;
-    const std::string option = q == Quantity::Energy ? "--energy" : "--wavelength";
-    std::vector<double> values;
-    for (const std::string& word : split(text, ',')) {
-        const std::string wrong = readSweep(word, q, values);
-        if (!wrong.empty()) {
-            return Result::failure(usageError(option + " " + wrong));
-        }
-        // The bound holds for all the sweeps of the option together.
-        if (values.size() > MOST_RANGE_VALUES) {
-            return Result::failure(usageError(
-                quoted(option, text) + ": more than " + std::to_string(MOST_RANGE_VALUES) +
-                " values: expected at most " + std::to_string(MOST_RANGE_VALUES) + " in all"));
-        }
+// The values of --wavelength (bare numbers in Angstrom) or --energy.
+Outcome<std::vector<Radiation>, Failure> sweepsOf(const std::string& text, bool energy) {
+    const Outcome<std::vector<double>, Failure> values =
+        energy ? optionQuantities("--energy", text, fields::ENERGY)
+               : optionQuantities("--wavelength", text, fields::WAVELENGTH);
+    if (!values) {
+        return Outcome<std::vector<Radiation>, Failure>::failure(values.error());
     }
     std::vector<Radiation> radiation;
-    for (double x : values) {
-        radiation.push_back(q == Quantity::Energy ? Radiation{wavelengthFromEnergy(x), x}
-                                                  : Radiation{x, energyFromWavelength(x)});
+    for (double x : *values) {
+        radiation.push_back(energy ? Radiation{wavelengthFromEnergy(x), x}
+                                   : Radiation{x, energyFromWavelength(x)});
     }
     return radiation;
 }
@@ -413,8 +351,8 @@ Outcome<std::vector<Radiation>, Failure> resolveRadiation(const RadiationOptions
     for (const char kind : order) {
         const Outcome<std::vector<Radiation>, Failure> part =
             kind == 'l'   ? linesOf(options.line)
-            : kind == 'w' ? sweepsOf(options.wavelength, Quantity::Wavelength)
-                          : sweepsOf(options.energy, Quantity::Energy);
+            : kind == 'w' ? sweepsOf(options.wavelength, false)
+                          : sweepsOf(options.energy, true);
         if (!part) {
             return part;
         }

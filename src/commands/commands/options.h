@@ -19,6 +19,7 @@
 #include "elements/scattering.h"
 #include "formula/formula.h"
 #include "outcome/outcome.h"
+#include "quantity/quantity.h"
 #include "structure/structure.h"
 #include "text/text.h"
 
@@ -27,7 +28,7 @@ namespace xtalyx {
 // --- The crystal -----------------------------------------------------------
 
 struct CrystalOptions {
-    std::string cell;             // --cell: the free parameters, comma-separated
+    std::string cell;             // --cell: the free parameters, comma-separated (A, deg)
     std::string system = "cubic"; // --system
     std::string crystal;          // --crystal: a name of the crystal library
     std::string cif;              // --cif: a CIF file
@@ -55,7 +56,7 @@ Outcome<Crystal, Failure> resolveCrystal(const CrystalOptions& options,
 
 struct RadiationOptions {
     std::string line;       // --line: names from the emission-line table
-    std::string wavelength; // --wavelength: Angstrom, a value or start:stop:step
+    std::string wavelength; // --wavelength: lengths, bare numbers in Angstrom
     std::string energy;     // --energy: with its unit, keV or eV
     // The order the three were given in ('l', 'w', 'e'); empty: that order.
     std::vector<char> order;
@@ -165,6 +166,16 @@ CommandRun runWithCommonInputs(std::shared_ptr<Options> options,
     };
 }
 
+// --- Quantities ------------------------------------------------------------
+
+// The quantity an option's text gives (quantity.h), in its field's base unit; a
+// usage error naming the option otherwise: "--thickness '100' has no unit: ...".
+Outcome<double, Failure> optionQuantity(const std::string& option, const std::string& text,
+                                        const QuantityField& field);
+// The values and ranges of a list (range.h), in their order.
+Outcome<std::vector<double>, Failure>
+optionQuantities(const std::string& option, const std::string& text, const QuantityField& field);
+
 // --- Bounds ----------------------------------------------------------------
 
 // More rows than this in one command's output are surely a slip; beyond it a
@@ -175,10 +186,5 @@ constexpr double MOST_TABLE_ROWS = 200000;
 // MOST_TABLE_ROWS: "<what> make N rows: expected at most 200000: <narrower>".
 std::optional<Failure> checkRowCount(double rows, const std::string& what,
                                      const std::string& narrower);
-
-// --- Values ----------------------------------------------------------------
-
-// A whole decimal number, finite; false otherwise.
-bool readNumber(const std::string& text, double& x);
 
 } // namespace xtalyx

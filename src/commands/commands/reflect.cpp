@@ -25,7 +25,7 @@ struct ReflectOptions {
     CommonOptions common;
     CutOptions cut;
     bool all = false;
-    std::string thetaMax; // degrees, with --all
+    std::string thetaMax; // an angle, bare in degrees, with --all
     std::vector<std::string> planes;
 };
 
@@ -279,17 +279,18 @@ CommandResult runReflect(const ReflectOptions& o, const CommonInputs& inputs,
     if (!cut) {
         return CommandResult::failure(cut.error());
     }
-    double thetaMax = 90;
+    double thetaMax = 90 * DEG_TO_RAD;
     if (!o.thetaMax.empty()) {
         if (!o.all) {
             return CommandResult::failure(
                 usageError("--theta-max limits the reflections of --all: expected --all with it"));
         }
-        if (!readNumber(o.thetaMax, thetaMax) || !(thetaMax > 0 && thetaMax <= 90)) {
-            return CommandResult::failure(
-                usageError(quoted("--theta-max", o.thetaMax) +
-                           ": expected a Bragg angle in degrees up to 90"));
+        const Outcome<double, QuantityFailure> theta =
+            readQuantity(o.thetaMax, fields::BRAGG_ANGLE_LIMIT);
+        if (!theta) {
+            return CommandResult::failure(usageError("--theta-max " + theta.error().message));
         }
+        thetaMax = *theta;
     }
     if (o.all && !o.planes.empty()) {
         return CommandResult::failure(usageError(
@@ -306,8 +307,7 @@ CommandResult runReflect(const ReflectOptions& o, const CommonInputs& inputs,
         return CommandResult::failure(parsed.error());
     }
     if (o.all) {
-        if (const std::optional<Failure> tooMany =
-                checkAllRows(crystal, radiation, thetaMax * DEG_TO_RAD)) {
+        if (const std::optional<Failure> tooMany = checkAllRows(crystal, radiation, thetaMax)) {
             return CommandResult::failure(*tooMany);
         }
     }
@@ -353,8 +353,7 @@ CommandResult runReflect(const ReflectOptions& o, const CommonInputs& inputs,
         }
         // None beyond the attenuation data's energies.
         const double* muTotal = *total ? &(*total)->totalCoefficient : nullptr;
-        const std::vector<Miller> planes =
-            o.all ? reachable(scattering, thetaMax * DEG_TO_RAD) : *parsed;
+        const std::vector<Miller> planes = o.all ? reachable(scattering, thetaMax) : *parsed;
         for (const Miller& m : planes) {
             const Outcome<ReflectionReport> report = analyseReflection(scattering, m, *cut);
             if (!report) {
@@ -394,8 +393,8 @@ CommandRun defineReflect(CLI::App& app) {
                  "those forbidden by the space group left out, by decreasing d: a table for "
                  "choosing a monochromator");
     app.add_option("--theta-max", options->thetaMax,
-                   "With --all, the largest Bragg angle in degrees (default 90)")
-        ->type_name("DEG");
+                   "With --all, the largest Bragg angle, a bare number in degrees (default 90)")
+        ->type_name("ANGLE");
     app.add_option("planes", options->planes,
                    "Reflections: h,k,l or hkl for one-digit indices; h,k,i,l for a hexagonal "
                    "cell")

@@ -57,17 +57,24 @@ constexpr double volumeOfMass(double mass, double density) {
     return mass * GRAMS_PER_CUBIC_CENTIMETRE_FACTOR * ATOMIC_MASS_UNIT_KG / density;
 }
 
-// Angstrom per metre, centimetre, millimetre, micrometre and nanometre.
+// Angstrom per metre, centimetre, millimetre, micrometre, nanometre and picometre.
 constexpr double ANGSTROM_PER_METRE = 1e10;
 constexpr double ANGSTROM_PER_CM = 1e8;
 constexpr double ANGSTROM_PER_MILLIMETRE = 1e7;
 constexpr double ANGSTROM_PER_MICROMETRE = 1e4;
 constexpr double ANGSTROM_PER_NANOMETRE = 10;
+constexpr double ANGSTROM_PER_PICOMETRE = 0.01;
 
 // g/cm^3 per kg/m^3 (1e3 g per kg over 1e6 cm^3 per m^3).
 constexpr double GRAMS_PER_CM3_PER_KG_PER_M3 = 1e-3;
 
-// Milli-electronvolts per electronvolt.
+// Milli-electronvolts per electronvolt, electronvolts per kiloelectronvolt.
 constexpr double MILLIELECTRONVOLT_PER_ELECTRONVOLT = 1e3;
+constexpr double ELECTRONVOLT_PER_KILOELECTRONVOLT = 1e3;
+
+// --- Temperature ---------------------------------------------------------------------
+
+// Kelvin at 0 degrees Celsius (the SI definition of the Celsius scale).
+constexpr double KELVIN_AT_ZERO_CELSIUS = 273.15;
 
 } // namespace xtalyx

@@ -251,7 +251,7 @@ def fresnel(delta, beta, alpha):
 
 
 def surface_energy_scan():
-    scan = rows("curve", "mirror", "--material", "Pt", "--scan", "energy", "--angle", "4",
+    scan = rows("curve", "mirror", "--material", "Pt", "--scan", "energy", "--angle", "4mrad",
                 "--energy", "5keV:25keV:1keV")
     constants = rows("curve", "optics", "--material", "Pt", "--energy", "5keV:25keV:1keV")
     worst = max(relative(s["R"], fresnel(c["delta"], c["beta"], 4e-3))
@@ -331,7 +331,7 @@ def stacks_against_xrayutilities():
               f"xrayutilities' curve (worst {worst:.3%})")
     # The multilayer in energy at 17.5 mrad, through the L edges of tungsten.
     energies = [6000.0 + 500.0 * i for i in range(21)]
-    scan = rows("curve", "mirror", "--stack", W_B4C, "--scan", "energy", "--angle", "17.5",
+    scan = rows("curve", "mirror", "--stack", W_B4C, "--scan", "energy", "--angle", "17.5mrad",
                 "--energy", "6keV:16keV:0.5keV")
     (w, b4c, si) = constants_at_many(("W", "B4C", "Si"), energies)
     worst = 0

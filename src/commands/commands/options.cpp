@@ -102,37 +102,16 @@ void addCrystalOptions(CLI::App& app, CrystalOptions& options) {
 
 namespace {
 
-// The atoms of a structure's cell as a formula, in the order of its sites.
-std::vector<FormulaPart> contentOf(const Structure& structure) {
-    std::vector<FormulaPart> content;
-    for (const Site& atom : structure.cellAtoms) {
-        auto part = std::find_if(content.begin(), content.end(), [&atom](const FormulaPart& p) {
-            return p.symbol == atom.element;
-        });
-        if (part == content.end()) {
-            content.push_back({atom.element, 0});
-            part = content.end() - 1;
-        }
-        part->count += atom.occupancy;
-    }
-    return content;
-}
-
-Outcome<Crystal, Failure> crystalOfStructure(const Outcome<Structure>& structure, int status) {
+Outcome<Crystal, Failure> crystalOf(const Outcome<Structure>& structure, int status) {
     using Result = Outcome<Crystal, Failure>;
     if (!structure) {
         return Result::failure({status, structure.error()});
     }
-    Outcome<Cell> cell = makeCell(structure->system, structure->cell);
-    if (!cell) {
-        return Result::failure(calculationError(cell.error()));
+    Outcome<Crystal> crystal = crystalOfStructure(*structure);
+    if (!crystal) {
+        return Result::failure(calculationError(crystal.error()));
     }
-    Crystal crystal;
-    crystal.name = structure->name;
-    crystal.cell = std::move(*cell);
-    crystal.content = contentOf(*structure);
-    crystal.structure = *structure;
-    return crystal;
+    return std::move(*crystal);
 }
 
 } // namespace
@@ -160,11 +139,11 @@ Outcome<Crystal, Failure> resolveCrystal(const CrystalOptions& options,
                                               ": expected a name of the crystal library "
                                               "(xtalyx crystals)"));
         }
-        return crystalOfStructure(structure, STATUS_USAGE);
+        return crystalOf(structure, STATUS_USAGE);
     }
     if (!options.cif.empty()) {
         // An unreadable or unusable file is a failure, not a usage error.
-        return crystalOfStructure(readCifFile(options.cif), STATUS_FAILED);
+        return crystalOf(readCifFile(options.cif), STATUS_FAILED);
     }
     CrystalSystem system = CrystalSystem::Cubic;
     if (!crystalSystemFromName(options.system, system)) {
@@ -297,8 +276,7 @@ Outcome<std::vector<Radiation>, Failure> linesOf(const std::string& text) {
                            ": expected the name of an emission line, as in Cu-Kalfa1 or "
                            "Cu-Ka1 (see xtalyx lines)"));
         }
-        const double wavelength = WavelengthTable::wavelengths[row];
-        radiation.push_back({wavelength, energyFromWavelength(wavelength)});
+        radiation.push_back(radiationOfWavelength(WavelengthTable::wavelengths[row]));
     }
     return radiation;
 }
@@ -313,8 +291,7 @@ Outcome<std::vector<Radiation>, Failure> sweepsOf(const std::string& text, bool 
     }
     std::vector<Radiation> radiation;
     for (double x : *values) {
-        radiation.push_back(energy ? Radiation{wavelengthFromEnergy(x), x}
-                                   : Radiation{x, energyFromWavelength(x)});
+        radiation.push_back(energy ? radiationOfEnergy(x) : radiationOfWavelength(x));
     }
     return radiation;
 }
@@ -366,9 +343,9 @@ Outcome<std::vector<Radiation>, Failure> resolveRadiation(const RadiationOptions
     return radiation;
 }
 
-std::string dataNote(bool outsideGrid, const std::vector<NearEdge>& nearEdges, std::string first) {
-    for (const std::string& more :
-         {outsideGrid ? std::string(END_VALUES_NOTE) : std::string(), nearEdgeNote(nearEdges)}) {
+std::string dataNote(const DataConditions& data, std::string first) {
+    for (const std::string& more : {data.outsideGrid ? std::string(END_VALUES_NOTE) : std::string(),
+                                    nearEdgeNote(data.nearEdges)}) {
         if (!more.empty()) {
             first += (first.empty() ? "" : "; ") + more;
         }
@@ -376,8 +353,17 @@ std::string dataNote(bool outsideGrid, const std::vector<NearEdge>& nearEdges, s
     return first;
 }
 
+Value noteValue(const std::string& note) {
+    return note.empty() ? Value() : Value(note);
+}
+
 std::string crystalNote(const ScatteringCrystal& crystal, std::string first) {
-    std::string note = dataNote(crystal.outsideGrid, crystal.nearEdges, std::move(first));
+    return crystalNote({crystal.outsideGrid, crystal.nearEdges}, crystal, std::move(first));
+}
+
+std::string crystalNote(const DataConditions& data, const ScatteringCrystal& crystal,
+                        std::string first) {
+    std::string note = dataNote(data, std::move(first));
     const std::string assumptions = assumptionsNote(crystal);
     return note + (note.empty() || assumptions.empty() ? "" : "; ") + assumptions;
 }

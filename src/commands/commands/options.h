@@ -12,6 +12,7 @@
 
 #include <CLI/CLI.hpp>
 
+#include "calculation/inputs.h"
 #include "cell/cell.h"
 #include "cell/geometry.h"
 #include "commands/command.h"
@@ -36,17 +37,6 @@ struct CrystalOptions {
 };
 void addCrystalOptions(CLI::App& app, CrystalOptions& options);
 
-struct Crystal {
-    std::string name; // the library's name, the CIF's data block, or "cell"
-    Cell cell;
-    // The atoms of one cell, when the crystal's source knows them (a
-    // structure); empty for a bare cell.
-    std::vector<FormulaPart> content;
-    std::optional<Structure> structure; // from --crystal or --cif
-    // How a monoclinic --cell was read ("monoclinic, b unique: beta = 100 deg"),
-    // for the rows' notes; empty otherwise.
-    std::string cellNote;
-};
 // Exactly one of --crystal, --cif and --cell; a library crystal is looked up
 // in context.crystalLibrary.
 Outcome<Crystal, Failure> resolveCrystal(const CrystalOptions& options,
@@ -62,12 +52,6 @@ struct RadiationOptions {
     std::vector<char> order;
 };
 void addRadiationOptions(CLI::App& app, RadiationOptions& options);
-// One wavelength and its photon energy: the energy as given for --energy,
-// from the wavelength otherwise.
-struct Radiation {
-    double wavelength = 0; // Angstrom
-    double energy = 0;     // eV
-};
 // The radiation of the three options together, in the order given; at least
 // one must be given.
 Outcome<std::vector<Radiation>, Failure> resolveRadiation(const RadiationOptions& options);
@@ -75,12 +59,16 @@ Outcome<std::vector<Radiation>, Failure> resolveRadiation(const RadiationOptions
 inline constexpr char END_VALUES_NOTE[] = "f' and f'' beyond their energy range: end values used";
 // What a row's note says of its f', f'': end values of the grid, edges near
 // (nearEdgeNote); empty when nothing; `first` comes before them.
-std::string dataNote(bool outsideGrid, const std::vector<NearEdge>& nearEdges,
-                     std::string first = std::string());
+std::string dataNote(const DataConditions& data, std::string first = std::string());
+// A note as a row's value: empty where there is nothing to say (null in JSON).
+Value noteValue(const std::string& note);
 struct ScatteringCrystal; // analysis/analysis.h
 // The note of a structure's rows: dataNote's, then what the structure and the
 // crystal assumed (assumptionsNote: a B of 0, an origin choice, an ion as its atom).
 std::string crystalNote(const ScatteringCrystal& crystal, std::string first = std::string());
+// The same of the data's conditions at another energy than the crystal's.
+std::string crystalNote(const DataConditions& data, const ScatteringCrystal& crystal,
+                        std::string first = std::string());
 
 // --- Planes ----------------------------------------------------------------
 

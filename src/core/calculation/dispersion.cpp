@@ -46,8 +46,8 @@ std::vector<DispersionRow> dispersionTable(const ElementRecord& element,
     for (std::size_t i = 0; i + 1 < rows.size(); ++i) {
         for (const AbsorptionEdge& edge : element.edges) {
             if (rows[i].energy < edge.energy && rows[i + 1].energy >= edge.energy) {
-                rows[i].below.push_back(edge);
-                rows[i + 1].above.push_back(edge);
+                rows[i].marks.push_back({edge, false});
+                rows[i + 1].marks.push_back({edge, true});
             }
         }
     }

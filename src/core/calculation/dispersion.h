@@ -26,8 +26,13 @@ struct DispersionRow {
     double energy = 0; // eV
     DispersionCorrection f;
     bool outsideGrid = false; // beyond the grid: its end values
-    // The edges between this row and the next (below) or the one before (above).
-    std::vector<AbsorptionEdge> below, above;
+    // The edges between this row and the next (the row lies just below them)
+    // or the one before (just above them), in the order of the edges.
+    struct EdgeMark {
+        AbsorptionEdge edge;
+        bool above = false;
+    };
+    std::vector<EdgeMark> marks;
     std::vector<AbsorptionEdge> near; // edges within 1 % of the energy
 };
 

@@ -228,6 +228,15 @@ def dispersion():
             good &= math.isclose(float(r["f_prime"]), f1, rel_tol=1e-12, abs_tol=1e-12)
             good &= math.isclose(float(r["f_double_prime"]), f2, rel_tol=1e-12, abs_tol=1e-12)
         check(good, f"{symbol}: a 7 eV sweep interpolated as the data file says")
+        # One energy, and a list of them, interpolated alike.
+        at = (low + high) / 2
+        one = csv_rows("curve", "dispersion", "--element", symbol, "--energy",
+                       f"{at / 1000:.4f}keV,{low:.0f}eV")
+        f1, f2 = dispersion_at(grid, round(at / 1000, 4) * 1000)
+        check(len(one) == 2 and math.isclose(float(one[0]["f_prime"]), f1, rel_tol=1e-12)
+              and math.isclose(float(one[0]["f_double_prime"]), f2, rel_tol=1e-12)
+              and float(one[1]["energy_eV"]) == round(low),
+              f"{symbol}: f' and f'' at {at / 1000:.4f} keV and {low:.0f} eV")
 
 
 # --- Pictures ---------------------------------------------------------------------

@@ -50,7 +50,7 @@ Outcome<NamedFoil, Failure> foilOf(const LayerWord& word, const MaterialLibrary*
         return Outcome<NamedFoil, Failure>::failure(usageError(named + ": " + definition.error()));
     }
     return NamedFoil{word.text,
-                     {definition->formula, definition->density, word.thickness / ANGSTROM_PER_CM}};
+                     {definition->formula, definition->density, word.thickness}};
 }
 
 // The option that gave the radiation, as messages name it.

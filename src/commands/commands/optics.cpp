@@ -77,8 +77,8 @@ ResultTable opticsTable(const std::vector<OpticsRow>& rows, const Medium& medium
         if (o.total) {
             const Attenuation& a = *o.total;
             row.insert(row.end(),
-                       {a.massAttenuation.total(), a.totalCoefficient,
-                        a.attenuationLength * ANGSTROM_PER_CM / ANGSTROM_PER_MICROMETRE});
+                       {a.massAttenuation.total(), a.totalCoefficientPerCm,
+                        a.attenuationLengthCm * ANGSTROM_PER_CM / ANGSTROM_PER_MICROMETRE});
         } else {
             row.resize(row.size() + 3);
         }

@@ -206,7 +206,7 @@ std::vector<Value> rowOf(const ReflectRow& reflection, const CrystalCut& cut, bo
         row.push_back(b.chi.chi0.imag());
         row.push_back(std::abs(b.chi.chih));
         addTwoBeamValues(row, b);
-        row.push_back(reflection.total ? Value(reflection.total->totalCoefficient) : Value());
+        row.push_back(reflection.total ? Value(reflection.total->totalCoefficientPerCm) : Value());
         const std::vector<std::string> more = twoBeamNotes(b);
         notes.insert(notes.end(), more.begin(), more.end());
     } else {

@@ -35,26 +35,29 @@ constexpr double wavelengthFromEnergy(double energy) {
 
 // --- Scattering ------------------------------------------------------------------
 
-// Classical electron radius in Angstrom, CODATA 1973 (2.8179380e-15 m).
-constexpr double CLASSICAL_ELECTRON_RADIUS = 2.817938e-5;
+// Classical electron radius in Angstrom, CODATA 2018 (2.8179403262e-15 m). The
+// classic refraction mode (-r) keeps its own older value (modes/refraction.cpp).
+constexpr double ELECTRON_RADIUS = 2.8179403262e-5;
 
 // --- Mass, density and length ----------------------------------------------------
 
-// Atomic mass unit in kg, CODATA 1973 (1.6605655e-27 kg).
-constexpr double ATOMIC_MASS_UNIT_KG = 1.6605655e-27;
+// The atomic mass constant (the dalton) in kg, CODATA 2018 (1.66053906660e-27 kg);
+// the refraction mode keeps its own, as for the electron radius.
+constexpr double DALTON_KG = 1.66053906660e-27;
 
 // 1e3 g per kg times 1e24 cubic Angstrom per cubic centimetre.
 constexpr double GRAMS_PER_CUBIC_CENTIMETRE_FACTOR = 1e27;
 
-// Mass density in g/cm^3 of `mass` atomic mass units in `volume` cubic Angstrom.
-constexpr double massDensity(double mass, double volume) {
-    return mass * GRAMS_PER_CUBIC_CENTIMETRE_FACTOR * ATOMIC_MASS_UNIT_KG / volume;
+// Mass density in g/cm^3 of `mass` atomic mass units (of `daltonKg` each) in
+// `volume` cubic Angstrom.
+constexpr double massDensity(double mass, double volume, double daltonKg = DALTON_KG) {
+    return mass * GRAMS_PER_CUBIC_CENTIMETRE_FACTOR * daltonKg / volume;
 }
 
 // Volume in cubic Angstrom of `mass` atomic mass units at `density` g/cm^3: the
 // reverse of massDensity, the volume of one formula unit of a material.
 constexpr double volumeOfMass(double mass, double density) {
-    return mass * GRAMS_PER_CUBIC_CENTIMETRE_FACTOR * ATOMIC_MASS_UNIT_KG / density;
+    return mass * GRAMS_PER_CUBIC_CENTIMETRE_FACTOR * DALTON_KG / density;
 }
 
 // Angstrom per metre, centimetre, millimetre, micrometre, nanometre and picometre.

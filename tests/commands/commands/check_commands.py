@@ -28,8 +28,8 @@ from decimal import Decimal
 import gemmi
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "support"))
-from reference import (CU_KALFA1, HC, HC_DIALOGUE, Checks,  # noqa: E402
-                       run as run_program)
+from reference import (CU_KALFA1, DALTON_KG, DALTON_KG_DIALOGUE, HC,  # noqa: E402
+                       HC_DIALOGUE, Checks, run as run_program)
 
 PROGRAM = os.path.abspath(sys.argv[1])
 check = Checks(quiet=True)
@@ -219,6 +219,9 @@ def optics_against_refraction_dialogue():
                 agree = abs(row[key] - float(text)) < 0.01
             elif key in DISPERSION_KEYS:
                 agree = close(row[key], float(text), 1e-4)
+            elif key == "density_g_per_cm3":
+                # The dialogue keeps its CODATA 1973 atomic mass unit, the command CODATA 2018's.
+                agree = within_printed_digits(row[key] * DALTON_KG_DIALOGUE / DALTON_KG, text)
             else:
                 agree = within_printed_digits(row[key], text)
             check(agree, f"optics at {row['energy_eV']} eV: {key} {row[key]!r} against -r {text}")

@@ -25,19 +25,14 @@ ResultTable angleTable(const std::vector<AngleRow>& rows, const Crystal& crystal
     addIndexColumns(table, "2", hexagonal);
     table.columns.push_back({"angle_deg", "angle", "deg", 9});
     table.columns.push_back({"acute_deg", "acute", "deg", 9});
-    const std::string& note = crystal.cellNote;
-    if (!note.empty()) {
-        table.columns.push_back({"note", "note", "", 0, true});
-    }
+    table.columns.push_back({"note", "note", "", 0, true});
     for (const AngleRow& a : rows) {
         std::vector<Value> row;
         addIndexValues(row, a.first, hexagonal);
         addIndexValues(row, a.second, hexagonal);
         row.push_back(a.angle.normals * RAD_TO_DEG);
         row.push_back(a.angle.acute * RAD_TO_DEG);
-        if (!note.empty()) {
-            row.push_back(note);
-        }
+        row.push_back(noteValue(crystal.cellNote));
         table.rows.push_back(std::move(row));
     }
     return table;

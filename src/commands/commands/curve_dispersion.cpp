@@ -123,7 +123,9 @@ std::string edgeText(const AbsorptionEdge& edge) {
     return fmt::format("the {} edge ({:g} eV)", edge.shell, edge.energy);
 }
 
-std::string rowNote(const DispersionRow& row, const std::string& name) {
+// One short part a condition: the element is the curve's, an edge that marks
+// the row needs no other word of being near.
+std::string rowNote(const DispersionRow& row) {
     std::vector<std::string> parts;
     if (row.outsideGrid) {
         parts.push_back("beyond the grid: its end values");
@@ -131,13 +133,14 @@ std::string rowNote(const DispersionRow& row, const std::string& name) {
     for (const DispersionRow::EdgeMark& mark : row.marks) {
         parts.push_back((mark.above ? "above " : "below ") + edgeText(mark.edge));
     }
-    // Near an edge the free-atom values say little of a real compound.
-    std::vector<NearEdge> near;
     for (const AbsorptionEdge& edge : row.near) {
-        near.push_back({name, edge});
-    }
-    if (!near.empty()) {
-        parts.push_back(nearEdgeNote(near));
+        const bool marked =
+            std::any_of(row.marks.begin(), row.marks.end(), [&edge](const auto& mark) {
+                return mark.edge.shell == edge.shell && mark.edge.energy == edge.energy;
+            });
+        if (!marked) {
+            parts.push_back("near " + edgeText(edge));
+        }
     }
     std::string note;
     for (const std::string& part : parts) {
@@ -158,7 +161,7 @@ CommandResult presentDispersion(const std::vector<DispersionRow>& rows, const st
     PlotFigure figure;
     for (const DispersionRow& row : rows) {
         table.rows.push_back(
-            {row.energy, row.f.fPrime, row.f.fDoublePrime, noteValue(rowNote(row, name))});
+            {row.energy, row.f.fPrime, row.f.fDoublePrime, noteValue(rowNote(row))});
         fPrime.x.push_back(row.energy);
         fPrime.y.push_back(row.f.fPrime);
         fDoublePrime.x.push_back(row.energy);

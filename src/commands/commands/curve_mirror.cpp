@@ -175,9 +175,7 @@ CommandResult presentSurfaceAngleScan(const SurfaceAngleScan& scan, const Surfac
     if (rough) {
         table.columns.push_back({"R_rough", "R " + roughnessText, "", 7});
     }
-    if (!note.empty()) {
-        table.columns.push_back({"note", "note", "", 0, true});
-    }
+    table.columns.push_back({"note", "note", "", 0, true});
     std::vector<double> mrad;
     for (std::size_t i = 0; i < scan.angles.size(); ++i) {
         mrad.push_back(scan.angles[i] * MILLIRADIAN_PER_RADIAN);
@@ -185,9 +183,7 @@ CommandResult presentSurfaceAngleScan(const SurfaceAngleScan& scan, const Surfac
         if (rough) {
             row.push_back(scan.rough[i]);
         }
-        if (!note.empty()) {
-            row.push_back(note);
-        }
+        row.push_back(noteValue(note));
         table.rows.push_back(std::move(row));
     }
     const double critical = scan.at.optics.criticalAngle * MILLIRADIAN_PER_RADIAN;
@@ -250,7 +246,8 @@ CommandResult runMirror(const MirrorOptions& o, const CommandContext& context) {
             calculationError(quoted("--peaks", o.scans.peaks) + ": " + peaks.error() +
                              ": expected orders whose peaks lie below 90 degrees"));
     }
-    return presentStackPeaks(*peaks, scan, radiation, o.scans.stack, *format, o.output, context);
+    return presentStackPeaks(*peaks, scan, mirror, radiation, o.scans.stack, *format, o.output,
+                             context);
 }
 
 } // namespace

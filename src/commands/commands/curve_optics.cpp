@@ -43,7 +43,8 @@ CommandResult presentOpticsCurve(const std::vector<OpticsRow>& rows, const Mediu
         const double absorptionUm = f.absorptionLength / ANGSTROM_PER_MICROMETRE;
         Value attenuationUm;
         if (o.total) {
-            attenuationUm = o.total->attenuationLengthCm * ANGSTROM_PER_CM / ANGSTROM_PER_MICROMETRE;
+            attenuationUm =
+                o.total->attenuationLengthCm * ANGSTROM_PER_CM / ANGSTROM_PER_MICROMETRE;
             total.x.push_back(r.energy);
             total.y.push_back(std::get<double>(attenuationUm));
         }

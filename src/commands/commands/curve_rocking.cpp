@@ -212,9 +212,7 @@ CommandResult presentRocking(const RockingResult& result, const RockingInputs& i
                 {"T_beam", fmt::format("T P={:g}", cut.polarisationDegree), "", 6});
         }
     }
-    if (!note.empty()) {
-        table.columns.push_back({"note", "note", "", 0, true});
-    }
+    table.columns.push_back({"note", "note", "", 0, true});
     if (plate) {
         // The narrow table of a plate: its transmission unpolarised (and for P)
         // only; of an energy scan the offset, not the energy.
@@ -245,9 +243,7 @@ CommandResult presentRocking(const RockingResult& result, const RockingInputs& i
                 row.push_back(curve.beamT[i]);
             }
         }
-        if (!note.empty()) {
-            row.push_back(note);
-        }
+        row.push_back(noteValue(note));
         table.rows.push_back(std::move(row));
         for (PlotSeries* s : {&sigma, &pi, &unpolarised, &beam, &sigmaT}) {
             s->x.push_back(x);

@@ -49,8 +49,7 @@ Outcome<NamedFoil, Failure> foilOf(const LayerWord& word, const MaterialLibrary*
     if (!definition) {
         return Outcome<NamedFoil, Failure>::failure(usageError(named + ": " + definition.error()));
     }
-    return NamedFoil{word.text,
-                     {definition->formula, definition->density, word.thickness}};
+    return NamedFoil{word.text, {definition->formula, definition->density, word.thickness}};
 }
 
 // The option that gave the radiation, as messages name it.
@@ -141,13 +140,18 @@ CommandResult presentFilter(const std::vector<FilterRow>& rows,
     // The narrow table: the stack's fractions and each foil's transmission.
     table.narrow = {"wavelength_A", "energy_eV", "transmission", "absorbed", "scattered"};
     if (each) {
+        // Each foil by its name as typed; the second of two alike as NAME#2.
         for (std::size_t i = 0; i < labels.size(); ++i) {
-            const std::string n = std::to_string(i + 1);
-            table.columns.push_back({"transmission_" + n, "T " + labels[i], "", 6});
-            table.columns.push_back({"absorbed_" + n, "absorbed " + labels[i], "", 6});
-            table.narrow.push_back("transmission_" + n);
+            const long alike =
+                std::count(labels.begin(), labels.begin() + static_cast<long>(i) + 1, labels[i]);
+            const std::string name = labels[i] + (alike > 1 ? "#" + std::to_string(alike) : "");
+            table.columns.push_back({"transmission_" + name, "T " + name, "", 6});
+            table.columns.push_back({"absorbed_" + name, "absorbed " + name, "", 6});
+            table.narrow.push_back("transmission_" + name);
         }
     }
+    table.columns.push_back({"note", "note", "", 0, true});
+    table.narrow.push_back("note");
     PlotSeries transmitted{"transmitted", {}, {}}, absorbed{"photoabsorbed", {}, {}};
     for (const FilterRow& f : rows) {
         const StackTransmission& t = f.stack;
@@ -158,6 +162,7 @@ CommandResult presentFilter(const std::vector<FilterRow>& rows,
                 row.insert(row.end(), {foil.transmission, foil.photoabsorbed});
             }
         }
+        row.resize(row.size() + 1); // no note: the data hold every energy taken
         table.rows.push_back(std::move(row));
         transmitted.x.push_back(f.radiation.energy);
         transmitted.y.push_back(t.transmission);

@@ -327,9 +327,7 @@ ResultTable powderTable(const PowderPattern& pattern, const ListRequest& request
     if (doublet) {
         table.columns.push_back({"component", "component", "", 0, true});
     }
-    if (!note.empty()) {
-        table.columns.push_back({"note", "note", "", 0, true});
-    }
+    table.columns.push_back({"note", "note", "", 0, true});
     const auto addRows = [&](const std::vector<Value>& indices, int multiplicity, double d,
                              double twoTheta, std::optional<double> squaredModulus,
                              double intensity) {
@@ -359,9 +357,7 @@ ResultTable powderTable(const PowderPattern& pattern, const ListRequest& request
             if (doublet) {
                 row.push_back(std::string(component == 0 ? "Kalfa1" : "Kalfa2"));
             }
-            if (!note.empty()) {
-                row.push_back(note);
-            }
+            row.push_back(noteValue(note));
             table.rows.push_back(std::move(row));
         }
     };

@@ -13,10 +13,6 @@ namespace xtalyx {
 
 namespace {
 
-bool hasNote(const std::vector<std::string>& notes) {
-    return std::any_of(notes.begin(), notes.end(), [](const std::string& n) { return !n.empty(); });
-}
-
 // The notes of the stack's materials at one energy, each once, with the material it is of.
 std::string stackNote(const LayeredMirror& mirror, const std::vector<MediumAt>& media) {
     std::string note;
@@ -44,23 +40,18 @@ PlotFigure reflectivityFigure(std::string title, bool energy) {
     return figure;
 }
 
-// The table of a scan: its x columns, R, and the notes where there are any.
+// The table of a scan: its x columns, R and the notes.
 ResultTable scanTable(std::vector<Column> columns, const std::vector<std::vector<Value>>& xs,
                       const std::vector<double>& reflectivity,
                       const std::vector<std::string>& notes) {
     ResultTable table;
     table.columns = std::move(columns);
     table.columns.push_back({"R", "R", "", 7});
-    const bool note = hasNote(notes);
-    if (note) {
-        table.columns.push_back({"note", "note", "", 0, true});
-    }
+    table.columns.push_back({"note", "note", "", 0, true});
     for (std::size_t i = 0; i < xs.size(); ++i) {
         std::vector<Value> row = xs[i];
         row.push_back(reflectivity[i]);
-        if (note) {
-            row.push_back(noteValue(notes[i]));
-        }
+        row.push_back(noteValue(notes[i]));
         table.rows.push_back(std::move(row));
     }
     return table;
@@ -225,9 +216,9 @@ CommandResult presentStackAngleScan(const StackAngleScan& scan, const LayeredMir
 }
 
 CommandResult presentStackPeaks(const StackPeaks& peaks, const StackAngleScan& scan,
-                                const Radiation& radiation, const std::string& stackText,
-                                const TableFormat& format, const OutputOptions& output,
-                                const CommandContext& context) {
+                                const LayeredMirror& mirror, const Radiation& radiation,
+                                const std::string& stackText, const TableFormat& format,
+                                const OutputOptions& output, const CommandContext& context) {
     ResultTable table;
     table.columns = {{"order", "order", "", 0},
                      {"energy_eV", "energy", "eV", 7},
@@ -238,16 +229,18 @@ CommandResult presentStackPeaks(const StackPeaks& peaks, const StackAngleScan& s
                      {"fwhm_mrad", "FWHM", "mrad", 6},
                      {"fwhm_deg", "FWHM", "deg", 6},
                      {"bragg_refracted_mrad", "Bragg+refr.", "mrad", 7},
-                     {"bragg_mrad", "Bragg", "mrad", 7}};
+                     {"bragg_mrad", "Bragg", "mrad", 7},
+                     {"note", "note", "", 0, true}};
     PlotFigure figure = reflectivityFigure(stackText + " at " + radiationText(radiation), false);
     const double period = periodThickness(peaks.multilayer);
+    const Value note = noteValue(stackNote(mirror, scan.media));
     for (const BraggPeak& peak : peaks.peaks) {
         const double mrad = peak.angle * MILLIRADIAN_PER_RADIAN;
         table.rows.push_back({static_cast<long long>(peak.order), radiation.energy, period, mrad,
                               peak.angle * RAD_TO_DEG, peak.reflectivity,
                               peak.fwhm * MILLIRADIAN_PER_RADIAN, peak.fwhm * RAD_TO_DEG,
                               peak.estimate * MILLIRADIAN_PER_RADIAN,
-                              peak.uncorrected * MILLIRADIAN_PER_RADIAN});
+                              peak.uncorrected * MILLIRADIAN_PER_RADIAN, note});
         figure.markers.push_back({mrad, fmt::format("Bragg peak {}", peak.order)});
     }
     figure.series.push_back(angleCurve(scan));

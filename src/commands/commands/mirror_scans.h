@@ -54,8 +54,8 @@ CommandResult presentStackAngleScan(const StackAngleScan& scan, const LayeredMir
                                     const CommandContext& context);
 // The peaks are the results; the picture shows the curve they lie on.
 CommandResult presentStackPeaks(const StackPeaks& peaks, const StackAngleScan& scan,
-                                const Radiation& radiation, const std::string& stackText,
-                                const TableFormat& format, const OutputOptions& output,
-                                const CommandContext& context);
+                                const LayeredMirror& mirror, const Radiation& radiation,
+                                const std::string& stackText, const TableFormat& format,
+                                const OutputOptions& output, const CommandContext& context);
 
 } // namespace xtalyx

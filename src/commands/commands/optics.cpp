@@ -48,6 +48,12 @@ ResultTable opticsTable(const std::vector<OpticsRow>& rows, const Medium& medium
                      {"mu_total_per_cm", "mu total", "1/cm", 6},
                      {"attenuation_length_um", "1/mu total", "um", 6},
                      {"note", "note", "", 0, true}};
+    table.groups = {{"radiation", "wavelength_A"},
+                    {"sums over the atoms", "sum_f0"},
+                    {"forward scattering", "F0_re"},
+                    {"photoabsorption", "mu_rho_photo_cm2_per_g"},
+                    {"total attenuation", "mu_rho_total_cm2_per_g"},
+                    {"note", "note"}};
     table.narrow = {
         "wavelength_A", "energy_eV",          "density_g_per_cm3",    "delta",
         "beta",         "critical_angle_deg", "absorption_length_um", "attenuation_length_um",

@@ -345,7 +345,7 @@ Outcome<std::vector<Radiation>, Failure> resolveRadiation(const RadiationOptions
 
 std::string dataNote(const DataConditions& data, std::string first) {
     for (const std::string& more : {data.outsideGrid ? std::string(END_VALUES_NOTE) : std::string(),
-                                    nearEdgeNote(data.nearEdges)}) {
+                                    nearEdgeText(data.nearEdges)}) {
         if (!more.empty()) {
             first += (first.empty() ? "" : "; ") + more;
         }
@@ -523,19 +523,162 @@ Outcome<TableFormat, Failure> resolveFormat(const FormatOptions& options) {
     return f;
 }
 
-CommandResult renderTable(ResultTable table, const TableFormat& format) {
+namespace {
+
+// Messages keep to this many characters a line.
+constexpr std::size_t MESSAGE_WIDTH = 100;
+
+// The keys of the columns for a message: on the line of `first` while they fit,
+// or a line a group ("  structure factors: F_abs, F_re, ...") wrapped to
+// MESSAGE_WIDTH.
+std::string keyList(const ResultTable& table, const std::string& first) {
+    std::vector<std::pair<std::string, std::vector<std::string>>> groups;
+    for (const Column& c : table.columns) {
+        const auto begins =
+            std::find_if(table.groups.begin(), table.groups.end(),
+                         [&c](const ColumnGroup& g) { return g.firstKey == c.key; });
+        if (groups.empty() || begins != table.groups.end()) {
+            groups.push_back({begins != table.groups.end() ? begins->name : std::string(), {}});
+        }
+        groups.back().second.push_back(c.key);
+    }
+    std::string all;
+    for (const auto& group : groups) {
+        for (const std::string& key : group.second) {
+            all += (all.empty() ? "" : ", ") + key;
+        }
+    }
+    // The first line follows "xtalyx COMMAND: ".
+    constexpr std::size_t PREFIX = 20;
+    if (groups.size() == 1 && PREFIX + first.size() + 1 + all.size() <= MESSAGE_WIDTH) {
+        return first + " " + all;
+    }
+    std::string text = first + " these:";
+    for (const auto& group : groups) {
+        const std::string head = group.first.empty() ? " " : "  " + group.first + ":";
+        std::string line = head;
+        for (std::size_t i = 0; i < group.second.size(); ++i) {
+            const std::string word = group.second[i] + (i + 1 < group.second.size() ? "," : "");
+            if (line.size() + 1 + word.size() > MESSAGE_WIDTH && line != head) {
+                text += "\n" + line;
+                line = std::string(head.size(), ' ');
+            }
+            line += " " + word;
+        }
+        text += "\n" + line;
+    }
+    return text;
+}
+
+} // namespace
+
+namespace {
+
+// The table in the format with the columns it shows; a --columns key the
+// table lacks is a usage error that lists the keys it has.
+CommandResult renderColumns(ResultTable table, const TableFormat& format) {
     if (const std::optional<std::string> unknown = keepShownColumns(table, format)) {
-        std::string keys;
         std::vector<std::string> names;
         for (const Column& c : table.columns) {
-            keys += (keys.empty() ? "" : ", ") + c.key;
             names.push_back(c.key);
         }
-        return CommandResult::failure(usageError("--columns: '" + *unknown + "' is no column here" +
-                                                 didYouMean(*unknown, names) +
-                                                 ": expected some of " + keys));
+        // After "xtalyx COMMAND: " on standard error.
+        const std::string first = "--columns: '" + *unknown + "' is no column here" +
+                                  didYouMean(*unknown, names) + ": expected some of";
+        return CommandResult::failure(usageError(keyList(table, first)));
     }
     return renderTable(table, format.format);
+}
+
+// The parts of a note, "a; b" into "a" and "b".
+std::vector<std::string> noteParts(const Value& note) {
+    std::vector<std::string> parts;
+    if (const std::string* text = std::get_if<std::string>(&note)) {
+        std::string::size_type start = 0;
+        while (start <= text->size()) {
+            const std::string::size_type end = text->find("; ", start);
+            parts.push_back(text->substr(start, end - start));
+            if (end == std::string::npos) {
+                break;
+            }
+            start = end + 2;
+        }
+    }
+    return parts;
+}
+
+// The notes of an aligned table: the parts every row has go below it, once; an empty
+// note column goes.
+std::string hoistNotes(ResultTable& table) {
+    const auto column = std::find_if(table.columns.begin(), table.columns.end(),
+                                     [](const Column& c) { return c.key == "note"; });
+    if (column == table.columns.end()) {
+        return std::string();
+    }
+    const std::size_t n = static_cast<std::size_t>(column - table.columns.begin());
+    std::vector<std::string> shared;
+    if (table.rows.size() > 1) {
+        shared = noteParts(table.rows.front()[n]);
+        for (const std::vector<Value>& row : table.rows) {
+            const std::vector<std::string> parts = noteParts(row[n]);
+            shared.erase(std::remove_if(shared.begin(), shared.end(),
+                                        [&parts](const std::string& p) {
+                                            return std::find(parts.begin(), parts.end(), p) ==
+                                                   parts.end();
+                                        }),
+                         shared.end());
+        }
+    }
+    bool any = false;
+    for (std::vector<Value>& row : table.rows) {
+        std::string rest;
+        for (const std::string& part : noteParts(row[n])) {
+            if (std::find(shared.begin(), shared.end(), part) == shared.end()) {
+                rest += (rest.empty() ? "" : "; ") + part;
+            }
+        }
+        row[n] = noteValue(rest);
+        any = any || !rest.empty();
+    }
+    if (!any) {
+        table.columns.erase(column);
+        for (std::vector<Value>& row : table.rows) {
+            row.erase(row.begin() + static_cast<std::ptrdiff_t>(n));
+        }
+    }
+    std::string footer;
+    for (const std::string& part : shared) {
+        footer += "note: " + part + "\n";
+    }
+    return footer;
+}
+
+bool nearAnEdge(const ResultTable& table) {
+    const auto column = std::find_if(table.columns.begin(), table.columns.end(),
+                                     [](const Column& c) { return c.key == "note"; });
+    if (column == table.columns.end()) {
+        return false;
+    }
+    const std::size_t n = static_cast<std::size_t>(column - table.columns.begin());
+    return std::any_of(table.rows.begin(), table.rows.end(), [n](const std::vector<Value>& row) {
+        const std::string* text = std::get_if<std::string>(&row[n]);
+        return text != nullptr && text->find(NEAR_EDGE_TEXT) != std::string::npos;
+    });
+}
+
+} // namespace
+
+CommandResult renderTable(ResultTable table, const TableFormat& format) {
+    if (format.format != OutputFormat::Table || !format.columns.empty()) {
+        return renderColumns(std::move(table), format);
+    }
+    const bool edge = nearAnEdge(table);
+    keepShownColumns(table, format);
+    std::string footer = hoistNotes(table);
+    if (edge) {
+        footer += "note: " + std::string(CHEMICAL_STATE_NOTE) + "\n";
+    }
+    return renderTable(table, format.format) + footer;
 }
 
 // --- Pictures --------------------------------------------------------------

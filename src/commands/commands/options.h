@@ -101,8 +101,19 @@ struct FormatOptions {
 void addFormatOption(CLI::App& app, FormatOptions& options);
 Outcome<TableFormat, Failure> resolveFormat(const FormatOptions& options);
 // The table in the format with the columns it shows (table.h); a --columns
-// key the table lacks is a usage error that lists the keys it has.
+// key the table lacks is a usage error that lists the keys it has. The notes
+// of the rows (the column "note") are said where they are needed: an aligned
+// table with its default columns shows a note that every row has once, below
+// it, no note column where no row has one, and below it once what a note of
+// an absorption edge means; CSV and JSON keep every row's note.
 CommandResult renderTable(ResultTable table, const TableFormat& format);
+
+// What the note of an absorption edge holds ("near the Ga K edge (10367 eV)",
+// "below the K edge (7112 eV)"), and what an aligned table says of it once.
+inline constexpr char NEAR_EDGE_TEXT[] = " edge (";
+inline constexpr char CHEMICAL_STATE_NOTE[] =
+    "near an absorption edge f' and f'' depend on the chemical state; the tabulated values are "
+    "those of free atoms";
 
 // --- Pictures --------------------------------------------------------------
 

@@ -96,6 +96,17 @@ void addColumns(ResultTable& table, bool hexagonal) {
         {"note", "note", "", 0, true},
     };
     table.columns.insert(table.columns.end(), std::begin(columns), std::end(columns));
+    table.groups = {{"the reflection", "h"},
+                    {"structure factors", "F_abs"},
+                    {"susceptibilities", "chi0_re"},
+                    {"the cut", "geometry"},
+                    {"Darwin widths", "darwin_sigma_urad"},
+                    {"curve widths", "fwhm_sigma_urad"},
+                    {"peaks and integrals", "peak_sigma"},
+                    {"the beam of --polarisation", "polarisation_P"},
+                    {"lengths", "extinction_sigma_um"},
+                    {"absorption and shift", "mu_weak_field_sigma_per_cm"},
+                    {"note", "note"}};
 }
 
 // The columns from the geometry to the photoabsorption coefficient, and the
@@ -352,20 +363,21 @@ ResultTable reflectTable(const std::vector<ReflectRow>& rows, const ReflectReque
                          bool hexagonal) {
     ResultTable table;
     addColumns(table, hexagonal);
-    // The narrow table: where the reflection is, how strong, and sigma's widths.
+    // The narrow table: where the reflection is, its structure factor and
+    // susceptibility, sigma's widths, peak and integral, and the extinction length.
     table.narrow = {"h",
                     "k",
                     "i",
                     "l",
                     "energy_eV",
-                    "d_A",
                     "theta_deg",
                     "F_abs",
+                    "chih_abs",
                     "darwin_incidence_sigma_urad",
                     "fwhm_sigma_urad",
                     "peak_sigma",
                     "integrated_sigma_urad",
-                    "shift_urad",
+                    "extinction_sigma_um",
                     "note"};
     for (const ReflectRow& row : rows) {
         table.rows.push_back(rowOf(row, request.cut, hexagonal, request.crystal));

@@ -47,6 +47,14 @@ void addEdgesNear(const ElementRecord& element, const std::string& symbol, doubl
 }
 
 std::string nearEdgeNote(const std::vector<NearEdge>& near) {
+    std::string note = nearEdgeText(near);
+    if (!note.empty()) {
+        note += ": f' and f'' there depend on the chemical state (tabulated for free atoms)";
+    }
+    return note;
+}
+
+std::string nearEdgeText(const std::vector<NearEdge>& near) {
     std::string note;
     for (std::size_t i = 0; i < near.size(); ++i) {
         char energy[32];
@@ -55,9 +63,6 @@ std::string nearEdgeNote(const std::vector<NearEdge>& near) {
                  : i + 1 == near.size() ? " and the "
                                         : ", the ") +
                 near[i].element + " " + near[i].edge.shell + " edge (" + energy + " eV)";
-    }
-    if (!note.empty()) {
-        note += ": f' and f'' there depend on the chemical state (tabulated for free atoms)";
     }
     return note;
 }

@@ -322,9 +322,74 @@ def narrow_tables():
           "reflect --columns: those columns, in that order, with the CSV's values")
 
 
+# Every command that computes: the same note key in every row of its JSON, null where there
+# is nothing to say (never an empty text).
+NOTED = [
+    ("bragg", "--cell", "5.4309", "--energy", "8keV", "111", "999"),
+    ("angle", "--cell", "5.4309", "111", "110"),
+    ("optics", "--material", "water", "--energy", "8keV"),
+    ("reflect", "--crystal", "Si", "--energy", "8keV", "111", "200"),
+    ("list", "--crystal", "Si", "--line", "Cu-Kalfa1", "--two-theta-max", "60"),
+    ("filter", "Al:25um", "Be:1mm", "--energy", "8keV"),
+    ("curve", "rocking", "--crystal", "Si", "--energy", "8keV", "--points", "3", "111"),
+    ("curve", "mirror", "--material", "Au", "--energy", "8keV", "--angles", "1:2:1mrad"),
+    ("curve", "mirror", "--stack", "[W:1.2nm/B4C:1.8nm]x10 on Si", "--energy", "8keV",
+     "--peaks", "1"),
+    ("curve", "dispersion", "--element", "Fe", "--energy", "7:7.2:0.1keV"),
+    ("curve", "optics", "--material", "Be", "--energy", "8keV"),
+    ("curve", "transmission", "Al:25um", "--energy", "8keV"),
+]
+
+
+def one_face_for_notes():
+    for args in NOTED:
+        out = json.loads(run(*args, "--format", "json").stdout)
+        notes = [row.get("note", "absent") for row in out]
+        check(out and all(n is None or (isinstance(n, str) and n and n != "absent")
+                          for n in notes), f"{' '.join(args)}: a note in every row, null or said")
+    # A note says its condition shortly, the element being the curve's own; what a note of
+    # an edge means is said once, below an aligned table.
+    fe = rows("curve", "dispersion", "--element", "Fe", "--energy", "7:7.2:0.01keV")
+    said = [row["note"] for row in fe if row["note"]]
+    check(said and all(len(n) <= 40 and "Fe" not in n for n in said)
+          and "near the K edge (7112 eV)" in said and "below the K edge (7112 eV)" in said,
+          "curve dispersion near the Fe K edge: one short note a condition")
+    table = run("reflect", "--crystal", "GaAs", "--energy", "10.3keV", "111", "400").stdout
+    lines = table.splitlines()
+    check(lines[0].split()[-1] != "note"
+          and lines[-2:] == ["note: near the Ga K edge (10367 eV)",
+                             "note: near an absorption edge f' and f'' depend on the chemical "
+                             "state; the tabulated values are those of free atoms"],
+          "reflect near the Ga K edge: the note every row has, once below the table")
+    # A note of some rows stays in theirs; a table without notes has no note column.
+    table = run("bragg", "--cell", "5.4309", "--energy", "8keV", "111", "999").stdout.splitlines()
+    check(table[0].endswith("note") and table[2].endswith("0.1594626")
+          and table[3].endswith("no reflection: lambda > 2d"), "bragg: the note of one row")
+    table = run("bragg", "--cell", "5.4309", "--energy", "8keV", "111").stdout.splitlines()
+    check("note" not in table[0] and len(table) == 3, "bragg: no note, no note column")
+
+
+def reflect_face():
+    # The narrow table shows chi_h and the extinction length beside the widths.
+    table = run("reflect", "--crystal", "Si", "--energy", "8keV", "111", "333").stdout
+    head = table.splitlines()[0]
+    check("|chi_h|" in head and "ext. s" in head and "Darwin in s" in head
+          and max(len(line) for line in table.splitlines()) <= 100,
+          "reflect: chi_h and the extinction length in the narrow table, 100 characters")
+    # An unknown column: the keys the table has, by group, no line over 100 characters.
+    done = run("reflect", "--crystal", "Si", "--energy", "8keV", "111", "--columns", "fwhm")
+    lines = done.stderr.splitlines()
+    check(done.returncode == 2 and len(lines) > 5 and max(len(line) for line in lines) <= 100
+          and "  structure factors: F_abs, F_re, F_im, Fbar_re, Fbar_im" in lines
+          and any(line.startswith("  Darwin widths: darwin_sigma_urad") for line in lines),
+          "reflect --columns fwhm: the keys by group, within 100 columns")
+
+
 bragg_against_gemmi()
 bragg_sweeps()
 narrow_tables()
+one_face_for_notes()
+reflect_face()
 monoclinic_unique_axes()
 angles()
 optics_against_refraction_dialogue()

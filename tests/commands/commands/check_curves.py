@@ -102,7 +102,7 @@ def rocking_curves():
         rows = csv_rows("curve", "rocking", "--crystal", "Si", "--line", "Cu-Kalfa1",
                         "{},{},{}".format(*hkl), "--points", "4001")
         check(list(rows[0].keys()) == ["offset_urad", "offset_arcsec", "R_sigma", "R_pi",
-                                       "R_unpolarised"], f"{name}: the columns")
+                                       "R_unpolarised", "note"], f"{name}: the columns")
         x = np.array([float(r["offset_urad"]) for r in rows])
         arcsec = np.array([float(r["offset_arcsec"]) for r in rows])
         sigma = np.array([float(r["R_sigma"]) for r in rows])
@@ -205,7 +205,9 @@ def dispersion():
         for shell in edges:
             edge = 1000 * xraylib.EdgeEnergy(z, shells[shell])
             below = max(i for i, p in enumerate(grid) if p[0] < edge)
-            marked = [i for i, r in enumerate(rows) if f"the {shell} edge" in r["note"]]
+            marked = [i for i, r in enumerate(rows)
+                      if f"below the {shell} edge" in r["note"]
+                      or f"above the {shell} edge" in r["note"]]
             check(marked == [below, below + 1]
                   and rows[below]["note"].startswith(f"below the {shell} edge")
                   and rows[below + 1]["note"].startswith(f"above the {shell} edge")

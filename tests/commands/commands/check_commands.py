@@ -264,6 +264,10 @@ def lines():
     check(all(close(row["energy_eV"], HC / row["wavelength_A"]) for row in out), "lines: energies")
 
 
+COMMANDS = ("bragg", "angle", "optics", "reflect", "list", "lines", "crystals", "materials",
+            "filter", "curve")
+
+
 def help_version_and_write_errors():
     for name in ("bragg", "angle", "optics", "lines", "materials", "filter"):
         done = run(name, "--help")
@@ -277,6 +281,13 @@ def help_version_and_write_errors():
         check(run("help", name).stdout == done.stdout, f"xtalyx help {name} is {name} --help")
         version = run(name, "--version")
         check(version.returncode == 0 and version.stdout.startswith("xtalyx "), f"{name} --version")
+    # Every help within 100 columns.
+    for args in [("help",)] + [(c, "--help") for c in COMMANDS] + [
+            ("curve", c, "--help") for c in ("rocking", "mirror", "dispersion", "optics",
+                                            "transmission")]:
+        text = run(*args).stdout
+        widest = max(len(line) for line in text.splitlines())
+        check(text and widest <= 100, f"xtalyx {' '.join(args)}: {widest} columns at most")
     with open("/dev/full", "w") as full:
         done = run("lines", stdout=full)
     check(done.returncode == 1 and done.stderr ==

@@ -183,7 +183,6 @@ CommandResult presentDispersion(const std::vector<DispersionRow>& rows, const st
                    (source.empty() ? "from " + dataPath : "of " + source);
     figure.xLabel = "photon energy (eV)";
     figure.yLabel = "f′, f″ (electrons)";
-    figure.key = PlotKey::BottomRight; // f' dips and f'' rises at the edges
     figure.series = {std::move(fPrime), std::move(fDoublePrime)};
     return withPlot(renderTable(table, format), output, std::move(figure), context);
 }

@@ -64,7 +64,6 @@ CommandResult presentOpticsCurve(const std::vector<OpticsRow>& rows, const Mediu
     if (lengths) {
         figure.title = medium.name + ": absorption and attenuation lengths";
         figure.yLabel = "length (µm)";
-        figure.key = PlotKey::BottomRight; // the lengths grow with energy
         figure.series = {std::move(photo), std::move(total)};
     } else {
         figure.title = medium.name + ": 1 − n = δ + iβ";

@@ -177,7 +177,6 @@ CommandResult presentFilter(const std::vector<FilterRow>& rows,
     figure.title = "Transmission of " + names;
     figure.xLabel = "photon energy (eV)";
     figure.yLabel = "fraction of the incident beam";
-    figure.key = PlotKey::CentreRight; // the curves part towards the ends of a scan
     figure.series = {std::move(transmitted), std::move(absorbed)};
     return withPlot(renderTable(table, format), output, std::move(figure), context);
 }

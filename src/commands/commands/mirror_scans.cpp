@@ -35,8 +35,6 @@ PlotFigure reflectivityFigure(std::string title, bool energy) {
     figure.xLabel = energy ? "photon energy (eV)" : "grazing angle (mrad)";
     figure.yLabel = "reflectivity";
     figure.logY = true;
-    // The markers' labels stand at the top; R falls with the angle.
-    figure.key = energy ? PlotKey::TopRight : PlotKey::BottomLeft;
     return figure;
 }
 

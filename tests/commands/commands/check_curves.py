@@ -258,11 +258,56 @@ DRAWING = [
     (["list", "--crystal", "Si", "--line", "Cu-Kalfa1"],
      ["Si powder pattern at 8047.98 eV (1.540562 Å)", "2θ (°)", "relative intensity", ">111<",
       ">220<"], "2theta (deg)"),
+    (["list", "--crystal", "Si", "--line", "Cu-Kalfa1", "--doublet"],
+     ["and Kα2 (1.54439 Å)", "2θ (°)", "relative intensity", "Kα2 (0.5 of Kα1)"],
+     "2theta (deg)"),
+    (["curve", "rocking", "--crystal", "Si", "--energy", "20keV", "--geometry", "laue",
+      "--thickness", "200um", "--polarisation", "0.5", "220"],
+     ["symmetric Laue case, 200 µm plate", "θ − θB (µrad)", "reflectivity, transmission",
+      "P = 0.5 (FWHM", "T σ"], "theta - theta_B (urad)"),
+    (["filter", "Al:25um", "Be:0.5mm", "--air", "1m", "--energy", "5keV:30keV:1keV"],
+     ["Transmission of air:1m + Al:25um + Be:0.5mm", "photon energy (eV)",
+      "fraction of the incident beam", "photoabsorbed"], "photon energy (eV)"),
+    (["curve", "optics", "--material", "Be", "--energy", "1keV:30keV:1keV", "--draw", "lengths"],
+     ["Be: absorption and attenuation lengths", "photon energy (eV)", "length (µm)",
+      "attenuation length 1/µ total (with scattering)"], "photon energy (eV)"),
 ]
 
 
 def left_behind(directory):
     return sorted(os.listdir(directory))
+
+
+NUMBER = r"(-?[0-9.]+)"
+
+
+def key_placement(svg, x_label):
+    """Where an SVG of gnuplot puts the legend against the plot: the plot's frame (the
+    closed rectangle of the border), each legend entry's sample line and title, and the x
+    label; none where an entry lies within the frame or does not lie below the x label."""
+    frames = re.findall(rf"d='M{NUMBER},{NUMBER} L\1,{NUMBER} L{NUMBER},\3 L\4,\2 L\1,\2 Z", svg)
+    if not frames:
+        return "no frame"
+    left, top, bottom, right = (float(v) for v in frames[-1])
+    label = re.search(r'translate\(' + NUMBER + ',' + NUMBER + r'\)[^>]*>\s*<text>' +
+                      re.escape(x_label) + '</text>', svg)
+    if not label:
+        return "no x label"
+    label_y = float(label.group(2))
+    entries = 0
+    for group in re.findall(r'<g id="gnuplot_plot_\d+" >(.*?)</g>\n\t</g>', svg, re.S):
+        title = re.search(r'translate\(' + NUMBER + ',' + NUMBER + r'\)[^>]*>\s*<text>', group)
+        sample = re.search(rf"d='M{NUMBER},{NUMBER} L{NUMBER},\2 ", group)
+        if not title:
+            continue  # a series without an entry
+        entries += 1
+        y = float(title.group(2))
+        if not sample or not (y > bottom and float(sample.group(2)) > bottom):
+            return f"an entry at y = {y} within the frame ({top} to {bottom})"
+        # 18-point text: its top some 14 pixels above its base line.
+        if not y - 14 > label_y:
+            return f"an entry at y = {y} over the x label at y = {label_y}"
+    return None if entries else "no legend"
 
 
 def pictures():
@@ -279,6 +324,9 @@ def pictures():
                   and left_behind(work) == ["out.svg"],
                   f"{name} --plot out.svg: the numbers, and a picture with its title, labels "
                   "and legend")
+            misplaced = key_placement(svg, texts[1])
+            check(misplaced is None, f"{name} --plot out.svg: the legend below the plot and its "
+                  f"x label, where it covers no point ({misplaced})")
             text = run(*args, "--format", "csv", "--plot", "-", cwd=work)
             check(text.returncode == 0 and text.stdout.startswith(numbers.stdout)
                   and ascii_label in text.stdout[len(numbers.stdout):]

@@ -251,7 +251,10 @@ int runCommand(int argc, char** argv, const DataPaths& data) {
         app.formatter(std::make_shared<WrappingFormatter>());
         app.set_help_flag("-h,--help", "Print this help and exit");
         app.set_version_flag("--version", VERSION_TEXT, "Print the version and exit");
-        app.footer(std::string("Example:\n  ") + s.example);
+        // The commands of the libraries' tables take no quantities.
+        const bool listing = name == "lines" || name == "crystals" || name == "materials";
+        app.footer((listing ? std::string() : std::string(UNITS_HELP) + "\n\n") + "Example:\n  " +
+                   s.example);
         // Options of every command; a curve's subcommand takes them too.
         app.fallthrough();
         app.add_option("--data", paths.atomData,

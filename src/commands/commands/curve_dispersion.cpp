@@ -223,7 +223,8 @@ CurveDefinition defineDispersionCurve(CLI::App& curve) {
         "dispersion",
         "f' and f'' of an element against the photon energy from the atomic data file's grid, "
         "its absorption edges marked");
-    d->footer("Examples:\n  xtalyx curve dispersion --element Au --energy 11keV:15keV "
+    d->footer(std::string(UNITS_HELP) +
+              "\n\nExamples:\n  xtalyx curve dispersion --element Au --energy 11keV:15keV "
               "--plot au-edges.svg\n  xtalyx curve dispersion --element Fe --energy 7115eV");
     d->add_option("--element", options->element, "The element, by its symbol (Au, Ga)")
         ->type_name("SYMBOL");

@@ -257,7 +257,8 @@ CurveDefinition defineMirrorCurve(CLI::App& curve) {
     CLI::App* m = curve.add_subcommand(
         "mirror", "Fresnel reflectivity of a compound's flat surface against the grazing angle, "
                   "optionally with a Nevot-Croce roughness");
-    m->footer("Example:\n  xtalyx curve mirror --crystal Au --energy 8keV --roughness 5 "
+    m->footer(std::string(UNITS_HELP) +
+              "\n\nExample:\n  xtalyx curve mirror --crystal Au --energy 8keV --roughness 5 "
               "--plot au.svg");
     addCrystalOptions(*m, options->crystal);
     addContentOptions(*m, options->content);
@@ -267,8 +268,8 @@ CurveDefinition defineMirrorCurve(CLI::App& curve) {
                   "up to 100 mrad (default 0 to 3 critical angles in 300 steps)")
         ->type_name("RANGE");
     m->add_option("--roughness", options->roughness,
-                  "rms roughness sigma of the surface, a bare number in A: a second column "
-                  "R_rough")
+                  "rms roughness sigma of the surface (a bare number in A, or with its unit): a "
+                  "second column R_rough")
         ->type_name("LENGTH");
     addMirrorScanOptions(*m, options->scans);
     addOutputOptions(*m, options->output);

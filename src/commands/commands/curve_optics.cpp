@@ -102,7 +102,7 @@ CurveDefinition defineOpticsCurve(CLI::App& curve) {
     CLI::App* c = curve.add_subcommand(
         "optics", "delta, beta, critical angle, absorption length (1/mu photo) and attenuation "
                   "length (1/mu total) of a crystal or a material against the photon energy");
-    c->footer(std::string(ATTENUATION_HELP) +
+    c->footer(std::string(ATTENUATION_HELP) + "\n\n" + UNITS_HELP +
               "\n\nExample:\n  xtalyx curve optics --material Be --energy 1keV:30keV:0.1keV --draw "
               "lengths --plot be.svg");
     addCrystalOptions(*c, options->crystal);

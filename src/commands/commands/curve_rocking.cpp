@@ -297,7 +297,8 @@ CurveDefinition defineRockingCurve(CLI::App& curve) {
                    "beam of polarisation P; behind a plate also the transmission (two-beam "
                    "dynamical theory with absorption)");
     r->footer(
-        "Examples:\n  xtalyx curve rocking --crystal Si --line Cu-Kalfa1 111 --plot si111.svg\n"
+        std::string(UNITS_HELP) +
+        "\n\nExamples:\n  xtalyx curve rocking --crystal Si --line Cu-Kalfa1 111 --plot si111.svg\n"
         "  xtalyx curve rocking --crystal Si --energy 20keV --geometry laue --thickness 200um "
         "220\n  xtalyx curve rocking --crystal Si --energy 9.7keV --scan energy 111");
     addCrystalOptions(*r, options->crystal);

@@ -211,10 +211,11 @@ void addFilterOptions(CLI::App& app, FilterOptions& options) {
                    "50cm); air:LENGTH among the foils puts it elsewhere")
         ->type_name("LENGTH");
     addOutputOptions(app, options.output);
-    app.add_option("foils", options.foils,
-                   "Foils in the beam's order: MATERIAL:THICKNESS with a name of the materials "
-                   "library (xtalyx materials) or a formula with @ and its density, and the "
-                   "thickness with its unit (nm, um, mm, cm, m): Al:25um C3H6O@0.79g/cm3:1mm")
+    app.add_option(
+           "foils", options.foils,
+           "Foils in the beam's order: MATERIAL:THICKNESS with a name of the materials "
+           "library (xtalyx materials) or a formula with @ and its density, and the "
+           "thickness with its unit (A, pm, nm, um, mm, cm, m): Al:25um C3H6O@0.79g/cm3:1mm")
         ->type_name("FOIL");
 }
 
@@ -234,8 +235,10 @@ CurveDefinition defineTransmissionCurve(CLI::App& curve) {
     CLI::App* t = curve.add_subcommand(
         "transmission", "Transmission and photoabsorbed fraction of foils and air against the "
                         "photon energy (the numbers of xtalyx filter)");
-    t->footer("Example:\n  xtalyx curve transmission Al:25um Be:0.5mm --energy 5keV:30keV:0.1keV "
-              "--plot filter.svg");
+    t->footer(
+        std::string(UNITS_HELP) +
+        "\n\nExample:\n  xtalyx curve transmission Al:25um Be:0.5mm --energy 5keV:30keV:0.1keV "
+        "--plot filter.svg");
     addFilterOptions(*t, *options);
     return {t, [options](const CommandContext& context) { return runFilter(*options, context); }};
 }

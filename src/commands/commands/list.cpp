@@ -412,9 +412,10 @@ CommandRun defineList(CLI::App& app) {
     auto options = std::make_shared<ListOptions>();
     addCommonOptions(app, options->common);
     app.add_option("--two-theta-max", options->twoThetaMax,
-                   "Largest 2theta, a bare number in degrees (default 180)")
+                   "Largest 2theta (default 180; a bare number in degrees, or with its unit)")
         ->type_name("ANGLE");
-    app.add_option("--d-min", options->dMin, "Smallest spacing d, a bare number in A")
+    app.add_option("--d-min", options->dMin,
+                   "Smallest spacing d (a bare number in A, or with its unit)")
         ->type_name("LENGTH");
     app.add_flag("--powder-lines", options->powderLines,
                  "One row a powder line: the families of one spacing (5 1 1 and 3 3 3 of a "

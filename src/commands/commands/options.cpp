@@ -247,8 +247,8 @@ void addRadiationOptions(CLI::App& app, RadiationOptions& options) {
         ->trigger_on_parse()
         ->each([&order](const std::string&) { order.push_back('l'); });
     app.add_option("--wavelength", options.wavelength,
-                   "Wavelength(s) in A: a value, a comma-separated list, or start:stop:step "
-                   "(the stop included)")
+                   "Wavelength(s): a value (a bare number in A, or with its unit, as 0.15406nm), "
+                   "a comma-separated list, or start:stop:step (the stop included)")
         ->type_name("A")
         ->trigger_on_parse()
         ->each([&order](const std::string&) { order.push_back('w'); });

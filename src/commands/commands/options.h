@@ -167,6 +167,13 @@ CommandRun runWithCommonInputs(std::shared_ptr<Options> options,
 
 // --- Quantities ------------------------------------------------------------
 
+// What a command's help says of the units its quantities take.
+inline constexpr char UNITS_HELP[] =
+    "Units: lengths A (or Å), pm, nm, um (µm), mm, cm, m; angles deg (°), rad, mrad, urad (µrad), "
+    "arcsec; energies eV, keV; densities g/cm3, kg/m3. A bare number is in A for wavelengths, "
+    "spacings, cell lengths and roughnesses, in degrees for a crystal's angles, and refused "
+    "elsewhere (man xtalyx, UNITS).";
+
 // The quantity an option's text gives (quantity.h), in its field's base unit; a
 // usage error naming the option otherwise: "--thickness '100' has no unit: ...".
 Outcome<double, Failure> optionQuantity(const std::string& option, const std::string& text,

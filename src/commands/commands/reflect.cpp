@@ -413,7 +413,8 @@ CommandRun defineReflect(CLI::App& app) {
                  "those forbidden by the space group left out, by decreasing d: a table for "
                  "choosing a monochromator");
     app.add_option("--theta-max", options->thetaMax,
-                   "With --all, the largest Bragg angle, a bare number in degrees (default 90)")
+                   "With --all, the largest Bragg angle (default 90; a bare number in degrees, or "
+                   "with its unit)")
         ->type_name("ANGLE");
     app.add_option("planes", options->planes,
                    "Reflections: h,k,l or hkl for one-digit indices; h,k,i,l for a hexagonal "

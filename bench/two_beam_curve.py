@@ -16,7 +16,7 @@ import time
 import numpy as np
 
 POINTS = 100000
-R_E = 2.817938e-5  # Angstrom
+R_E = 2.8179403262e-5  # Angstrom, CODATA 2018
 WAVELENGTH = 1.540562  # Angstrom
 VOLUME = 160.1932929605161  # Angstrom^3, a = 5.431020511 A
 SPACING = 1.357755127752557  # Angstrom, (0 0 4)

@@ -16,7 +16,7 @@ import sys
 import gemmi
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
-from reference import HC_DIALOGUE, R_E, run  # noqa: E402
+from reference import HC_DIALOGUE, R_E_DIALOGUE, run  # noqa: E402
 
 NUMBER = r"([-+0-9.eE]+)"
 
@@ -35,7 +35,7 @@ def expected(wavelength, volume, atoms):
     for z, count in atoms:
         fp, fpp = gemmi.cromer_liberman(z=z, energy=energy)
         total += count * complex(z + fp, fpp)
-    return R_E * wavelength ** 2 / (2 * math.pi * volume) * total
+    return R_E_DIALOGUE * wavelength ** 2 / (2 * math.pi * volume) * total
 
 
 def main():

@@ -25,7 +25,7 @@ import os
 import sys
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
-from reference import CU_KALFA1, HC, R_E  # noqa: E402
+from reference import CU_KALFA1, DALTON_KG, HC, R_E  # noqa: E402
 
 ARCSEC = 648000 / math.pi
 A_PO = 3.359
@@ -157,7 +157,7 @@ def structure_report(name, group_line, site_line, count, formula, density):
 def density(atoms):
     # The standard atomic weight of polonium as gemmi tabulates it
     # (gemmi.Element("Po").weight = 209.0), CODATA 1973 u as the program.
-    return atoms * 209.0 * 1.6605655e-27 * 1e27 / A_PO ** 3
+    return atoms * 209.0 * DALTON_KG * 1e27 / A_PO ** 3
 
 
 def include(name):

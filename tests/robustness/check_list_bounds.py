@@ -64,7 +64,7 @@ def main():
     for d_min in ("0.0001", "1e-300"):
         done = run(program, "list", "--crystal", "Si", "--line", "Cu-Kalfa1", "--d-min", d_min)
         check(done.returncode == 0 and done.stdout == plain.stdout and plain.stdout
-              and done.stderr == f"xtalyx list: note: --d-min {d_min} A lies below lambda/2, "
+              and done.stderr == f"xtalyx list: note: --d-min '{d_min}' lies below lambda/2, "
                                  f"where the reflections end: raised to {half:.7g} A\n",
               f"list --d-min {d_min}: raised to lambda/2 = {half:.7g} A and said")
 

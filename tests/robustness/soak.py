@@ -163,7 +163,7 @@ TEMPLATES = [
     "list --crystal Si --line Cu-Kalfa1 --two-theta-max 90 --format csv",
     "list --cell 10,11,12 --system orthorhombic --energy 8keV --d-min 2",
     "curve rocking --crystal Ge --energy 10keV 220 --points 21",
-    "curve mirror --crystal Au --energy 8keV --angles 0:20:1 --roughness 3",
+    "curve mirror --crystal Au --energy 8keV --angles 0:20:1mrad --roughness 3",
     "curve dispersion --element Ga --energy 10keV:11keV:0.1keV",
     "lines --format csv",
     "crystals",

@@ -13,7 +13,13 @@ import tempfile
 HC = 12398.419843320026
 # The classic dialogue's (-b, -a, -r) older constant, 7.9 ppm above CODATA 2018.
 HC_DIALOGUE = 12398.518264025246
-R_E = 2.817938e-5  # Angstrom, classical electron radius of CODATA 1973: the program's value
+# Classical electron radius in Angstrom, CODATA 2018 (2.8179403262e-15 m): the constant of the
+# commands and of the reflection mode (-x); the refraction mode's (-r) older CODATA 1973 one.
+R_E = 2.8179403262e-5
+R_E_DIALOGUE = 2.817938e-5
+# The atomic mass constant in kg, CODATA 2018; the refraction mode's CODATA 1973 one.
+DALTON_KG = 1.66053906660e-27
+DALTON_KG_DIALOGUE = 1.6605655e-27
 CU_KALFA1 = 1.540562  # Angstrom, International Tables Vol. C Table 4.2.2.1
 MO_KALFA1 = 0.7093  # Angstrom, the same table (0.709300 A*)
 # Kalfa2 in Angstrom: J. A. Bearden, Rev. Mod. Phys. 39 (1967) 78.

@@ -21,6 +21,11 @@ namespace {
 
 using Complex = std::complex<double>;
 
+// The refraction mode's constants, as it has always computed its reports and
+// records (CODATA 1973); everything else takes CODATA 2018 (units.h).
+constexpr double CLASSICAL_ELECTRON_RADIUS = 2.817938e-5; // Angstrom (2.8179380e-15 m)
+constexpr double ATOMIC_MASS_UNIT_KG = 1.6605655e-27;
+
 struct FormulaPart {
     std::string symbol; // upper case, as the atomic data reader left it
     double count;
@@ -144,7 +149,8 @@ bool updateDispersion(Compound& compound, double wavelength) {
 // on a stream shows the susceptibility in scientific notation.
 void writeReport(std::ostream& s, bool firstOnStream, const Compound& compound, double wavelength,
                  double cellVolume) {
-    const ForwardOptics o = forwardOptics(compound.sums, cellVolume, wavelength);
+    const ForwardOptics o = forwardOptics(compound.sums, cellVolume, wavelength,
+                                          {CLASSICAL_ELECTRON_RADIUS, ATOMIC_MASS_UNIT_KG});
     s << "\nWavelength:\t";
     s.precision(7);
     s << o.wavelength << " A"

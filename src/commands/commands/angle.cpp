@@ -2,6 +2,7 @@
 // sign variant of another.
 #include <memory>
 
+#include "calculation/geometry.h"
 #include "commands/command.h"
 #include "commands/options.h"
 #include "units/units.h"
@@ -16,6 +17,26 @@ struct AngleOptions {
     FormatOptions format;
     std::vector<std::string> planes;
 };
+
+ResultTable angleTable(const std::vector<AngleRow>& rows, const Crystal& crystal) {
+    const bool hexagonal = crystal.cell.system == CrystalSystem::Hexagonal;
+    ResultTable table;
+    addIndexColumns(table, "1", hexagonal);
+    addIndexColumns(table, "2", hexagonal);
+    table.columns.push_back({"angle_deg", "angle", "deg", 9});
+    table.columns.push_back({"acute_deg", "acute", "deg", 9});
+    table.columns.push_back({"note", "note", "", 0, true});
+    for (const AngleRow& a : rows) {
+        std::vector<Value> row;
+        addIndexValues(row, a.first, hexagonal);
+        addIndexValues(row, a.second, hexagonal);
+        row.push_back(a.angle.normals * RAD_TO_DEG);
+        row.push_back(a.angle.acute * RAD_TO_DEG);
+        row.push_back(noteValue(crystal.cellNote));
+        table.rows.push_back(std::move(row));
+    }
+    return table;
+}
 
 CommandResult runAngle(const AngleOptions& o, const CommandContext& context) {
     const Outcome<Crystal, Failure> crystal = resolveCrystal(o.crystal, context);
@@ -33,36 +54,13 @@ CommandResult runAngle(const AngleOptions& o, const CommandContext& context) {
                        ": expected two planes, such as 111 110, after the options"));
     }
     const Cell& cell = crystal->cell;
-    const Outcome<std::vector<Miller>, Failure> parsed = parsePlanes(o.planes, cell.system);
-    if (!parsed) {
-        return CommandResult::failure(parsed.error());
+    const Outcome<std::vector<Miller>, Failure> planes = parsePlanes(o.planes, cell.system);
+    if (!planes) {
+        return CommandResult::failure(planes.error());
     }
-    const std::vector<Miller>& planes = *parsed;
-    const bool hexagonal = cell.system == CrystalSystem::Hexagonal;
-    ResultTable table;
-    addIndexColumns(table, "1", hexagonal);
-    addIndexColumns(table, "2", hexagonal);
-    table.columns.push_back({"angle_deg", "angle", "deg", 9});
-    table.columns.push_back({"acute_deg", "acute", "deg", 9});
-    const std::string& note = crystal->cellNote;
-    if (!note.empty()) {
-        table.columns.push_back({"note", "note", "", 0, true});
-    }
-    const std::vector<Miller> seconds =
-        o.variants ? signVariants(planes[1]) : std::vector<Miller>{planes[1]};
-    for (const Miller& second : seconds) {
-        const PlaneAngle angle = planeAngle(cell, planes[0], second);
-        std::vector<Value> row;
-        addIndexValues(row, planes[0], hexagonal);
-        addIndexValues(row, second, hexagonal);
-        row.push_back(angle.normals * RAD_TO_DEG);
-        row.push_back(angle.acute * RAD_TO_DEG);
-        if (!note.empty()) {
-            row.push_back(note);
-        }
-        table.rows.push_back(std::move(row));
-    }
-    return renderTable(table, *format);
+    const std::vector<AngleRow> rows =
+        planeAngles({cell, planes->at(0), planes->at(1), o.variants});
+    return renderTable(angleTable(rows, *crystal), *format);
 }
 
 CommandRun defineAngle(CLI::App& app) {

@@ -1,6 +1,7 @@
 // xtalyx bragg: spacing, Bragg angle and 2theta of planes.
 #include <memory>
 
+#include "calculation/geometry.h"
 #include "commands/command.h"
 #include "commands/options.h"
 #include "units/units.h"
@@ -14,22 +15,8 @@ struct BraggOptions {
     std::vector<std::string> planes;
 };
 
-CommandResult runBragg(const BraggOptions& o, const CommonInputs& inputs, const CommandContext&) {
-    const Crystal& crystal = inputs.crystal;
-    const std::vector<Radiation>& radiation = inputs.radiation;
-    const TableFormat& format = inputs.format;
-    if (o.planes.empty()) {
-        return CommandResult::failure(
-            usageError("no plane given: expected indices such as 111 or 1,1,0 after the options"));
-    }
-    const Cell& cell = crystal.cell;
-    const Outcome<std::vector<Miller>, Failure> parsed =
-        parsePlanesForRows(o.planes, cell.system, radiation.size());
-    if (!parsed) {
-        return CommandResult::failure(parsed.error());
-    }
-    const std::vector<Miller>& planes = *parsed;
-    const bool hexagonal = cell.system == CrystalSystem::Hexagonal;
+ResultTable braggTable(const std::vector<BraggRow>& rows, const Crystal& crystal) {
+    const bool hexagonal = crystal.cell.system == CrystalSystem::Hexagonal;
     ResultTable table;
     addIndexColumns(table, "", hexagonal);
     table.columns.push_back({"wavelength_A", "lambda", "A", 7});
@@ -39,33 +26,43 @@ CommandResult runBragg(const BraggOptions& o, const CommonInputs& inputs, const 
     table.columns.push_back({"two_theta_deg", "2theta", "deg", 7});
     table.columns.push_back({"stol_per_A", "sin(theta)/lambda", "1/A", 7});
     table.columns.push_back({"note", "note", "", 0, true});
-    for (const Radiation& r : radiation) {
-        const double wavelength = r.wavelength;
-        for (const Miller& m : planes) {
-            const double d = spacing(cell, m);
-            const std::optional<double> theta = braggAngleAt(wavelength, d);
-            std::vector<Value> row;
-            addIndexValues(row, m, hexagonal);
-            row.push_back(wavelength);
-            row.push_back(r.energy);
-            row.push_back(d);
-            if (theta) {
-                row.push_back(*theta * RAD_TO_DEG);
-                row.push_back(2 * *theta * RAD_TO_DEG);
-            } else {
-                row.push_back(Value());
-                row.push_back(Value());
-            }
-            row.push_back(sinThetaOverLambda(d));
-            std::string note = crystal.cellNote;
-            if (!theta) {
-                note += (note.empty() ? "" : "; ") + std::string("no reflection: lambda > 2d");
-            }
-            row.push_back(note.empty() ? Value() : Value(note));
-            table.rows.push_back(std::move(row));
+    for (const BraggRow& b : rows) {
+        std::vector<Value> row;
+        addIndexValues(row, b.hkl, hexagonal);
+        row.push_back(b.radiation.wavelength);
+        row.push_back(b.radiation.energy);
+        row.push_back(b.d);
+        if (b.theta) {
+            row.push_back(*b.theta * RAD_TO_DEG);
+            row.push_back(2 * *b.theta * RAD_TO_DEG);
+        } else {
+            row.push_back(Value());
+            row.push_back(Value());
         }
+        row.push_back(b.s);
+        std::string note = crystal.cellNote;
+        if (!b.theta) {
+            note += (note.empty() ? "" : "; ") + std::string("no reflection: lambda > 2d");
+        }
+        row.push_back(noteValue(note));
+        table.rows.push_back(std::move(row));
     }
-    return renderTable(table, format);
+    return table;
+}
+
+CommandResult runBragg(const BraggOptions& o, const CommonInputs& inputs, const CommandContext&) {
+    if (o.planes.empty()) {
+        return CommandResult::failure(
+            usageError("no plane given: expected indices such as 111 or 1,1,0 after the options"));
+    }
+    const Cell& cell = inputs.crystal.cell;
+    const Outcome<std::vector<Miller>, Failure> planes =
+        parsePlanesForRows(o.planes, cell.system, inputs.radiation.size());
+    if (!planes) {
+        return CommandResult::failure(planes.error());
+    }
+    const std::vector<BraggRow> rows = braggAngles({cell, *planes, inputs.radiation});
+    return renderTable(braggTable(rows, inputs.crystal), inputs.format);
 }
 
 CommandRun defineBragg(CLI::App& app) {

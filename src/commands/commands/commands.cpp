@@ -3,6 +3,8 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <memory>
+#include <sstream>
 #include <string>
 
 #include "commands/command.h"
@@ -38,6 +40,52 @@ Subcommand (*const SUBCOMMANDS[])() = {XTALYX_SUBCOMMANDS(XTALYX_ENTRY)};
 const char* const HELP = "help";
 const char* const VERSION_TEXT = "xtalyx " XTALYX_VERSION;
 
+// Help keeps to this many columns.
+constexpr std::size_t HELP_WIDTH = 100;
+
+// A paragraph broken at blanks into lines of at most `width` characters (a
+// word longer than that on a line of its own), joined by "\n" and `indent`.
+std::string wrapped(const std::string& text, std::size_t width, const std::string& indent = "") {
+    std::string result, line;
+    for (const std::string& word : split(text, ' ')) {
+        if (word.empty()) {
+            continue;
+        }
+        if (!line.empty() && line.size() + 1 + word.size() > width) {
+            result += (result.empty() ? "" : "\n" + indent) + line;
+            line.clear();
+        }
+        line += (line.empty() ? "" : " ") + word;
+    }
+    return result + (result.empty() ? "" : "\n" + indent) + line;
+}
+
+// CLI11's help with the descriptions and the footer wrapped to HELP_WIDTH; a
+// footer's lines that begin with a blank (the examples) stay as they are.
+class WrappingFormatter : public CLI::Formatter {
+  public:
+    std::string make_option_desc(const CLI::Option* option) const override {
+        return wrapped(CLI::Formatter::make_option_desc(option), HELP_WIDTH - get_column_width());
+    }
+    std::string make_subcommand(const CLI::App* sub) const override {
+        std::stringstream out;
+        CLI::detail::format_help(out, sub->get_display_name(true),
+                                 wrapped(sub->get_description(), HELP_WIDTH - get_column_width()),
+                                 get_column_width());
+        return out.str();
+    }
+    std::string make_description(const CLI::App* app) const override {
+        return wrapped(trimmed(CLI::Formatter::make_description(app)), HELP_WIDTH) + "\n";
+    }
+    std::string make_footer(const CLI::App* app) const override {
+        std::string text;
+        for (const std::string& line : split(app->get_footer(), '\n')) {
+            text += (line.empty() || line[0] == ' ' ? line : wrapped(line, HELP_WIDTH)) + "\n";
+        }
+        return app->get_footer().empty() ? std::string() : text;
+    }
+};
+
 bool findSubcommand(const std::string& name, Subcommand& found) {
     for (Subcommand (*make)() : SUBCOMMANDS) {
         const Subcommand s = make();
@@ -57,7 +105,7 @@ std::string overview() {
     for (Subcommand (*make)() : SUBCOMMANDS) {
         const Subcommand s = make();
         text += "  " + std::string(s.name) + std::string(11 - std::strlen(s.name), ' ') +
-                s.summary + "\n";
+                wrapped(s.summary, HELP_WIDTH - 13, std::string(13, ' ')) + "\n";
     }
     text += "  help       This overview, or 'xtalyx help COMMAND' for one command\n"
             "\n'xtalyx COMMAND --help' shows a command's options and an example.\n";
@@ -200,9 +248,13 @@ int runCommand(int argc, char** argv, const DataPaths& data) {
     CommandRun run;
     DataPaths paths = data;
     try {
+        app.formatter(std::make_shared<WrappingFormatter>());
         app.set_help_flag("-h,--help", "Print this help and exit");
         app.set_version_flag("--version", VERSION_TEXT, "Print the version and exit");
-        app.footer(std::string("Example:\n  ") + s.example);
+        // The commands of the libraries' tables take no quantities.
+        const bool listing = name == "lines" || name == "crystals" || name == "materials";
+        app.footer((listing ? std::string() : std::string(UNITS_HELP) + "\n\n") + "Example:\n  " +
+                   s.example);
         // Options of every command; a curve's subcommand takes them too.
         app.fallthrough();
         app.add_option("--data", paths.atomData,

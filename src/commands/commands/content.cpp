@@ -92,19 +92,4 @@ Outcome<std::vector<ElementCount>, Failure> resolveContent(const ContentOptions&
     return lookUpContent(content, quoted("--formula", options.formula), atomDataPath);
 }
 
-ContentAt contentAt(const std::vector<ElementCount>& atoms, const Radiation& radiation) {
-    ContentAt at;
-    for (const ElementCount& a : atoms) {
-        const DispersionLookup d = dispersionAt(a.element, radiation.wavelength, radiation.energy);
-        at.outsideGrid = at.outsideGrid || d.outsideGrid;
-        addEdgesNear(a.element, elementSymbol(a.element.symbol), radiation.energy, at.nearEdges);
-        addConstituent(at.sums, {a.element.symbol,
-                                 a.count,
-                                 a.element.electrons,
-                                 a.element.mass,
-                                 {d.value.fPrime, d.value.fDoublePrime}});
-    }
-    return at;
-}
-
 } // namespace xtalyx

@@ -24,11 +24,6 @@ struct ContentOptions {
 };
 void addContentOptions(CLI::App& app, ContentOptions& options);
 
-struct ElementCount {
-    ElementRecord element;
-    double count = 0; // in the cell
-};
-
 // Why an element could not be taken from the atomic data file at `path`: a
 // usage error "<named>: <symbol> is not in <path>: expected <expected>" for
 // an element the file lacks (`named` the option and value that named it),
@@ -46,13 +41,5 @@ Outcome<std::vector<ElementCount>, Failure> lookUpContent(const std::vector<Form
 Outcome<std::vector<ElementCount>, Failure> resolveContent(const ContentOptions& options,
                                                            const Crystal& crystal,
                                                            const std::string& atomDataPath);
-
-// The sums over the cell at a wavelength, and what the data say of them.
-struct ContentAt {
-    CellSums sums;
-    bool outsideGrid = false;        // some f', f'' are end values of an energy grid
-    std::vector<NearEdge> nearEdges; // absorption edges near the energy
-};
-ContentAt contentAt(const std::vector<ElementCount>& atoms, const Radiation& radiation);
 
 } // namespace xtalyx

@@ -15,7 +15,7 @@
 namespace xtalyx {
 
 struct CutOptions {
-    std::string asymmetry; // degrees; empty: 0 (Bragg), 90 (Laue)
+    std::string asymmetry; // an angle, bare in degrees; empty: 0 (Bragg), 90 (Laue)
     std::string geometry = "bragg";
     std::string thickness;    // with its unit; empty: a thick crystal
     std::string polarisation; // P; empty: 0

@@ -1,12 +1,15 @@
 // xtalyx curve dispersion: f' and f'' of an element against the photon energy.
+#include <algorithm>
 #include <memory>
 
 #include <fmt/format.h>
 
+#include "calculation/dispersion.h"
 #include "commands/content.h"
 #include "commands/curve.h"
 #include "dispersion/dispersion.h"
 #include "elements/elements.h"
+#include "quantity/range.h"
 #include "structure/structure.h"
 
 namespace xtalyx {
@@ -15,7 +18,9 @@ namespace {
 
 struct DispersionOptions {
     std::string element;
-    std::string energy; // start:stop (grid points) or start:stop:step (interpolated)
+    // Energies: start:stop (the grid's points), start:stop:step or one value
+    // (interpolated), comma-separated.
+    std::string energy;
     OutputOptions output;
 };
 
@@ -35,70 +40,81 @@ Outcome<ElementRecord, Failure> lookUp(const std::string& symbol, const std::str
                                           "an element of the atomic data file"));
 }
 
-// The energies of the rows: the grid's own points (all, or those from start to
-// stop), or start:stop:step with values interpolated between them.
-Outcome<std::vector<double>, Failure>
-rowEnergies(const std::string& text, const std::vector<DispersionPoint>& grid, bool& onGrid) {
-    using Result = Outcome<std::vector<double>, Failure>;
-    std::vector<double> energies;
-    onGrid = true;
+// start:stop: the grid's points between them; a unit written on one serves both (11:15keV).
+Outcome<std::vector<DispersionEnergy>, Failure> gridSpan(const std::string& text,
+                                                         const ElementRecord& element) {
+    using Result = Outcome<std::vector<DispersionEnergy>, Failure>;
+    std::vector<std::string> parts = split(text, ':');
+    const Unit* first = unitAtEnd(trimmed(parts[0]), Dimension::Energy);
+    const Unit* second = unitAtEnd(trimmed(parts[1]), Dimension::Energy);
+    if (first == nullptr && second != nullptr) {
+        parts[0] = trimmed(parts[0]) + second->symbol;
+    } else if (second == nullptr && first != nullptr) {
+        parts[1] = trimmed(parts[1]) + first->symbol;
+    }
+    double range[2] = {0, 0};
+    for (int i = 0; i < 2; ++i) {
+        const Outcome<double, Failure> x =
+            optionQuantity("--energy", parts[static_cast<std::size_t>(i)], fields::ENERGY);
+        if (!x) {
+            return Result::failure(x.error());
+        }
+        range[i] = *x;
+    }
+    if (!(range[0] <= range[1])) {
+        return Result::failure(usageError(quoted("--energy", text) +
+                                          ": expected start:stop with start not above stop"));
+    }
+    std::vector<DispersionEnergy> energies = gridEnergies(element, range[0], range[1]);
+    if (energies.empty()) {
+        const std::vector<DispersionPoint>& grid = element.grid;
+        return Result::failure(
+            usageError(quoted("--energy", text) +
+                       fmt::format(": no grid point lies in it: expected a range within the grid's "
+                                   "{:g} to {:g} eV, or start:stop:step",
+                                   grid.front().energy, grid.back().energy)));
+    }
+    return energies;
+}
+
+// The energies of the rows: all of the grid's points by default; for each
+// part of the option the grid's points from start to stop, or start:stop:step
+// and single values interpolated on the grid.
+Outcome<std::vector<DispersionEnergy>, Failure> rowEnergies(const std::string& text,
+                                                            const ElementRecord& element) {
+    using Result = Outcome<std::vector<DispersionEnergy>, Failure>;
     if (text.empty()) {
-        for (const DispersionPoint& p : grid) {
-            energies.push_back(p.energy);
-        }
-        return energies;
+        return gridEnergies(element);
     }
-    const std::vector<std::string> parts = split(text, ':');
-    if (parts.size() == 2) {
-        // One unit serves both: 11:15keV.
-        const std::string unit = endsWithIgnoringCase(parts[1], "keV")  ? "keV"
-                                 : endsWithIgnoringCase(parts[1], "eV") ? "eV"
-                                                                        : "";
-        double range[2] = {0, 0};
-        for (int i = 0; i < 2; ++i) {
-            RadiationOptions one;
-            one.energy = parts[static_cast<std::size_t>(i)];
-            if (i == 0 && !unit.empty() && !endsWithIgnoringCase(one.energy, "eV")) {
-                one.energy += unit;
-            }
-            const Outcome<std::vector<Radiation>, Failure> r = resolveRadiation(one);
-            if (!r) {
-                return Result::failure(r.error());
-            }
-            range[i] = r->front().energy;
+    std::vector<DispersionEnergy> energies;
+    for (const std::string& part : split(text, ',')) {
+        const std::size_t parts = split(part, ':').size();
+        if (parts > 3) {
+            return Result::failure(usageError(quoted("--energy", part) +
+                                              ": expected one energy, start:stop (the grid's "
+                                              "points) or start:stop:step, as in 11keV:15keV"));
         }
-        if (!(range[0] <= range[1])) {
-            return Result::failure(usageError(quoted("--energy", text) +
-                                              ": expected start:stop with start not above stop"));
-        }
-        for (const DispersionPoint& p : grid) {
-            if (p.energy >= range[0] && p.energy <= range[1]) {
-                energies.push_back(p.energy);
+        if (parts == 2) {
+            const Outcome<std::vector<DispersionEnergy>, Failure> span = gridSpan(part, element);
+            if (!span) {
+                return span;
+            }
+            energies.insert(energies.end(), span->begin(), span->end());
+        } else {
+            const Outcome<std::vector<double>, Failure> values =
+                optionQuantities("--energy", part, fields::ENERGY);
+            if (!values) {
+                return Result::failure(values.error());
+            }
+            for (double e : *values) {
+                energies.push_back({e, false});
             }
         }
-        if (energies.empty()) {
+        if (energies.size() > MOST_RANGE_VALUES) {
             return Result::failure(usageError(
-                quoted("--energy", text) +
-                fmt::format(": no grid point lies in it: expected a range within the grid's "
-                            "{:g} to {:g} eV, or start:stop:step",
-                            grid.front().energy, grid.back().energy)));
+                quoted("--energy", text) + ": more than " + std::to_string(MOST_RANGE_VALUES) +
+                " values: expected at most " + std::to_string(MOST_RANGE_VALUES) + " in all"));
         }
-        return energies;
-    }
-    if (parts.size() != 3) {
-        return Result::failure(usageError(
-            quoted("--energy", text) +
-            ": expected start:stop (the grid's points) or start:stop:step, as in 11keV:15keV"));
-    }
-    RadiationOptions sweep;
-    sweep.energy = text;
-    const Outcome<std::vector<Radiation>, Failure> r = resolveRadiation(sweep);
-    if (!r) {
-        return Result::failure(r.error());
-    }
-    onGrid = false;
-    for (const Radiation& x : *r) {
-        energies.push_back(x.energy);
     }
     return energies;
 }
@@ -107,12 +123,68 @@ std::string edgeText(const AbsorptionEdge& edge) {
     return fmt::format("the {} edge ({:g} eV)", edge.shell, edge.energy);
 }
 
-void addNote(Value& note, const std::string& text) {
-    if (std::string* s = std::get_if<std::string>(&note)) {
-        *s += "; " + text;
-    } else {
-        note = text;
+// One short part a condition: the element is the curve's, an edge that marks
+// the row needs no other word of being near.
+std::string rowNote(const DispersionRow& row) {
+    std::vector<std::string> parts;
+    if (row.outsideGrid) {
+        parts.push_back("beyond the grid: its end values");
     }
+    for (const DispersionRow::EdgeMark& mark : row.marks) {
+        parts.push_back((mark.above ? "above " : "below ") + edgeText(mark.edge));
+    }
+    for (const AbsorptionEdge& edge : row.near) {
+        const bool marked =
+            std::any_of(row.marks.begin(), row.marks.end(), [&edge](const auto& mark) {
+                return mark.edge.shell == edge.shell && mark.edge.energy == edge.energy;
+            });
+        if (!marked) {
+            parts.push_back("near " + edgeText(edge));
+        }
+    }
+    std::string note;
+    for (const std::string& part : parts) {
+        note += (note.empty() ? "" : "; ") + part;
+    }
+    return note;
+}
+
+CommandResult presentDispersion(const std::vector<DispersionRow>& rows, const std::string& name,
+                                const std::string& dataPath, const TableFormat& format,
+                                const OutputOptions& output, const CommandContext& context) {
+    ResultTable table;
+    table.columns = {{"energy_eV", "energy", "eV", 8},
+                     {"f_prime", "f'", "", 6},
+                     {"f_double_prime", "f''", "", 6},
+                     {"note", "note", "", 0, true}};
+    PlotSeries fPrime{"f′", {}, {}}, fDoublePrime{"f″", {}, {}};
+    PlotFigure figure;
+    for (const DispersionRow& row : rows) {
+        table.rows.push_back(
+            {row.energy, row.f.fPrime, row.f.fDoublePrime, noteValue(rowNote(row))});
+        fPrime.x.push_back(row.energy);
+        fPrime.y.push_back(row.f.fPrime);
+        fDoublePrime.x.push_back(row.energy);
+        fDoublePrime.y.push_back(row.f.fDoublePrime);
+        // Each edge inside the rows is a line of the picture, once.
+        for (const DispersionRow::EdgeMark& mark : row.marks) {
+            const bool drawn =
+                std::any_of(figure.markers.begin(), figure.markers.end(),
+                            [&mark](const PlotMarker& m) { return m.x == mark.edge.energy; });
+            if (!mark.above && !drawn) {
+                figure.markers.push_back({mark.edge.energy, mark.edge.shell});
+            }
+        }
+    }
+    std::sort(figure.markers.begin(), figure.markers.end(),
+              [](const PlotMarker& a, const PlotMarker& b) { return a.x < b.x; });
+    const std::string source = dispersionSource(dataPath);
+    figure.title = name + ": anomalous scattering factors f′ and f″ " +
+                   (source.empty() ? "from " + dataPath : "of " + source);
+    figure.xLabel = "photon energy (eV)";
+    figure.yLabel = "f′, f″ (electrons)";
+    figure.series = {std::move(fPrime), std::move(fDoublePrime)};
+    return withPlot(renderTable(table, format), output, std::move(figure), context);
 }
 
 CommandResult runDispersion(const DispersionOptions& o, const CommandContext& context) {
@@ -129,77 +201,18 @@ CommandResult runDispersion(const DispersionOptions& o, const CommandContext& co
         return CommandResult::failure(element.error());
     }
     const std::string name = elementSymbol(o.element);
-    const std::vector<DispersionPoint>& grid = element->grid;
-    if (grid.empty()) {
+    if (element->grid.empty()) {
         return CommandResult::failure(
             calculationError("the entry of " + name + " in " + context.atomDataPath +
                              " has no energy grid: expected f' and f'' on a grid of energies"));
     }
-    bool onGrid = true;
-    const Outcome<std::vector<double>, Failure> energies = rowEnergies(o.energy, grid, onGrid);
+    const Outcome<std::vector<DispersionEnergy>, Failure> energies =
+        rowEnergies(o.energy, *element);
     if (!energies) {
         return CommandResult::failure(energies.error());
     }
-    ResultTable table;
-    table.columns = {{"energy_eV", "energy", "eV", 8},
-                     {"f_prime", "f'", "", 6},
-                     {"f_double_prime", "f''", "", 6},
-                     {"note", "note", "", 0, true}};
-    PlotSeries fPrime{"f′", {}, {}}, fDoublePrime{"f″", {}, {}};
-    std::size_t g = 0; // grid points are looked up in order
-    for (double e : *energies) {
-        double f1 = 0, f2 = 0;
-        Value note;
-        if (onGrid) {
-            while (grid[g].energy != e) {
-                ++g;
-            }
-            f1 = grid[g].fPrime;
-            f2 = grid[g].fDoublePrime;
-        } else {
-            const DispersionLookup d = interpolateDispersion(grid, e);
-            f1 = d.value.fPrime;
-            f2 = d.value.fDoublePrime;
-            if (d.outsideGrid) {
-                note = std::string("beyond the grid: its end values");
-            }
-        }
-        table.rows.push_back({e, f1, f2, note});
-        fPrime.x.push_back(e);
-        fPrime.y.push_back(f1);
-        fDoublePrime.x.push_back(e);
-        fDoublePrime.y.push_back(f2);
-    }
-    // Each edge marks the last row below it and the first row above it.
-    PlotFigure figure;
-    for (const AbsorptionEdge& edge : element->edges) {
-        std::size_t above = 0;
-        while (above < energies->size() && (*energies)[above] < edge.energy) {
-            ++above;
-        }
-        if (above == 0 || above == energies->size()) {
-            continue; // not inside the rows
-        }
-        addNote(table.rows[above - 1].back(), "below " + edgeText(edge));
-        addNote(table.rows[above].back(), "above " + edgeText(edge));
-        figure.markers.push_back({edge.energy, edge.shell});
-    }
-    // Near an edge the free-atom values say little of a real compound.
-    for (std::size_t i = 0; i < energies->size(); ++i) {
-        std::vector<NearEdge> near;
-        addEdgesNear(*element, name, (*energies)[i], near);
-        if (!near.empty()) {
-            addNote(table.rows[i].back(), nearEdgeNote(near));
-        }
-    }
-    const std::string source = dispersionSource(context.atomDataPath);
-    figure.title = name + ": anomalous scattering factors f′ and f″ " +
-                   (source.empty() ? "from " + context.atomDataPath : "of " + source);
-    figure.xLabel = "photon energy (eV)";
-    figure.yLabel = "f′, f″ (electrons)";
-    figure.key = PlotKey::BottomRight; // f' dips and f'' rises at the edges
-    figure.series = {std::move(fPrime), std::move(fDoublePrime)};
-    return withPlot(renderTable(table, *format), o.output, std::move(figure), context);
+    return presentDispersion(dispersionTable(*element, *energies), name, context.atomDataPath,
+                             *format, o.output, context);
 }
 
 } // namespace
@@ -210,14 +223,16 @@ CurveDefinition defineDispersionCurve(CLI::App& curve) {
         "dispersion",
         "f' and f'' of an element against the photon energy from the atomic data file's grid, "
         "its absorption edges marked");
-    d->footer("Example:\n  xtalyx curve dispersion --element Au --energy 11keV:15keV "
-              "--plot au-edges.svg");
+    d->footer(std::string(UNITS_HELP) +
+              "\n\nExamples:\n  xtalyx curve dispersion --element Au --energy 11keV:15keV "
+              "--plot au-edges.svg\n  xtalyx curve dispersion --element Fe --energy 7115eV");
     d->add_option("--element", options->element, "The element, by its symbol (Au, Ga)")
         ->type_name("SYMBOL");
     d->add_option("--energy", options->energy,
-                  "Energies with their unit: start:stop for the grid's points between them "
-                  "(default all of them), start:stop:step for values interpolated between them")
-        ->type_name("RANGE");
+                  "Energies with their unit, comma-separated: start:stop for the grid's points "
+                  "between them (default all of them), start:stop:step or one energy for values "
+                  "interpolated on the grid")
+        ->type_name("E");
     addOutputOptions(*d, options->output);
 
     return {d,

@@ -1,85 +1,173 @@
-// xtalyx curve mirror: Fresnel reflectivity of a flat surface against the grazing angle.
+// xtalyx curve mirror: the reflectivity of a flat surface or of layers on a
+// substrate against the grazing angle or the photon energy.
 #include <cmath>
 #include <memory>
 
 #include <fmt/format.h>
 
+#include "calculation/mirror.h"
 #include "commands/curve.h"
 #include "commands/medium.h"
 #include "commands/mirror_scans.h"
-#include "commands/quantity.h"
-#include "mirror/mirror.h"
-#include "optics/optics.h"
 #include "units/units.h"
 
 namespace xtalyx {
 
 namespace {
 
-// The default mirror sweep: 0 to 3 critical angles in steps of 1/100 of one.
-constexpr double MIRROR_SPAN_CRITICAL_ANGLES = 3;
-constexpr int MIRROR_STEPS_PER_CRITICAL_ANGLE = 100;
-
 struct MirrorOptions {
     CrystalOptions crystal;
     ContentOptions content;
     RadiationOptions radiation;
-    std::string angles;    // start:stop:step, mrad unless "deg" follows
-    std::string roughness; // Angstrom
+    std::string angles;    // start:stop:step with its unit
+    std::string roughness; // bare in Angstrom
     OutputOptions output;
     MirrorScanOptions scans; // materials, layers and energy scans
 };
 
-CommandResult runMirror(const MirrorOptions& o, const CommandContext& context) {
-    if (isMirrorScan(o.scans)) {
-        return runMirrorScan(
-            o.scans, {o.crystal, o.content, o.radiation, o.angles, o.roughness, o.output}, context);
+// What the options ask for: a single surface or a stack, against the angle
+// (or its peaks) or the energy.
+struct MirrorRequest {
+    bool energy = false;
+    std::vector<double> angles; // of an angle scan, radians; none: the default
+    double angle = 0;           // of an energy scan, radians
+    bool rough = false;
+    double roughness = 0; // of a single surface, Angstrom
+    std::vector<int> orders;
+    std::optional<LayeredMirror> stack;
+    std::optional<Medium> medium;
+    std::vector<Radiation> radiation;
+};
+
+// What the scan takes, in the order a wrong one is said.
+std::optional<Failure> readScan(const MirrorOptions& o, MirrorRequest& request) {
+    const MirrorScanOptions& s = o.scans;
+    const std::string kind = s.scan.empty() ? "angle" : s.scan;
+    if (kind != "angle" && kind != "energy") {
+        return usageError(quoted("--scan", s.scan) + ": expected angle or energy");
     }
-    const Outcome<TableFormat, Failure> format = resolveOutput(o.output);
-    if (!format) {
-        return CommandResult::failure(format.error());
-    }
-    std::vector<double> angles;
-    if (!o.angles.empty()) {
-        const std::string wrong = readGrazingAngles(o.angles, angles);
-        if (!wrong.empty()) {
-            return CommandResult::failure(usageError(wrong));
+    request.energy = kind == "energy";
+    if (request.energy) {
+        if (!o.angles.empty()) {
+            return usageError(
+                "--angles sweeps the grazing angle: expected --angle with --scan energy");
+        }
+        if (s.angle.empty()) {
+            return usageError("--scan energy needs the grazing angle: expected --angle with its "
+                              "unit, as in --angle 5mrad");
+        }
+        const Outcome<double, Failure> a =
+            optionQuantity("--angle", s.angle, fields::GRAZING_ANGLE);
+        if (!a) {
+            return a.error();
+        }
+        request.angle = *a;
+        if (!s.peaks.empty()) {
+            return usageError(quoted("--peaks", s.peaks) +
+                              ": the Bragg peaks are found in an angle scan: expected --peaks "
+                              "without --scan energy");
+        }
+    } else {
+        if (!s.angle.empty()) {
+            return usageError(quoted("--angle", s.angle) +
+                              ": one angle is for an energy scan: expected --scan energy with "
+                              "it, or --angles");
+        }
+        if (!o.angles.empty()) {
+            const Outcome<std::vector<double>, Failure> angles =
+                optionQuantities("--angles", o.angles, fields::GRAZING_ANGLES);
+            if (!angles) {
+                return angles.error();
+            }
+            request.angles = *angles;
         }
     }
-    double roughness = 0;
-    const bool rough = !o.roughness.empty();
-    if (rough) {
-        const std::string wrong = readRoughness(o.roughness, roughness);
-        if (!wrong.empty()) {
-            return CommandResult::failure(usageError(wrong));
+    if (!o.roughness.empty()) {
+        if (!s.stack.empty()) {
+            return usageError(quoted("--roughness", o.roughness) +
+                              ": a stack's interfaces take their own roughness: expected "
+                              "MATERIAL:THICKNESS:ROUGHNESS in --stack, as in W:1.2nm:0.3nm");
+        }
+        const Outcome<double, Failure> sigma =
+            optionQuantity("--roughness", o.roughness, fields::ROUGHNESS);
+        if (!sigma) {
+            return sigma.error();
+        }
+        request.roughness = *sigma;
+        request.rough = true;
+    }
+    if (!s.peaks.empty()) {
+        if (s.stack.empty()) {
+            return usageError(quoted("--peaks", s.peaks) +
+                              ": Bragg peaks are those of a periodic multilayer: expected "
+                              "--stack [LAYERS]xN on SUBSTRATE with it");
+        }
+        if (!readOrders(s.peaks, request.orders)) {
+            return usageError(quoted("--peaks", s.peaks) +
+                              ": expected orders of Bragg peaks, whole numbers from 1 to " +
+                              std::to_string(MOST_PEAK_ORDER) + " separated by commas, as in 1,2");
         }
     }
-    const Outcome<Medium, Failure> medium =
-        resolveMedium(o.crystal, o.content, o.scans.material, context);
-    if (!medium) {
-        return CommandResult::failure(medium.error());
+    return std::nullopt;
+}
+
+Outcome<MirrorRequest, Failure> parseMirror(const MirrorOptions& o, const CommandContext& context) {
+    using Result = Outcome<MirrorRequest, Failure>;
+    MirrorRequest request;
+    if (const std::optional<Failure> wrong = readScan(o, request)) {
+        return Result::failure(*wrong);
     }
-    const Outcome<Radiation, Failure> radiation = oneRadiation(o.radiation);
-    if (!radiation) {
-        return CommandResult::failure(radiation.error());
-    }
-    const MediumAt at = mediumAt(*medium, *radiation);
-    const ForwardOptics& f = at.optics;
-    const std::string& note = at.note;
-    const MirrorSurface smooth{f.decrement.real(), f.decrement.imag(), 0, radiation->wavelength};
-    MirrorSurface surface = smooth;
-    surface.roughness = roughness;
-    const double critical = f.criticalAngle * MILLIRADIAN_PER_RADIAN;
-    if (angles.empty()) {
-        // With no critical angle (delta <= 0) the span of one 1 mrad is shown.
-        const double unit = critical > 0 ? critical : 1.0;
-        const int count =
-            static_cast<int>(MIRROR_SPAN_CRITICAL_ANGLES * MIRROR_STEPS_PER_CRITICAL_ANGLE);
-        for (int i = 0; i <= count; ++i) {
-            angles.push_back(unit * i / MIRROR_STEPS_PER_CRITICAL_ANGLE);
+    const MirrorScanOptions& s = o.scans;
+    if (!s.stack.empty()) {
+        if (!o.crystal.crystal.empty() || !o.crystal.cif.empty() || !o.crystal.cell.empty() ||
+            !o.content.formula.empty() || !s.material.material.empty() ||
+            !s.material.density.empty()) {
+            return Result::failure(
+                usageError("--stack gives the layers and the substrate, --crystal, --cif, "
+                           "--cell, --formula and --material a single surface: expected one of "
+                           "them"));
         }
+        Outcome<LayeredMirror, Failure> stack = resolveStack(s.stack, context);
+        if (!stack) {
+            return Result::failure(stack.error());
+        }
+        if (!request.orders.empty() && stack->periodLayers == 0) {
+            return Result::failure(
+                usageError(quoted("--peaks", s.peaks) +
+                           ": the stack is no periodic multilayer: expected --stack "
+                           "[LAYERS]xN on SUBSTRATE, as in [W:1.2nm/B4C:1.8nm]x50 on Si"));
+        }
+        request.stack = std::move(*stack);
+    } else {
+        Outcome<Medium, Failure> medium = resolveMedium(o.crystal, o.content, s.material, context);
+        if (!medium) {
+            return Result::failure(medium.error());
+        }
+        request.medium = std::move(*medium);
     }
-    const std::string roughnessText = fmt::format("roughness {:.6g} A", roughness);
+    if (request.energy) {
+        Outcome<std::vector<Radiation>, Failure> radiation = resolveRadiation(o.radiation);
+        if (!radiation) {
+            return Result::failure(radiation.error());
+        }
+        request.radiation = std::move(*radiation);
+    } else {
+        const Outcome<Radiation, Failure> radiation = oneRadiation(o.radiation);
+        if (!radiation) {
+            return Result::failure(radiation.error());
+        }
+        request.radiation = {*radiation};
+    }
+    return request;
+}
+
+// A single surface against the grazing angle.
+CommandResult presentSurfaceAngleScan(const SurfaceAngleScan& scan, const SurfaceRequest& request,
+                                      bool rough, const TableFormat& format,
+                                      const OutputOptions& output, const CommandContext& context) {
+    const Radiation& radiation = request.radiation.front();
+    const std::string note = dataNote(scan.at.data, request.medium.cellNote);
+    const std::string roughnessText = fmt::format("roughness {:.6g} A", request.roughness);
     ResultTable table;
     table.columns = {{"grazing_angle_mrad", "angle", "mrad", 7},
                      {"grazing_angle_deg", "angle", "deg", 7},
@@ -87,43 +175,79 @@ CommandResult runMirror(const MirrorOptions& o, const CommandContext& context) {
     if (rough) {
         table.columns.push_back({"R_rough", "R " + roughnessText, "", 7});
     }
-    if (!note.empty()) {
-        table.columns.push_back({"note", "note", "", 0, true});
-    }
-    std::vector<double> alpha;
-    for (double mrad : angles) {
-        alpha.push_back(mrad / MILLIRADIAN_PER_RADIAN);
-    }
-    PlotSeries flat{"smooth surface", angles, mirrorCurve(smooth, alpha)};
-    PlotSeries roughened{fmt::format("roughness {:.6g} Å (Névot–Croce)", roughness), {}, {}};
-    if (rough) {
-        roughened = {roughened.title, angles, mirrorCurve(surface, alpha)};
-    }
-    for (std::size_t i = 0; i < angles.size(); ++i) {
-        std::vector<Value> row = {angles[i], alpha[i] * RAD_TO_DEG, flat.y[i]};
+    table.columns.push_back({"note", "note", "", 0, true});
+    std::vector<double> mrad;
+    for (std::size_t i = 0; i < scan.angles.size(); ++i) {
+        mrad.push_back(scan.angles[i] * MILLIRADIAN_PER_RADIAN);
+        std::vector<Value> row = {mrad.back(), scan.angles[i] * RAD_TO_DEG, scan.smooth[i]};
         if (rough) {
-            row.push_back(roughened.y[i]);
+            row.push_back(scan.rough[i]);
         }
-        if (!note.empty()) {
-            row.push_back(note);
-        }
+        row.push_back(noteValue(note));
         table.rows.push_back(std::move(row));
     }
-    const std::string& name = medium->name;
+    const double critical = scan.at.optics.criticalAngle * MILLIRADIAN_PER_RADIAN;
     PlotFigure figure;
-    figure.title = name + " mirror at " + radiationText(*radiation) +
+    figure.title = request.medium.name + " mirror at " + radiationText(radiation) +
                    (critical > 0 ? fmt::format(", critical angle {:.4g} mrad", critical) : "");
     figure.xLabel = "grazing angle (mrad)";
     figure.yLabel = "reflectivity";
     figure.logY = true;
-    figure.series.push_back(std::move(flat));
+    figure.series.push_back({"smooth surface", mrad, scan.smooth});
     if (rough) {
-        figure.series.push_back(std::move(roughened));
+        figure.series.push_back(
+            {fmt::format("roughness {:.6g} Å (Névot–Croce)", request.roughness), mrad, scan.rough});
     }
-    if (critical > 0 && critical >= angles.front() && critical <= angles.back()) {
+    if (critical > 0 && critical >= mrad.front() && critical <= mrad.back()) {
         figure.markers.push_back({critical, "critical angle"});
     }
-    return withPlot(renderTable(table, *format), o.output, std::move(figure), context);
+    return withPlot(renderTable(table, format), output, std::move(figure), context);
+}
+
+CommandResult runMirror(const MirrorOptions& o, const CommandContext& context) {
+    const Outcome<TableFormat, Failure> format = resolveOutput(o.output);
+    if (!format) {
+        return CommandResult::failure(format.error());
+    }
+    Outcome<MirrorRequest, Failure> parsed = parseMirror(o, context);
+    if (!parsed) {
+        return CommandResult::failure(parsed.error());
+    }
+    MirrorRequest& request = *parsed;
+    if (request.medium) {
+        const SurfaceRequest surface{std::move(*request.medium), std::move(request.radiation),
+                                     std::move(request.angles), request.angle, request.roughness};
+        if (request.energy) {
+            return presentSurfaceEnergyScan(surfaceEnergyScan(surface), surface, request.rough,
+                                            *format, o.output, context);
+        }
+        return presentSurfaceAngleScan(surfaceAngleScan(surface), surface, request.rough, *format,
+                                       o.output, context);
+    }
+    const LayeredMirror& mirror = *request.stack;
+    if (request.energy) {
+        return presentStackEnergyScan(stackEnergyScan(mirror, request.radiation, request.angle),
+                                      mirror, request.angle, o.scans.stack, *format, o.output,
+                                      context);
+    }
+    const Radiation& radiation = request.radiation.front();
+    int highest = 1;
+    for (int order : request.orders) {
+        highest = std::max(highest, order);
+    }
+    const StackAngleScan scan = stackAngleScan({mirror, radiation, request.angles, highest});
+    if (request.orders.empty()) {
+        return presentStackAngleScan(scan, mirror, radiation, o.scans.stack, *format, o.output,
+                                     context);
+    }
+    const Outcome<StackPeaks, std::string> peaks = stackPeaks(mirror, radiation, request.orders);
+    if (!peaks) {
+        return CommandResult::failure(
+            calculationError(quoted("--peaks", o.scans.peaks) + ": " + peaks.error() +
+                             ": expected orders whose peaks lie below 90 degrees"));
+    }
+    return presentStackPeaks(*peaks, scan, mirror, radiation, o.scans.stack, *format, o.output,
+                             context);
 }
 
 } // namespace
@@ -133,18 +257,20 @@ CurveDefinition defineMirrorCurve(CLI::App& curve) {
     CLI::App* m = curve.add_subcommand(
         "mirror", "Fresnel reflectivity of a compound's flat surface against the grazing angle, "
                   "optionally with a Nevot-Croce roughness");
-    m->footer("Example:\n  xtalyx curve mirror --crystal Au --energy 8keV --roughness 5 "
+    m->footer(std::string(UNITS_HELP) +
+              "\n\nExample:\n  xtalyx curve mirror --crystal Au --energy 8keV --roughness 5 "
               "--plot au.svg");
     addCrystalOptions(*m, options->crystal);
     addContentOptions(*m, options->content);
     addRadiationOptions(*m, options->radiation);
     m->add_option("--angles", options->angles,
-                  "Grazing angles start:stop:step in mrad (deg after a value for degrees), up to "
-                  "100 mrad (default 0 to 3 critical angles in 300 steps)")
+                  "Grazing angles start:stop:step with their unit (0:10:0.02mrad, 0.1:0.5:0.1deg), "
+                  "up to 100 mrad (default 0 to 3 critical angles in 300 steps)")
         ->type_name("RANGE");
     m->add_option("--roughness", options->roughness,
-                  "rms roughness sigma of the surface in A: a second column R_rough")
-        ->type_name("A");
+                  "rms roughness sigma of the surface (a bare number in A, or with its unit): a "
+                  "second column R_rough")
+        ->type_name("LENGTH");
     addMirrorScanOptions(*m, options->scans);
     addOutputOptions(*m, options->output);
 

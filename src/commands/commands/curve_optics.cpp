@@ -3,6 +3,7 @@
 #include <cmath>
 #include <memory>
 
+#include "calculation/optics.h"
 #include "commands/curve.h"
 #include "commands/medium.h"
 #include "units/units.h"
@@ -20,22 +21,10 @@ struct OpticsCurveOptions {
     OutputOptions output;
 };
 
-CommandResult runOpticsCurve(const OpticsCurveOptions& o, const CommandContext& context) {
-    const Outcome<TableFormat, Failure> format = resolveOutput(o.output);
-    if (!format) {
-        return CommandResult::failure(format.error());
-    }
-    const bool lengths = o.draw == "lengths";
-    if (!lengths && o.draw != "delta-beta") {
-        return CommandResult::failure(
-            usageError(quoted("--draw", o.draw) + ": expected delta-beta or lengths"));
-    }
-    const Outcome<MediumInputs, Failure> inputs =
-        resolveMediumInputs(o.crystal, o.content, o.material, o.radiation, context);
-    if (!inputs) {
-        return CommandResult::failure(inputs.error());
-    }
-    const Medium* medium = &inputs->medium;
+// The table and the picture of the rows.
+CommandResult presentOpticsCurve(const std::vector<OpticsRow>& rows, const Medium& medium,
+                                 bool lengths, const TableFormat& format,
+                                 const OutputOptions& output, const CommandContext& context) {
     ResultTable table;
     table.columns = {{"wavelength_A", "lambda", "A", 7},
                      {"energy_eV", "energy", "eV", 7},
@@ -48,24 +37,20 @@ CommandResult runOpticsCurve(const OpticsCurveOptions& o, const CommandContext& 
     PlotSeries delta{"δ", {}, {}}, beta{"β", {}, {}};
     PlotSeries photo{"absorption length 1/µ photo (from f″)", {}, {}};
     PlotSeries total{"attenuation length 1/µ total (with scattering)", {}, {}};
-    for (const Radiation& r : inputs->radiation) {
-        MediumAt at = mediumAt(*medium, r);
-        const ForwardOptics& f = at.optics;
-        const Outcome<std::optional<Attenuation>, Failure> a =
-            totalAttenuationAt(*inputs, at, r.energy);
-        if (!a) {
-            return CommandResult::failure(a.error());
-        }
+    for (const OpticsRow& o : rows) {
+        const Radiation& r = o.radiation;
+        const ForwardOptics& f = o.at.optics;
         const double absorptionUm = f.absorptionLength / ANGSTROM_PER_MICROMETRE;
         Value attenuationUm;
-        if (*a) {
-            attenuationUm = (*a)->attenuationLength * ANGSTROM_PER_CM / ANGSTROM_PER_MICROMETRE;
+        if (o.total) {
+            attenuationUm =
+                o.total->attenuationLengthCm * ANGSTROM_PER_CM / ANGSTROM_PER_MICROMETRE;
             total.x.push_back(r.energy);
             total.y.push_back(std::get<double>(attenuationUm));
         }
         table.rows.push_back({r.wavelength, r.energy, f.decrement.real(), f.decrement.imag(),
                               f.criticalAngle * MILLIRADIAN_PER_RADIAN, absorptionUm, attenuationUm,
-                              at.note.empty() ? Value() : Value(at.note)});
+                              noteValue(opticsNote(o, medium))});
         delta.x.push_back(r.energy);
         delta.y.push_back(f.decrement.real());
         beta.x.push_back(r.energy);
@@ -77,16 +62,37 @@ CommandResult runOpticsCurve(const OpticsCurveOptions& o, const CommandContext& 
     figure.xLabel = "photon energy (eV)";
     figure.logY = true;
     if (lengths) {
-        figure.title = medium->name + ": absorption and attenuation lengths";
+        figure.title = medium.name + ": absorption and attenuation lengths";
         figure.yLabel = "length (µm)";
-        figure.key = PlotKey::BottomRight; // the lengths grow with energy
         figure.series = {std::move(photo), std::move(total)};
     } else {
-        figure.title = medium->name + ": 1 − n = δ + iβ";
+        figure.title = medium.name + ": 1 − n = δ + iβ";
         figure.yLabel = "δ, β";
         figure.series = {std::move(delta), std::move(beta)};
     }
-    return withPlot(renderTable(table, *format), o.output, std::move(figure), context);
+    return withPlot(renderTable(table, format), output, std::move(figure), context);
+}
+
+CommandResult runOpticsCurve(const OpticsCurveOptions& o, const CommandContext& context) {
+    const Outcome<TableFormat, Failure> format = resolveOutput(o.output);
+    if (!format) {
+        return CommandResult::failure(format.error());
+    }
+    const bool lengths = o.draw == "lengths";
+    if (!lengths && o.draw != "delta-beta") {
+        return CommandResult::failure(
+            usageError(quoted("--draw", o.draw) + ": expected delta-beta or lengths"));
+    }
+    const Outcome<OpticsRequest, Failure> request =
+        resolveMediumInputs(o.crystal, o.content, o.material, o.radiation, context);
+    if (!request) {
+        return CommandResult::failure(request.error());
+    }
+    const Outcome<std::vector<OpticsRow>, std::string> rows = opticsAt(*request);
+    if (!rows) {
+        return CommandResult::failure(attenuationFailure(rows.error()));
+    }
+    return presentOpticsCurve(*rows, request->medium, lengths, *format, o.output, context);
 }
 
 } // namespace
@@ -96,7 +102,7 @@ CurveDefinition defineOpticsCurve(CLI::App& curve) {
     CLI::App* c = curve.add_subcommand(
         "optics", "delta, beta, critical angle, absorption length (1/mu photo) and attenuation "
                   "length (1/mu total) of a crystal or a material against the photon energy");
-    c->footer(std::string(ATTENUATION_HELP) +
+    c->footer(std::string(ATTENUATION_HELP) + "\n\n" + UNITS_HELP +
               "\n\nExample:\n  xtalyx curve optics --material Be --energy 1keV:30keV:0.1keV --draw "
               "lengths --plot be.svg");
     addCrystalOptions(*c, options->crystal);

@@ -6,6 +6,7 @@
 
 #include "analysis/analysis.h"
 #include "analysis/notes.h"
+#include "calculation/rocking.h"
 #include "commands/crystal_cut.h"
 #include "commands/curve.h"
 #include "text/text.h"
@@ -67,106 +68,126 @@ std::string cutText(const CrystalCut& cut, double asymmetryDegrees) {
     return text;
 }
 
-CommandResult runRocking(const RockingOptions& o, const CommandContext& context) {
-    const Outcome<TableFormat, Failure> format = resolveOutput(o.output);
-    if (!format) {
-        return CommandResult::failure(format.error());
-    }
+// What the options ask for, and what the results show beside the numbers.
+struct RockingInputs {
+    RockingRequest request;
+    std::string reflection; // "Si (1 1 1)"
+    Radiation radiation;
+    bool polarised = false; // --polarisation given: the beam's columns
+    std::string spaceGroup; // of the structure, for a forbidden reflection
+};
+
+Outcome<RockingInputs, Failure> parseRocking(const RockingOptions& o,
+                                             const CommandContext& context) {
+    using Result = Outcome<RockingInputs, Failure>;
+    RockingInputs inputs;
+    RockingRequest& request = inputs.request;
     const Outcome<CrystalCut, Failure> cut = resolveCut(o.cut);
     if (!cut) {
-        return CommandResult::failure(cut.error());
+        return Result::failure(cut.error());
     }
+    request.cut = *cut;
     const std::string scan = lowerCase(trimmed(o.scan));
     if (scan != "angle" && scan != "energy") {
-        return CommandResult::failure(
-            usageError(quoted("--scan", o.scan) + ": expected angle or energy"));
+        return Result::failure(usageError(quoted("--scan", o.scan) + ": expected angle or energy"));
     }
-    const bool energy = scan == "energy";
-    double widths = 0;
-    int points = 0;
-    if (!readNumber(o.window, widths) || !(widths > 0) || widths > 1000) {
-        return CommandResult::failure(usageError(
+    request.variable = scan == "energy" ? ScanVariable::Energy : ScanVariable::Angle;
+    if (!readNumber(o.window, request.widths) || !(request.widths > 0) || request.widths > 1000) {
+        return Result::failure(usageError(
             quoted("--window", o.window) +
             ": expected the width of the scan in Darwin widths, above 0 and up to 1000"));
     }
-    if (!readPoints(o.points, points)) {
-        return CommandResult::failure(usageError(quoted("--points", o.points) +
-                                                 ": expected a whole number from 2 to 100000"));
+    if (!readPoints(o.points, request.points)) {
+        return Result::failure(usageError(quoted("--points", o.points) +
+                                          ": expected a whole number from 2 to 100000"));
     }
     if (cut->geometry == Geometry::Laue && !(cut->thickness > 0)) {
-        return CommandResult::failure(
+        return Result::failure(
             usageError("--geometry laue needs the thickness of the plate: expected --thickness, "
                        "as in 100um"));
     }
     const Outcome<Crystal, Failure> crystal = resolveCrystal(o.crystal, context);
     if (!crystal) {
-        return CommandResult::failure(crystal.error());
+        return Result::failure(crystal.error());
     }
     if (!crystal->structure) {
-        return CommandResult::failure(
+        return Result::failure(
             usageError("--cell gives no atoms: expected --crystal NAME or --cif FILE, a structure "
                        "whose atoms reflect"));
     }
     const Outcome<Radiation, Failure> radiation = oneRadiation(o.radiation);
     if (!radiation) {
-        return CommandResult::failure(radiation.error());
+        return Result::failure(radiation.error());
     }
+    inputs.radiation = *radiation;
     if (o.planes.size() != 1) {
-        return CommandResult::failure(usageError(
+        return Result::failure(usageError(
             std::to_string(o.planes.size()) + (o.planes.size() == 1 ? " plane" : " planes") +
             " given: expected one reflection, such as 111 or 0,0,4, after the options"));
     }
     const Outcome<Miller, Failure> hkl = parsePlane(o.planes.front(), crystal->cell.system);
     if (!hkl) {
-        return CommandResult::failure(hkl.error());
+        return Result::failure(hkl.error());
     }
-    const Outcome<ScatteringCrystal> scattering =
+    request.hkl = *hkl;
+    Outcome<ScatteringCrystal> scattering =
         prepareCrystal(*crystal->structure, context.atomDataPath, radiation->wavelength);
     if (!scattering) {
-        return CommandResult::failure(
+        return Result::failure(
             calculationError(scattering.error() + ": expected the atomic data of every element"));
     }
-    const std::string reflection = crystal->name + " " + planeText(*hkl);
-    const Outcome<ReflectionReport> report = analyseReflection(*scattering, *hkl, *cut);
-    if (!report) {
-        return CommandResult::failure(usageError(report.error()));
-    }
-    if (!report->braggAngle) {
-        return CommandResult::failure(calculationError(fmt::format(
+    request.crystal = std::move(*scattering);
+    inputs.reflection = crystal->name + " " + planeText(*hkl);
+    inputs.polarised = !o.cut.polarisation.empty();
+    inputs.spaceGroup = crystal->structure->spaceGroup.hermannMauguin;
+    return inputs;
+}
+
+// Why the reflection has no curve, in the words of the options.
+Failure refusalOf(const RockingFailure& failure, const RockingInputs& inputs) {
+    const ReflectionReport& r = failure.report;
+    const CrystalCut& cut = inputs.request.cut;
+    const std::string& reflection = inputs.reflection;
+    switch (failure.refusal) {
+    case RockingRefusal::Unreachable:
+        return calculationError(fmt::format(
             "{} cannot reflect {:.7g} A: the wavelength exceeds 2d = {:.7g} A: expected a "
             "shorter wavelength or a plane of larger spacing",
-            reflection, radiation->wavelength, 2 * report->d)));
-    }
-    if (report->geometryProblem) {
-        return CommandResult::failure(calculationError(
+            reflection, inputs.radiation.wavelength, 2 * r.d));
+    case RockingRefusal::Geometry:
+        return calculationError(
             reflection + ": " +
-            geometryProblemText(*report->geometryProblem, *report->braggAngle, cut->asymmetry,
-                                cut->geometry) +
+            geometryProblemText(*r.geometryProblem, *r.braggAngle, cut.asymmetry, cut.geometry) +
             ": expected " +
-            (cut->geometry == Geometry::Laue ? "--asymmetry above theta_B, or --geometry bragg"
-                                             : "--asymmetry below theta_B, or --geometry laue")));
+            (cut.geometry == Geometry::Laue ? "--asymmetry above theta_B, or --geometry bragg"
+                                            : "--asymmetry below theta_B, or --geometry laue"));
+    case RockingRefusal::Forbidden:
+        return calculationError(reflection + " is forbidden by the reflection conditions of " +
+                                inputs.spaceGroup + ": expected an allowed reflection");
+    case RockingRefusal::Weak:
+        return calculationError(reflection +
+                                " is weak: |F_h| < 0.001 F_0: expected a reflection whose atoms "
+                                "do not cancel");
+    case RockingRefusal::Failed:
+        break;
     }
-    if (report->forbidden) {
-        return CommandResult::failure(calculationError(
-            reflection + " is forbidden by the reflection conditions of " +
-            crystal->structure->spaceGroup.hermannMauguin + ": expected an allowed reflection"));
-    }
-    if (report->weak || !report->bragg) {
-        return CommandResult::failure(calculationError(
-            reflection + " is weak: |F_h| < 0.001 F_0: expected a reflection whose atoms do not "
-                         "cancel"));
-    }
-    const BraggReflection& b = *report->bragg;
-    const ScanVariable variable = energy ? ScanVariable::Energy : ScanVariable::Angle;
-    const RockingCurve curve =
-        rockingCurve(b, rockingWindow(b, widths, variable), points, variable);
-    const bool plate = cut->thickness > 0;
-    const bool polarised = !o.cut.polarisation.empty();
+    return usageError(failure.message);
+}
+
+CommandResult presentRocking(const RockingResult& result, const RockingInputs& inputs,
+                             const TableFormat& format, const OutputOptions& output,
+                             const CommandContext& context) {
+    const BraggReflection& b = *result.report.bragg;
+    const RockingCurve& curve = result.curve;
+    const CrystalCut& cut = inputs.request.cut;
+    const bool energy = inputs.request.variable == ScanVariable::Energy;
+    const bool plate = cut.thickness > 0;
+    const bool polarised = inputs.polarised;
     std::string note;
     for (const std::string& part : twoBeamNotes(b)) {
         note += (note.empty() ? "" : "; ") + part;
     }
-    note = crystalNote(*scattering, note);
+    note = crystalNote(inputs.request.crystal, note);
 
     ResultTable table;
     if (energy) {
@@ -180,8 +201,7 @@ CommandResult runRocking(const RockingOptions& o, const CommandContext& context)
     table.columns.push_back({"R_pi", "R pi", "", 6});
     table.columns.push_back({"R_unpolarised", "R unpolarised", "", 6});
     if (polarised) {
-        table.columns.push_back(
-            {"R_beam", fmt::format("R P={:g}", cut->polarisationDegree), "", 6});
+        table.columns.push_back({"R_beam", fmt::format("R P={:g}", cut.polarisationDegree), "", 6});
     }
     if (plate) {
         table.columns.push_back({"T_sigma", "T sigma", "", 6});
@@ -189,12 +209,10 @@ CommandResult runRocking(const RockingOptions& o, const CommandContext& context)
         table.columns.push_back({"T_unpolarised", "T unpolarised", "", 6});
         if (polarised) {
             table.columns.push_back(
-                {"T_beam", fmt::format("T P={:g}", cut->polarisationDegree), "", 6});
+                {"T_beam", fmt::format("T P={:g}", cut.polarisationDegree), "", 6});
         }
     }
-    if (!note.empty()) {
-        table.columns.push_back({"note", "note", "", 0, true});
-    }
+    table.columns.push_back({"note", "note", "", 0, true});
     if (plate) {
         // The narrow table of a plate: its transmission unpolarised (and for P)
         // only; of an energy scan the offset, not the energy.
@@ -204,7 +222,7 @@ CommandResult runRocking(const RockingOptions& o, const CommandContext& context)
     }
     PlotSeries sigma{"σ", {}, curve.sigma}, pi{"π", {}, curve.pi};
     PlotSeries unpolarised{"unpolarised", {}, curve.unpolarised};
-    PlotSeries beam{fmt::format("P = {:g}", cut->polarisationDegree), {}, curve.beam};
+    PlotSeries beam{fmt::format("P = {:g}", cut.polarisationDegree), {}, curve.beam};
     PlotSeries sigmaT{"T σ", {}, curve.sigmaT};
     for (std::size_t i = 0; i < curve.offset.size(); ++i) {
         const double x = energy ? curve.offset[i] * MILLIELECTRONVOLT_PER_ELECTRONVOLT
@@ -225,9 +243,7 @@ CommandResult runRocking(const RockingOptions& o, const CommandContext& context)
                 row.push_back(curve.beamT[i]);
             }
         }
-        if (!note.empty()) {
-            row.push_back(note);
-        }
+        row.push_back(noteValue(note));
         table.rows.push_back(std::move(row));
         for (PlotSeries* s : {&sigma, &pi, &unpolarised, &beam, &sigmaT}) {
             s->x.push_back(x);
@@ -240,8 +256,8 @@ CommandResult runRocking(const RockingOptions& o, const CommandContext& context)
         unpolarised.title += fwhmText(b.beam, energy); // the beam of P = 0
     }
     PlotFigure figure;
-    figure.title = reflection + " at " + radiationText(*radiation) + ", " +
-                   cutText(*cut, b.input.asymmetry * RAD_TO_DEG) +
+    figure.title = inputs.reflection + " at " + radiationText(inputs.radiation) + ", " +
+                   cutText(cut, b.input.asymmetry * RAD_TO_DEG) +
                    (energy ? ", against the energy at a fixed angle" : "");
     figure.xLabel = energy ? "E − E₀ (meV)" : "θ − θB (µrad)";
     figure.yLabel = plate ? "reflectivity, transmission" : "reflectivity";
@@ -252,7 +268,23 @@ CommandResult runRocking(const RockingOptions& o, const CommandContext& context)
     if (plate) {
         figure.series.push_back(std::move(sigmaT)); // pi's transmission in the numbers only
     }
-    return withPlot(renderTable(table, *format), o.output, std::move(figure), context);
+    return withPlot(renderTable(table, format), output, std::move(figure), context);
+}
+
+CommandResult runRocking(const RockingOptions& o, const CommandContext& context) {
+    const Outcome<TableFormat, Failure> format = resolveOutput(o.output);
+    if (!format) {
+        return CommandResult::failure(format.error());
+    }
+    const Outcome<RockingInputs, Failure> inputs = parseRocking(o, context);
+    if (!inputs) {
+        return CommandResult::failure(inputs.error());
+    }
+    const Outcome<RockingResult, RockingFailure> result = rockingCurveOf(inputs->request);
+    if (!result) {
+        return CommandResult::failure(refusalOf(result.error(), *inputs));
+    }
+    return presentRocking(*result, *inputs, *format, o.output, context);
 }
 
 } // namespace
@@ -265,7 +297,8 @@ CurveDefinition defineRockingCurve(CLI::App& curve) {
                    "beam of polarisation P; behind a plate also the transmission (two-beam "
                    "dynamical theory with absorption)");
     r->footer(
-        "Examples:\n  xtalyx curve rocking --crystal Si --line Cu-Kalfa1 111 --plot si111.svg\n"
+        std::string(UNITS_HELP) +
+        "\n\nExamples:\n  xtalyx curve rocking --crystal Si --line Cu-Kalfa1 111 --plot si111.svg\n"
         "  xtalyx curve rocking --crystal Si --energy 20keV --geometry laue --thickness 200um "
         "220\n  xtalyx curve rocking --crystal Si --energy 9.7keV --scan energy 111");
     addCrystalOptions(*r, options->crystal);

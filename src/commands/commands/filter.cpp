@@ -8,10 +8,10 @@
 #include <fmt/format.h>
 
 #include "attenuation/attenuation.h"
+#include "calculation/filter.h"
 #include "commands/curve.h"
 #include "commands/layers.h"
 #include "commands/medium.h"
-#include "commands/quantity.h"
 #include "units/units.h"
 
 namespace xtalyx {
@@ -42,15 +42,14 @@ Outcome<NamedFoil, Failure> foilOf(const LayerWord& word, const MaterialLibrary*
                                    const std::string& named) {
     std::optional<double> density;
     if (!word.density.empty()) {
-        density = *readDensity(word.density); // checked by parseLayerWord
+        density = *readQuantity(word.density, fields::DENSITY); // checked by parseLayerWord
     }
     const Outcome<MaterialDefinition, std::string> definition = materialOfWord(
         library, word.material, density, "with @ and its density, as in C3H6O@0.79g/cm3:1mm");
     if (!definition) {
         return Outcome<NamedFoil, Failure>::failure(usageError(named + ": " + definition.error()));
     }
-    return NamedFoil{word.text,
-                     {definition->formula, definition->density, word.thickness / ANGSTROM_PER_CM}};
+    return NamedFoil{word.text, {definition->formula, definition->density, word.thickness}};
 }
 
 // The option that gave the radiation, as messages name it.
@@ -61,34 +60,21 @@ std::string radiationNamed(const RadiationOptions& r) {
     return !r.energy.empty() ? quoted("--energy", r.energy) : quoted("--wavelength", r.wavelength);
 }
 
-// The energies the attenuation data hold for every element of the foils, eV.
-void commonSpan(const AttenuationTable& table, const std::vector<NamedFoil>& foils, double& low,
-                double& high) {
-    low = 0;
-    high = INFINITY;
-    for (const NamedFoil& f : foils) {
-        for (const FormulaPart& part : f.foil.formula) {
-            if (const ElementCrossSections* e = findElement(table, part.symbol)) {
-                low = std::max(low, e->rows.front().energy);
-                high = std::min(high, e->rows.back().energy);
-            }
-        }
-    }
-}
+// The foils of the options (the air path first), their materials and the
+// attenuation data of their elements.
+struct FilterInputs {
+    FilterRequest request;
+    std::vector<std::string> labels; // "Al:25um", "air:1m": a foil each
+};
 
-CommandResult runFilter(const FilterOptions& o, const CommandContext& context) {
-    const Outcome<TableFormat, Failure> format = resolveOutput(o.output);
-    if (!format) {
-        return CommandResult::failure(format.error());
-    }
+Outcome<FilterInputs, Failure> parseFilter(const FilterOptions& o, const CommandContext& context) {
+    using Result = Outcome<FilterInputs, Failure>;
     std::vector<LayerWord> words;
     bool library = false;
     if (!o.air.empty()) {
-        const Outcome<double, QuantityProblem> length = readLength(o.air);
+        const Outcome<double, Failure> length = optionQuantity("--air", o.air, fields::PATH_LENGTH);
         if (!length) {
-            return CommandResult::failure(usageError(
-                quantityMessage("--air", o.air, length.error(),
-                                "a path length of zero or more with its unit, as in 1m or 50cm")));
+            return Result::failure(length.error());
         }
         words.push_back({std::string(AIR) + ":" + trimmed(o.air), AIR, "", *length, 0});
         library = true;
@@ -96,109 +82,126 @@ CommandResult runFilter(const FilterOptions& o, const CommandContext& context) {
     for (const std::string& text : o.foils) {
         const Outcome<LayerWord, std::string> word = parseLayerWord(text, false);
         if (!word) {
-            return CommandResult::failure(usageError("foil '" + text + "'" + word.error()));
+            return Result::failure(usageError("foil '" + text + "'" + word.error()));
         }
         words.push_back(*word);
         library = library || needsLibrary(*word);
     }
     if (words.empty()) {
-        return CommandResult::failure(
+        return Result::failure(
             usageError("no foil given: expected foils MATERIAL:THICKNESS after the options, as in "
                        "Al:25um Be:0.5mm, or --air"));
     }
-    const Outcome<std::vector<Radiation>, Failure> radiation = resolveRadiation(o.radiation);
+    Outcome<std::vector<Radiation>, Failure> radiation = resolveRadiation(o.radiation);
     if (!radiation) {
-        return CommandResult::failure(radiation.error());
+        return Result::failure(radiation.error());
     }
     std::optional<MaterialLibrary> materials;
     if (library) {
         Outcome<MaterialLibrary, Failure> read = loadMaterialLibrary(context);
         if (!read) {
-            return CommandResult::failure(read.error());
+            return Result::failure(read.error());
         }
         materials = std::move(*read);
     }
-    std::vector<NamedFoil> foils;
+    FilterInputs inputs;
+    std::vector<FormulaPart> everything;
     for (std::size_t i = 0; i < words.size(); ++i) {
         const bool air = !o.air.empty() && i == 0;
         const Outcome<NamedFoil, Failure> foil =
             foilOf(words[i], materials ? &*materials : nullptr,
                    air ? quoted("--air", o.air) : "foil '" + words[i].text + "'");
         if (!foil) {
-            return CommandResult::failure(foil.error());
+            return Result::failure(foil.error());
         }
-        foils.push_back(*foil);
+        inputs.labels.push_back(foil->label);
+        inputs.request.foils.push_back(foil->foil);
+        everything.insert(everything.end(), foil->foil.formula.begin(), foil->foil.formula.end());
     }
-    std::vector<Foil> stack;
-    std::vector<FormulaPart> everything;
-    for (const NamedFoil& f : foils) {
-        stack.push_back(f.foil);
-        everything.insert(everything.end(), f.foil.formula.begin(), f.foil.formula.end());
-    }
-    const Outcome<AttenuationTable, Failure> data =
-        loadAttenuationTable(context, symbolsOf(everything));
+    Outcome<AttenuationTable, Failure> data = loadAttenuationTable(context, symbolsOf(everything));
     if (!data) {
-        return CommandResult::failure(data.error());
+        return Result::failure(data.error());
     }
+    inputs.request.radiation = std::move(*radiation);
+    inputs.request.attenuation = std::move(*data);
+    return inputs;
+}
 
+CommandResult presentFilter(const std::vector<FilterRow>& rows,
+                            const std::vector<std::string>& labels, const TableFormat& format,
+                            const OutputOptions& output, const CommandContext& context) {
     ResultTable table;
     table.columns = {{"wavelength_A", "lambda", "A", 7},
                      {"energy_eV", "energy", "eV", 7},
                      {"transmission", "T", "", 6},
                      {"absorbed", "absorbed", "", 6},
                      {"scattered", "scattered", "", 6}};
-    const bool each = foils.size() > 1;
+    const bool each = labels.size() > 1;
     // The narrow table: the stack's fractions and each foil's transmission.
     table.narrow = {"wavelength_A", "energy_eV", "transmission", "absorbed", "scattered"};
     if (each) {
-        for (std::size_t i = 0; i < foils.size(); ++i) {
-            const std::string n = std::to_string(i + 1);
-            table.columns.push_back({"transmission_" + n, "T " + foils[i].label, "", 6});
-            table.columns.push_back({"absorbed_" + n, "absorbed " + foils[i].label, "", 6});
-            table.narrow.push_back("transmission_" + n);
+        // Each foil by its name as typed; the second of two alike as NAME#2.
+        for (std::size_t i = 0; i < labels.size(); ++i) {
+            const long alike =
+                std::count(labels.begin(), labels.begin() + static_cast<long>(i) + 1, labels[i]);
+            const std::string name = labels[i] + (alike > 1 ? "#" + std::to_string(alike) : "");
+            table.columns.push_back({"transmission_" + name, "T " + name, "", 6});
+            table.columns.push_back({"absorbed_" + name, "absorbed " + name, "", 6});
+            table.narrow.push_back("transmission_" + name);
         }
     }
+    table.columns.push_back({"note", "note", "", 0, true});
+    table.narrow.push_back("note");
     PlotSeries transmitted{"transmitted", {}, {}}, absorbed{"photoabsorbed", {}, {}};
-    for (const Radiation& r : *radiation) {
-        const Outcome<StackTransmission, AttenuationError> t =
-            stackTransmission(*data, stack, r.energy);
-        if (!t && t.error().fault == AttenuationFault::OutsideGrid) {
-            double low = 0, high = 0;
-            commonSpan(*data, foils, low, high);
-            return CommandResult::failure(usageError(fmt::format(
-                "{}: {:.6g} eV lies beyond the attenuation data: expected energies from {:g} to "
-                "{:g} eV",
-                radiationNamed(o.radiation), r.energy, low, high)));
-        }
-        if (!t) {
-            return CommandResult::failure(calculationError(
-                t.error().message + ": expected the attenuation data of every element"));
-        }
-        // What neither passes nor is photoabsorbed is scattered out of the beam.
-        std::vector<Value> row = {r.wavelength, r.energy, t->transmission, t->photoabsorbed,
-                                  std::max(0.0, t->attenuated - t->photoabsorbed)};
+    for (const FilterRow& f : rows) {
+        const StackTransmission& t = f.stack;
+        std::vector<Value> row = {f.radiation.wavelength, f.radiation.energy, t.transmission,
+                                  t.photoabsorbed, f.scattered};
         if (each) {
-            for (const FoilTransmission& f : t->foils) {
-                row.insert(row.end(), {f.transmission, f.photoabsorbed});
+            for (const FoilTransmission& foil : t.foils) {
+                row.insert(row.end(), {foil.transmission, foil.photoabsorbed});
             }
         }
+        row.resize(row.size() + 1); // no note: the data hold every energy taken
         table.rows.push_back(std::move(row));
-        transmitted.x.push_back(r.energy);
-        transmitted.y.push_back(t->transmission);
-        absorbed.x.push_back(r.energy);
-        absorbed.y.push_back(t->photoabsorbed);
+        transmitted.x.push_back(f.radiation.energy);
+        transmitted.y.push_back(t.transmission);
+        absorbed.x.push_back(f.radiation.energy);
+        absorbed.y.push_back(t.photoabsorbed);
     }
-    std::string labels;
-    for (const NamedFoil& f : foils) {
-        labels += (labels.empty() ? "" : " + ") + f.label;
+    std::string names;
+    for (const std::string& label : labels) {
+        names += (names.empty() ? "" : " + ") + label;
     }
     PlotFigure figure;
-    figure.title = "Transmission of " + labels;
+    figure.title = "Transmission of " + names;
     figure.xLabel = "photon energy (eV)";
     figure.yLabel = "fraction of the incident beam";
-    figure.key = PlotKey::CentreRight; // the curves part towards the ends of a scan
     figure.series = {std::move(transmitted), std::move(absorbed)};
-    return withPlot(renderTable(table, *format), o.output, std::move(figure), context);
+    return withPlot(renderTable(table, format), output, std::move(figure), context);
+}
+
+CommandResult runFilter(const FilterOptions& o, const CommandContext& context) {
+    const Outcome<TableFormat, Failure> format = resolveOutput(o.output);
+    if (!format) {
+        return CommandResult::failure(format.error());
+    }
+    const Outcome<FilterInputs, Failure> inputs = parseFilter(o, context);
+    if (!inputs) {
+        return CommandResult::failure(inputs.error());
+    }
+    const Outcome<std::vector<FilterRow>, FilterFailure> rows = transmissionAt(inputs->request);
+    if (!rows && rows.error().beyondData) {
+        const FilterFailure& e = rows.error();
+        return CommandResult::failure(usageError(fmt::format(
+            "{}: {:.6g} eV lies beyond the attenuation data: expected energies from {:g} to "
+            "{:g} eV",
+            radiationNamed(o.radiation), e.energy, e.low, e.high)));
+    }
+    if (!rows) {
+        return CommandResult::failure(attenuationFailure(rows.error().message));
+    }
+    return presentFilter(*rows, inputs->labels, *format, o.output, context);
 }
 
 void addFilterOptions(CLI::App& app, FilterOptions& options) {
@@ -208,10 +211,11 @@ void addFilterOptions(CLI::App& app, FilterOptions& options) {
                    "50cm); air:LENGTH among the foils puts it elsewhere")
         ->type_name("LENGTH");
     addOutputOptions(app, options.output);
-    app.add_option("foils", options.foils,
-                   "Foils in the beam's order: MATERIAL:THICKNESS with a name of the materials "
-                   "library (xtalyx materials) or a formula with @ and its density, and the "
-                   "thickness with its unit (nm, um, mm, cm, m): Al:25um C3H6O@0.79g/cm3:1mm")
+    app.add_option(
+           "foils", options.foils,
+           "Foils in the beam's order: MATERIAL:THICKNESS with a name of the materials "
+           "library (xtalyx materials) or a formula with @ and its density, and the "
+           "thickness with its unit (A, pm, nm, um, mm, cm, m): Al:25um C3H6O@0.79g/cm3:1mm")
         ->type_name("FOIL");
 }
 
@@ -231,8 +235,10 @@ CurveDefinition defineTransmissionCurve(CLI::App& curve) {
     CLI::App* t = curve.add_subcommand(
         "transmission", "Transmission and photoabsorbed fraction of foils and air against the "
                         "photon energy (the numbers of xtalyx filter)");
-    t->footer("Example:\n  xtalyx curve transmission Al:25um Be:0.5mm --energy 5keV:30keV:0.1keV "
-              "--plot filter.svg");
+    t->footer(
+        std::string(UNITS_HELP) +
+        "\n\nExample:\n  xtalyx curve transmission Al:25um Be:0.5mm --energy 5keV:30keV:0.1keV "
+        "--plot filter.svg");
     addFilterOptions(*t, *options);
     return {t, [options](const CommandContext& context) { return runFilter(*options, context); }};
 }

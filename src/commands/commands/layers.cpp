@@ -3,7 +3,6 @@
 #include <cctype>
 
 #include "commands/options.h"
-#include "commands/quantity.h"
 #include "text/text.h"
 
 namespace xtalyx {
@@ -21,9 +20,9 @@ std::string readMaterial(const std::string& text, LayerWord& word) {
     word.material = trimmed(text.substr(0, at));
     if (at != std::string::npos) {
         word.density = trimmed(text.substr(at + 1));
-        const Outcome<double, QuantityProblem> rho = readDensity(word.density);
+        const Outcome<double, QuantityFailure> rho = readQuantity(word.density, fields::DENSITY);
         if (!rho) {
-            return quantityMessage("density", word.density, rho.error(), EXPECTED_DENSITY);
+            return "density " + rho.error().message;
         }
     }
     if (word.material.empty()) {
@@ -33,10 +32,12 @@ std::string readMaterial(const std::string& text, LayerWord& word) {
     return std::string();
 }
 
-std::string readLengthInto(const std::string& what, const std::string& text, double& value) {
-    const Outcome<double, QuantityProblem> x = readLength(trimmed(text));
+// A thickness or a roughness (a bare number in Angstrom).
+std::string readLengthInto(const std::string& what, const std::string& text,
+                           const QuantityField& field, double& value) {
+    const Outcome<double, QuantityFailure> x = readQuantity(trimmed(text), field);
     if (!x) {
-        return quantityMessage(what, trimmed(text), x.error(), EXPECTED_LENGTH);
+        return what + " " + x.error().message;
     }
     value = *x;
     return std::string();
@@ -124,10 +125,10 @@ Outcome<LayerWord, std::string> parseLayerWord(const std::string& text, bool rou
     word.text = trimmed(text);
     std::string wrong = readMaterial(parts[0], word);
     if (wrong.empty()) {
-        wrong = readLengthInto("thickness", parts[1], word.thickness);
+        wrong = readLengthInto("thickness", parts[1], fields::LAYER_THICKNESS, word.thickness);
     }
     if (wrong.empty() && parts.size() == 3) {
-        wrong = readLengthInto("roughness", parts[2], word.roughness);
+        wrong = readLengthInto("roughness", parts[2], fields::ROUGHNESS, word.roughness);
     }
     if (!wrong.empty()) {
         return Word::failure(": " + wrong);
@@ -152,7 +153,8 @@ Outcome<StackText, std::string> parseStack(const std::string& text) {
         stack.substrate.text = substrate;
         wrong = readMaterial(parts[0], stack.substrate);
         if (wrong.empty() && parts.size() == 2) {
-            wrong = readLengthInto("roughness", parts[1], stack.substrate.roughness);
+            wrong =
+                readLengthInto("roughness", parts[1], fields::ROUGHNESS, stack.substrate.roughness);
         }
         if (!wrong.empty()) {
             wrong = "substrate '" + substrate + "': " + wrong;

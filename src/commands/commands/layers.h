@@ -11,13 +11,15 @@
 //
 // MATERIAL is a name of the materials library (its density unless @ gives one)
 // or a formula with @ and its density. Layers run from the surface down; a
-// roughness is the rms roughness of the layer's top interface. Lengths carry
-// their unit (quantity.h). The failures complete "<option or word> 'TEXT': ...".
+// roughness is the rms roughness of the layer's top interface. A thickness
+// and a density carry their unit, a roughness is in Angstrom unless a unit
+// follows (quantity.h). The failures complete "<option or word> 'TEXT': ...".
 
 #include <string>
 #include <vector>
 
 #include "outcome/outcome.h"
+#include "quantity/quantity.h"
 
 namespace xtalyx {
 

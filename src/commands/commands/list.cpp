@@ -9,6 +9,7 @@
 #include <fmt/format.h>
 
 #include "analysis/analysis.h"
+#include "calculation/powder.h"
 #include "commands/command.h"
 #include "commands/curve.h"
 #include "commands/options.h"
@@ -44,20 +45,20 @@ Outcome<double, Failure> smallestSpacing(const ListOptions& o, double wavelength
         return Result::failure(
             usageError("--two-theta-max and --d-min each set the limit: expected one of them"));
     }
-    double x = 0;
     if (!o.dMin.empty()) {
-        if (!readNumber(o.dMin, x) || !(x > 0)) {
-            return Result::failure(
-                usageError(quoted("--d-min", o.dMin) + ": expected a positive spacing in A"));
+        const Outcome<double, QuantityFailure> d = readQuantity(o.dMin, fields::SPACING);
+        if (!d) {
+            return Result::failure(usageError("--d-min " + d.error().message));
         }
-        return x;
+        return *d;
     }
     const std::string limit = o.twoThetaMax.empty() ? "180" : o.twoThetaMax;
-    if (!readNumber(limit, x) || !(x > 0 && x <= 180)) {
-        return Result::failure(usageError(quoted("--two-theta-max", limit) +
-                                          ": expected an angle in degrees up to 180"));
+    const Outcome<double, QuantityFailure> twoTheta =
+        readQuantity(limit, fields::SCATTERING_ANGLE_LIMIT);
+    if (!twoTheta) {
+        return Result::failure(usageError("--two-theta-max " + twoTheta.error().message));
     }
-    return spacingAtBraggAngle(wavelength, x / 2 * DEG_TO_RAD);
+    return spacingAtBraggAngle(wavelength, *twoTheta / 2);
 }
 
 // A usage error when the reflections down to `dMin` are more work than the
@@ -173,134 +174,142 @@ constexpr std::size_t MOST_LABELLED_LINES = 10;
 // Lines weaker than this (of the strongest 100) carry none.
 constexpr double WEAKEST_LABELLED_LINE = 1;
 
-CommandResult runList(const ListOptions& o, const CommonInputs& inputs,
-                      const CommandContext& context) {
+// What the options ask for: the pattern's request, and what its results
+// show beside the numbers.
+struct ListRequest {
+    PowderRequest powder;
+    std::optional<KalfaDoublet> doublet;
+    double secondWavelength = 0; // Kalfa2 of the doublet, Angstrom
+    double energy = 0;           // of the pattern's wavelength, eV, for the picture's title
+};
+
+Outcome<ListRequest, Failure> parseList(const ListOptions& o, const CommonInputs& inputs,
+                                        const CommandContext& context) {
+    using Result = Outcome<ListRequest, Failure>;
     const Crystal& crystal = inputs.crystal;
     const std::vector<Radiation>& radiation = inputs.radiation;
-    const TableFormat& format = inputs.format;
     if (const std::optional<Failure> wrong = checkPlotFile(o.plot)) {
-        return CommandResult::failure(*wrong);
+        return Result::failure(*wrong);
     }
     if (!o.plot.empty() && !crystal.structure) {
-        return CommandResult::failure(
+        return Result::failure(
             usageError("--plot draws the intensities, which a bare cell has not: expected "
                        "--crystal NAME or --cif FILE"));
     }
     if (radiation.size() != 1) {
-        return CommandResult::failure(
+        return Result::failure(
             usageError("a powder pattern is made at one wavelength: expected one value"));
     }
     const Outcome<std::optional<KalfaDoublet>, Failure> doublet = doubletOf(o);
     if (!doublet) {
-        return CommandResult::failure(doublet.error());
+        return Result::failure(doublet.error());
     }
+    ListRequest request;
+    request.doublet = *doublet;
     // A doublet's pattern is that of its Kalfa1, also when the mean Kalfa was named.
     const double wavelength =
         *doublet ? WavelengthTable::wavelengths[(*doublet)->alpha1] : radiation.front().wavelength;
+    request.energy = *doublet ? energyFromWavelength(wavelength) : radiation.front().energy;
+    request.secondWavelength = *doublet ? WavelengthTable::wavelengths[(*doublet)->alpha2] : 0;
     Outcome<double, Failure> dMin = smallestSpacing(o, wavelength);
     if (!dMin) {
-        return CommandResult::failure(dMin.error());
+        return Result::failure(dMin.error());
     }
     // No reflection lies beyond d = lambda / 2 (sin theta <= 1).
     if (*dMin < wavelength / 2) {
         if (context.notices != nullptr) {
             context.notices->push_back(
-                fmt::format("--d-min {} A lies below lambda/2, where the reflections end: "
+                fmt::format("{} lies below lambda/2, where the reflections end: "
                             "raised to {:.7g} A",
-                            o.dMin, wavelength / 2));
+                            quoted("--d-min", o.dMin), wavelength / 2));
         }
         dMin = wavelength / 2;
     }
     if (const std::optional<Failure> tooMuch = checkListWork(crystal, *dMin)) {
-        return CommandResult::failure(*tooMuch);
+        return Result::failure(*tooMuch);
     }
-    const bool hexagonal = crystal.cell.system == CrystalSystem::Hexagonal;
-    // The families with their 2theta; those of a bare cell without intensities.
-    std::vector<PowderReflection> reflections;
-    std::string note = crystal.cellNote;
-    if (!crystal.structure) {
-        // The lattice's reflections, every one allowed.
-        for (const ReflectionFamily& family :
-             reflectionFamilies(crystal.cell, sinThetaOverLambda(*dMin), {})) {
-            if (const std::optional<double> theta = braggAngleAt(wavelength, family.d)) {
-                reflections.push_back({family, 2 * *theta, 0, 0});
-            }
-        }
-    } else {
-        const Outcome<ScatteringCrystal> scattering =
+    request.powder.cell = crystal.cell;
+    request.powder.wavelength = wavelength;
+    request.powder.dMin = *dMin;
+    if (crystal.structure) {
+        Outcome<ScatteringCrystal> scattering =
             prepareCrystal(*crystal.structure, context.atomDataPath, wavelength);
         if (!scattering) {
-            return CommandResult::failure(calculationError(scattering.error()));
+            return Result::failure(calculationError(scattering.error()));
         }
-        reflections = powderLines(*scattering, *dMin);
-        note = crystalNote(*scattering);
+        request.powder.crystal = std::move(*scattering);
     }
-    const bool intensities = crystal.structure.has_value();
-    std::vector<CoincidentLine> lines = coincidentLines(reflections);
-    const double wavelength2 = *doublet ? WavelengthTable::wavelengths[(*doublet)->alpha2] : 0;
-    const auto atKalfa2 = [wavelength2](double d, double intensity) {
-        return secondComponent(d, intensity, wavelength2, KALFA2_TO_KALFA1_INTENSITY);
-    };
+    return request;
+}
 
+// The stick pattern: a stick a powder line, relative intensity against 2theta,
+// the strongest lines' indices over their sticks.
+PlotFigure powderFigure(const PowderPattern& pattern, const ListRequest& request,
+                        const std::string& name, bool hexagonal) {
+    const std::vector<PowderReflection>& reflections = pattern.reflections;
+    const std::vector<CoincidentLine>& lines = pattern.lines;
+    const double wavelength = request.powder.wavelength;
+    const bool doublet = request.doublet.has_value();
     PlotFigure figure;
-    if (intensities && !o.plot.empty()) {
-        // The stick pattern: a stick a powder line, relative intensity against 2theta.
-        const Radiation shown{wavelength, *doublet ? energyFromWavelength(wavelength)
-                                                   : radiation.front().energy};
-        figure.title = crystal.name + " powder pattern at " + radiationText(shown) +
-                       (*doublet ? fmt::format(" and Kα2 ({:.7g} Å)", wavelength2) : "");
-        figure.xLabel = "2θ (°)";
-        figure.yLabel = "relative intensity";
-        const std::optional<double> thetaMax = braggAngleAt(wavelength, *dMin);
-        figure.xMax = thetaMax ? 2 * *thetaMax * RAD_TO_DEG : 180;
-        PlotSeries sticks{*doublet ? "Kα1 (strongest line 100)"
-                                   : "relative intensity (strongest 100)",
-                          {},
-                          {},
-                          PlotStyle::Impulses};
-        PlotSeries seconds{fmt::format("Kα2 ({:g} of Kα1)", KALFA2_TO_KALFA1_INTENSITY),
-                           {},
-                           {},
-                           PlotStyle::Impulses};
-        for (const CoincidentLine& line : lines) {
-            const PowderReflection& first = reflections[line.first];
-            sticks.x.push_back(first.twoTheta * RAD_TO_DEG);
-            sticks.y.push_back(line.intensity);
-            if (const std::optional<DoubletComponent> second =
-                    *doublet ? atKalfa2(first.family.d, line.intensity) : std::nullopt) {
-                seconds.x.push_back(second->twoTheta * RAD_TO_DEG);
-                seconds.y.push_back(second->intensity);
-            }
-        }
-        // The 2theta axis from just before the first line, not from 0.
-        figure.xMin =
-            sticks.x.empty()
-                ? 0
-                : std::max(0.0, sticks.x.front() - 0.05 * (figure.xMax - sticks.x.front()));
-        // The indices over the strongest lines, the strongest first.
-        std::vector<std::size_t> order(lines.size());
-        for (std::size_t i = 0; i < order.size(); ++i) {
-            order[i] = i;
-        }
-        std::stable_sort(order.begin(), order.end(), [&lines](std::size_t p, std::size_t q) {
-            return lines[p].intensity > lines[q].intensity;
-        });
-        for (std::size_t i = 0; i < order.size() && i < MOST_LABELLED_LINES; ++i) {
-            const CoincidentLine& line = lines[order[i]];
-            if (line.intensity < WEAKEST_LABELLED_LINE) {
-                break;
-            }
-            figure.labels.push_back({sticks.x[order[i]], line.intensity,
-                                     lineIndexText(reflections, line, hexagonal, true)});
-        }
-        figure.series.push_back(std::move(sticks));
-        if (*doublet) {
-            figure.series.push_back(std::move(seconds));
+    figure.title = name + " powder pattern at " + radiationText({wavelength, request.energy}) +
+                   (doublet ? fmt::format(" and Kα2 ({:.7g} Å)", request.secondWavelength) : "");
+    figure.xLabel = "2θ (°)";
+    figure.yLabel = "relative intensity";
+    const std::optional<double> thetaMax = braggAngleAt(wavelength, request.powder.dMin);
+    figure.xMax = thetaMax ? 2 * *thetaMax * RAD_TO_DEG : 180;
+    PlotSeries sticks{doublet ? "Kα1 (strongest line 100)" : "relative intensity (strongest 100)",
+                      {},
+                      {},
+                      PlotStyle::Impulses};
+    PlotSeries seconds{
+        fmt::format("Kα2 ({:g} of Kα1)", KALFA2_TO_KALFA1_INTENSITY), {}, {}, PlotStyle::Impulses};
+    for (const CoincidentLine& line : lines) {
+        const PowderReflection& first = reflections[line.first];
+        sticks.x.push_back(first.twoTheta * RAD_TO_DEG);
+        sticks.y.push_back(line.intensity);
+        if (const std::optional<DoubletComponent> second =
+                doublet ? secondComponent(first.family.d, line.intensity, request.secondWavelength,
+                                          KALFA2_TO_KALFA1_INTENSITY)
+                        : std::nullopt) {
+            seconds.x.push_back(second->twoTheta * RAD_TO_DEG);
+            seconds.y.push_back(second->intensity);
         }
     }
+    // The 2theta axis from just before the first line, not from 0.
+    figure.xMin = sticks.x.empty()
+                      ? 0
+                      : std::max(0.0, sticks.x.front() - 0.05 * (figure.xMax - sticks.x.front()));
+    // The indices over the strongest lines, the strongest first.
+    std::vector<std::size_t> order(lines.size());
+    for (std::size_t i = 0; i < order.size(); ++i) {
+        order[i] = i;
+    }
+    std::stable_sort(order.begin(), order.end(), [&lines](std::size_t p, std::size_t q) {
+        return lines[p].intensity > lines[q].intensity;
+    });
+    for (std::size_t i = 0; i < order.size() && i < MOST_LABELLED_LINES; ++i) {
+        const CoincidentLine& line = lines[order[i]];
+        if (line.intensity < WEAKEST_LABELLED_LINE) {
+            break;
+        }
+        figure.labels.push_back({sticks.x[order[i]], line.intensity,
+                                 lineIndexText(reflections, line, hexagonal, true)});
+    }
+    figure.series.push_back(std::move(sticks));
+    if (doublet) {
+        figure.series.push_back(std::move(seconds));
+    }
+    return figure;
+}
 
+// The rows: a family (or with --powder-lines a line) each, and with --doublet
+// one at Kalfa2 after each where it reaches.
+ResultTable powderTable(const PowderPattern& pattern, const ListRequest& request,
+                        const std::string& note, bool powderLines, bool hexagonal) {
+    const bool intensities = request.powder.crystal.has_value();
+    const bool doublet = request.doublet.has_value();
     ResultTable table;
-    if (o.powderLines) {
+    if (powderLines) {
         table.columns.push_back({"hkl", "hkl", "", 0, true});
     } else {
         addIndexColumns(table, "", hexagonal);
@@ -310,24 +319,22 @@ CommandResult runList(const ListOptions& o, const CommonInputs& inputs,
     table.columns.push_back({"two_theta_deg", "2theta", "deg", 7});
     if (intensities) {
         // The families of a line may differ in |F|^2.
-        if (!o.powderLines) {
+        if (!powderLines) {
             table.columns.push_back({"F2", "|F|^2", "", 6});
         }
         table.columns.push_back({"intensity", "I", "", 5});
     }
-    if (*doublet) {
+    if (doublet) {
         table.columns.push_back({"component", "component", "", 0, true});
     }
-    if (!note.empty()) {
-        table.columns.push_back({"note", "note", "", 0, true});
-    }
-    // A row at the wavelength, and with --doublet one at Kalfa2 where it reaches.
+    table.columns.push_back({"note", "note", "", 0, true});
     const auto addRows = [&](const std::vector<Value>& indices, int multiplicity, double d,
                              double twoTheta, std::optional<double> squaredModulus,
                              double intensity) {
-        for (int component = 0; component < (*doublet ? 2 : 1); ++component) {
+        for (int component = 0; component < (doublet ? 2 : 1); ++component) {
             if (component == 1) {
-                const std::optional<DoubletComponent> second = atKalfa2(d, intensity);
+                const std::optional<DoubletComponent> second = secondComponent(
+                    d, intensity, request.secondWavelength, KALFA2_TO_KALFA1_INTENSITY);
                 if (!second) {
                     break;
                 }
@@ -347,18 +354,18 @@ CommandResult runList(const ListOptions& o, const CommonInputs& inputs,
                 }
                 row.push_back(intensity);
             }
-            if (*doublet) {
+            if (doublet) {
                 row.push_back(std::string(component == 0 ? "Kalfa1" : "Kalfa2"));
             }
-            if (!note.empty()) {
-                row.push_back(note);
-            }
+            row.push_back(noteValue(note));
             table.rows.push_back(std::move(row));
         }
     };
-    table.rows.reserve((o.powderLines ? lines.size() : reflections.size()) * (*doublet ? 2 : 1));
-    if (o.powderLines) {
-        for (const CoincidentLine& line : lines) {
+    const std::vector<PowderReflection>& reflections = pattern.reflections;
+    table.rows.reserve((powderLines ? pattern.lines.size() : reflections.size()) *
+                       (doublet ? 2 : 1));
+    if (powderLines) {
+        for (const CoincidentLine& line : pattern.lines) {
             const PowderReflection& first = reflections[line.first];
             addRows({lineIndexText(reflections, line, hexagonal, false)}, line.multiplicity,
                     first.family.d, first.twoTheta, std::nullopt, line.intensity);
@@ -372,23 +379,44 @@ CommandResult runList(const ListOptions& o, const CommonInputs& inputs,
                     r.intensity);
         }
     }
+    return table;
+}
+
+CommandResult runList(const ListOptions& o, const CommonInputs& inputs,
+                      const CommandContext& context) {
+    const Outcome<ListRequest, Failure> request = parseList(o, inputs, context);
+    if (!request) {
+        return CommandResult::failure(request.error());
+    }
+    PowderPattern pattern = powderPattern(request->powder);
+    const Crystal& crystal = inputs.crystal;
+    const bool hexagonal = crystal.cell.system == CrystalSystem::Hexagonal;
+    const std::optional<ScatteringCrystal>& scattering = request->powder.crystal;
+    const std::string note = scattering ? crystalNote(*scattering) : crystal.cellNote;
+    PlotFigure figure;
+    if (scattering && !o.plot.empty()) {
+        figure = powderFigure(pattern, *request, crystal.name, hexagonal);
+    }
+    ResultTable table = powderTable(pattern, *request, note, o.powderLines, hexagonal);
     // The families are in the rows and the picture now: their memory goes
     // before the table's text is made.
-    std::vector<PowderReflection>().swap(reflections);
-    std::vector<CoincidentLine>().swap(lines);
-    if (!intensities) {
-        return renderTable(table, format);
+    std::vector<PowderReflection>().swap(pattern.reflections);
+    std::vector<CoincidentLine>().swap(pattern.lines);
+    if (!scattering) {
+        return renderTable(table, inputs.format);
     }
-    return withPlot(renderTable(table, format), o.plot, std::move(figure), context);
+    return withPlot(renderTable(table, inputs.format), o.plot, std::move(figure), context);
 }
 
 CommandRun defineList(CLI::App& app) {
     auto options = std::make_shared<ListOptions>();
     addCommonOptions(app, options->common);
     app.add_option("--two-theta-max", options->twoThetaMax,
-                   "Largest 2theta in degrees (default 180)")
-        ->type_name("DEG");
-    app.add_option("--d-min", options->dMin, "Smallest spacing d in A")->type_name("A");
+                   "Largest 2theta (default 180; a bare number in degrees, or with its unit)")
+        ->type_name("ANGLE");
+    app.add_option("--d-min", options->dMin,
+                   "Smallest spacing d (a bare number in A, or with its unit)")
+        ->type_name("LENGTH");
     app.add_flag("--powder-lines", options->powderLines,
                  "One row a powder line: the families of one spacing (5 1 1 and 3 3 3 of a "
                  "cubic cell) summed, their indices in the column hkl");

@@ -1,6 +1,5 @@
 #include "commands/medium.h"
 
-#include "commands/quantity.h"
 #include "structure/structure.h"
 #include "text/text.h"
 #include "units/units.h"
@@ -129,19 +128,14 @@ void addMaterialOptions(CLI::App& app, MaterialOptions& options) {
         ->type_name("RHO");
 }
 
-Outcome<Medium, Failure> mediumOfMaterial(const MaterialDefinition& material,
-                                          const std::string& named, const CommandContext& context) {
-    const Outcome<std::vector<ElementCount>, Failure> atoms =
+Outcome<Medium, Failure> lookUpMaterial(const MaterialDefinition& material,
+                                        const std::string& named, const CommandContext& context) {
+    Outcome<std::vector<ElementCount>, Failure> atoms =
         lookUpContent(material.formula, named, context.atomDataPath);
     if (!atoms) {
         return Outcome<Medium, Failure>::failure(atoms.error());
     }
-    double mass = 0;
-    for (const ElementCount& a : *atoms) {
-        mass += a.count * a.element.mass;
-    }
-    return Medium{
-        material.name, material.formula, *atoms, volumeOfMass(mass, material.density), {}};
+    return mediumOfMaterial(material, std::move(*atoms));
 }
 
 Outcome<Medium, Failure> resolveMedium(const CrystalOptions& crystal, const ContentOptions& content,
@@ -169,10 +163,10 @@ Outcome<Medium, Failure> resolveMedium(const CrystalOptions& crystal, const Cont
         }
         std::optional<double> density;
         if (!material.density.empty()) {
-            const Outcome<double, QuantityProblem> rho = readDensity(material.density);
+            const Outcome<double, Failure> rho =
+                optionQuantity("--density", material.density, fields::DENSITY);
             if (!rho) {
-                return Result::failure(usageError(
-                    quantityMessage("--density", material.density, rho.error(), EXPECTED_DENSITY)));
+                return Result::failure(rho.error());
             }
             density = *rho;
         }
@@ -183,7 +177,7 @@ Outcome<Medium, Failure> resolveMedium(const CrystalOptions& crystal, const Cont
                     usageError(quoted("--formula", content.formula) + ": " + formula.error()));
             }
             const std::string named = quoted("--formula", content.formula);
-            return mediumOfMaterial({content.formula, *formula, *density}, named, context);
+            return lookUpMaterial({content.formula, *formula, *density}, named, context);
         }
         if (material.material.empty()) {
             return Result::failure(
@@ -201,7 +195,7 @@ Outcome<Medium, Failure> resolveMedium(const CrystalOptions& crystal, const Cont
         if (!definition) {
             return Result::failure(usageError(named + ": " + definition.error()));
         }
-        return mediumOfMaterial(*definition, named, context);
+        return lookUpMaterial(*definition, named, context);
     }
     if (!crystalGiven) {
         if (!content.formula.empty()) {
@@ -234,18 +228,12 @@ Outcome<Medium, Failure> resolveMedium(const CrystalOptions& crystal, const Cont
     return medium;
 }
 
-MediumAt mediumAt(const Medium& medium, const Radiation& radiation) {
-    const ContentAt at = contentAt(medium.atoms, radiation);
-    return {at.sums, forwardOptics(at.sums, medium.volume, radiation.wavelength),
-            dataNote(at.outsideGrid, at.nearEdges, medium.cellNote)};
-}
-
-Outcome<MediumInputs, Failure> resolveMediumInputs(const CrystalOptions& crystal,
-                                                   const ContentOptions& content,
-                                                   const MaterialOptions& material,
-                                                   const RadiationOptions& radiation,
-                                                   const CommandContext& context) {
-    using Result = Outcome<MediumInputs, Failure>;
+Outcome<OpticsRequest, Failure> resolveMediumInputs(const CrystalOptions& crystal,
+                                                    const ContentOptions& content,
+                                                    const MaterialOptions& material,
+                                                    const RadiationOptions& radiation,
+                                                    const CommandContext& context) {
+    using Result = Outcome<OpticsRequest, Failure>;
     Outcome<Medium, Failure> medium = resolveMedium(crystal, content, material, context);
     if (!medium) {
         return Result::failure(medium.error());
@@ -259,32 +247,30 @@ Outcome<MediumInputs, Failure> resolveMediumInputs(const CrystalOptions& crystal
     if (!attenuation) {
         return Result::failure(attenuation.error());
     }
-    return MediumInputs{std::move(*medium), std::move(*radiations), std::move(*attenuation)};
-}
-
-Outcome<std::optional<Attenuation>, Failure> totalAttenuationAt(const MediumInputs& inputs,
-                                                                MediumAt& at, double energy) {
-    Outcome<std::optional<Attenuation>, Failure> total =
-        totalAttenuation(inputs.attenuation, inputs.medium.formula, at.optics.massDensity, energy);
-    if (total && !*total) {
-        at.note += (at.note.empty() ? "" : "; ") + std::string(BEYOND_ATTENUATION_NOTE);
-    }
-    return total;
+    return OpticsRequest{std::move(*medium), std::move(*radiations), std::move(*attenuation)};
 }
 
 Outcome<std::optional<Attenuation>, Failure>
-totalAttenuation(const AttenuationTable& table, const std::vector<FormulaPart>& formula,
-                 double density, double energy) {
-    using Result = Outcome<std::optional<Attenuation>, Failure>;
-    const Outcome<Attenuation, AttenuationError> a = attenuation(table, formula, density, energy);
+totalAttenuationOf(const AttenuationTable& table, const std::vector<FormulaPart>& formula,
+                   double density, double energy) {
+    Outcome<std::optional<Attenuation>, std::string> a =
+        totalAttenuation(table, formula, density, energy);
     if (a) {
-        return std::optional<Attenuation>(*a);
+        return *a;
     }
-    if (a.error().fault == AttenuationFault::OutsideGrid) {
-        return std::optional<Attenuation>();
+    return Outcome<std::optional<Attenuation>, Failure>::failure(attenuationFailure(a.error()));
+}
+
+std::string opticsNote(const OpticsRow& row, const Medium& medium) {
+    std::string note = dataNote(row.at.data, medium.cellNote);
+    if (!row.total) {
+        note += (note.empty() ? "" : "; ") + std::string(BEYOND_ATTENUATION_NOTE);
     }
-    return Result::failure(
-        calculationError(withExpected(a.error().message, "the attenuation data of every element")));
+    return note;
+}
+
+Failure attenuationFailure(const std::string& message) {
+    return calculationError(withExpected(message, "the attenuation data of every element"));
 }
 
 } // namespace xtalyx

@@ -13,6 +13,8 @@
 #include <CLI/CLI.hpp>
 
 #include "attenuation/attenuation.h"
+#include "calculation/inputs.h"
+#include "calculation/optics.h"
 #include "commands/command.h"
 #include "commands/content.h"
 #include "commands/options.h"
@@ -32,12 +34,6 @@ Outcome<AttenuationTable, Failure> loadAttenuationTable(const CommandContext& co
                                                         const std::vector<std::string>& symbols);
 
 // --- A material by formula and density -------------------------------------------
-
-struct MaterialDefinition {
-    std::string name;                 // the library's name, or the formula as typed
-    std::vector<FormulaPart> formula; // one formula unit
-    double density = 0;               // g/cm^3
-};
 
 // A material word: a name or alias of the library (its density unless `density`
 // is given), else a formula of element symbols, which needs `density`. The
@@ -61,20 +57,10 @@ void addMaterialOptions(CLI::App& app, MaterialOptions& options);
 
 // --- The medium -------------------------------------------------------------------
 
-// The atoms of a crystal's cell, or of one formula unit of a material, in the
-// volume they fill.
-struct Medium {
-    std::string name;                 // for titles: the crystal's, the material's or the formula
-    std::vector<FormulaPart> formula; // the atoms in `volume`
-    std::vector<ElementCount> atoms;  // the same with their atomic data
-    double volume = 0;                // cubic Angstrom
-    std::string cellNote;             // the crystal's setting, as its rows say it
-};
-
 // A material's formula unit with its atomic data; `named` names the option and
 // value that gave it, for messages.
-Outcome<Medium, Failure> mediumOfMaterial(const MaterialDefinition& material,
-                                          const std::string& named, const CommandContext& context);
+Outcome<Medium, Failure> lookUpMaterial(const MaterialDefinition& material,
+                                        const std::string& named, const CommandContext& context);
 
 // The medium of --crystal, --cif or --cell (with --formula and --z), or of
 // --material, or of --formula with --density; a mixture of the two kinds is refused.
@@ -82,42 +68,29 @@ Outcome<Medium, Failure> resolveMedium(const CrystalOptions& crystal, const Cont
                                        const MaterialOptions& material,
                                        const CommandContext& context);
 
-// The forward optics of the medium at the radiation, and the note a row of it
-// carries: the cell's setting, f', f'' taken as end values of an energy grid,
-// absorption edges near the energy.
-struct MediumAt {
-    CellSums sums;
-    ForwardOptics optics;
-    std::string note; // empty when there is nothing to say
-};
-MediumAt mediumAt(const Medium& medium, const Radiation& radiation);
-
 // --- Total attenuation -------------------------------------------------------------
 
 // Photoabsorption and scattering of the formula at `density` from the attenuation
-// data; nothing at an energy beyond the data's range. An element the data lack fails
-// the run (status 1).
+// data (calculation/inputs.h); an element the data lack fails the run (status 1).
 Outcome<std::optional<Attenuation>, Failure>
-totalAttenuation(const AttenuationTable& table, const std::vector<FormulaPart>& formula,
-                 double density, double energy);
+totalAttenuationOf(const AttenuationTable& table, const std::vector<FormulaPart>& formula,
+                   double density, double energy);
+
+// The failure of a calculation whose attenuation data lack an element (status 1).
+Failure attenuationFailure(const std::string& message);
 
 // The medium, the radiation and the attenuation data of a command of the
 // forward optics, read in this order; the first failure is the command's.
-struct MediumInputs {
-    Medium medium;
-    std::vector<Radiation> radiation;
-    AttenuationTable attenuation;
-};
-Outcome<MediumInputs, Failure> resolveMediumInputs(const CrystalOptions& crystal,
-                                                   const ContentOptions& content,
-                                                   const MaterialOptions& material,
-                                                   const RadiationOptions& radiation,
-                                                   const CommandContext& context);
+Outcome<OpticsRequest, Failure> resolveMediumInputs(const CrystalOptions& crystal,
+                                                    const ContentOptions& content,
+                                                    const MaterialOptions& material,
+                                                    const RadiationOptions& radiation,
+                                                    const CommandContext& context);
 
-// The total attenuation of the medium at the density of `at` and the energy;
-// nothing at an energy beyond the data's range, which `at`'s note then says.
-Outcome<std::optional<Attenuation>, Failure> totalAttenuationAt(const MediumInputs& inputs,
-                                                                MediumAt& at, double energy);
+// The note of a row of the forward optics: the medium's setting, f', f''
+// taken as end values, edges near the energy, an energy beyond the attenuation
+// data; empty when there is nothing to say.
+std::string opticsNote(const OpticsRow& row, const Medium& medium);
 
 // What a command's help says of its two kinds of mu.
 inline constexpr char ATTENUATION_HELP[] =

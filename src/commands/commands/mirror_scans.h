@@ -3,14 +3,16 @@
 // xtalyx curve mirror beyond a single surface scanned in angle: the reflectivity
 // against the photon energy at a fixed grazing angle (--scan energy --angle),
 // layered mirrors by Parratt's recursion (--stack, syntax in layers.h) and the
-// Bragg peaks of a periodic multilayer (--peaks).
+// Bragg peaks of a periodic multilayer (--peaks): their options, the stack's
+// materials, and the tables and pictures of their results.
 
 #include <string>
+#include <vector>
 
 #include <CLI/CLI.hpp>
 
+#include "calculation/mirror.h"
 #include "commands/command.h"
-#include "commands/content.h"
 #include "commands/curve.h"
 #include "commands/medium.h"
 #include "commands/options.h"
@@ -26,20 +28,34 @@ struct MirrorScanOptions {
 };
 void addMirrorScanOptions(CLI::App& app, MirrorScanOptions& options);
 
-// Whether these options ask for more than a single surface scanned in angle.
-bool isMirrorScan(const MirrorScanOptions& options);
+// Orders of Bragg peaks beyond this are surely a typing error.
+constexpr int MOST_PEAK_ORDER = 100;
 
-// The options of curve mirror that a single surface's angle scan takes too.
-struct MirrorInputs {
-    const CrystalOptions& crystal;
-    const ContentOptions& content;
-    const RadiationOptions& radiation;
-    const std::string& angles;    // --angles
-    const std::string& roughness; // --roughness
-    const OutputOptions& output;
-};
+// "1,2,3" into orders 1 to MOST_PEAK_ORDER; false for anything else.
+bool readOrders(const std::string& text, std::vector<int>& orders);
 
-CommandResult runMirrorScan(const MirrorScanOptions& scans, const MirrorInputs& inputs,
-                            const CommandContext& context);
+// The layers and the substrate of --stack with their materials (of the
+// materials library, or formulas with their density).
+Outcome<LayeredMirror, Failure> resolveStack(const std::string& text,
+                                             const CommandContext& context);
+
+// The tables and pictures of the scans; `stackText` and `peaksText` as given.
+CommandResult presentSurfaceEnergyScan(const std::vector<SurfaceEnergyPoint>& points,
+                                       const SurfaceRequest& request, bool rough,
+                                       const TableFormat& format, const OutputOptions& output,
+                                       const CommandContext& context);
+CommandResult presentStackEnergyScan(const std::vector<StackEnergyPoint>& points,
+                                     const LayeredMirror& mirror, double angle,
+                                     const std::string& stackText, const TableFormat& format,
+                                     const OutputOptions& output, const CommandContext& context);
+CommandResult presentStackAngleScan(const StackAngleScan& scan, const LayeredMirror& mirror,
+                                    const Radiation& radiation, const std::string& stackText,
+                                    const TableFormat& format, const OutputOptions& output,
+                                    const CommandContext& context);
+// The peaks are the results; the picture shows the curve they lie on.
+CommandResult presentStackPeaks(const StackPeaks& peaks, const StackAngleScan& scan,
+                                const LayeredMirror& mirror, const Radiation& radiation,
+                                const std::string& stackText, const TableFormat& format,
+                                const OutputOptions& output, const CommandContext& context);
 
 } // namespace xtalyx

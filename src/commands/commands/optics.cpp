@@ -3,11 +3,11 @@
 // photoabsorption and total attenuation, at one or many wavelengths.
 #include <memory>
 
+#include "calculation/optics.h"
 #include "commands/command.h"
 #include "commands/content.h"
 #include "commands/medium.h"
 #include "commands/options.h"
-#include "optics/optics.h"
 #include "units/units.h"
 
 namespace xtalyx {
@@ -22,16 +22,7 @@ struct OpticsOptions {
     FormatOptions format;
 };
 
-CommandResult runOptics(const OpticsOptions& o, const CommandContext& context) {
-    const Outcome<MediumInputs, Failure> inputs =
-        resolveMediumInputs(o.crystal, o.content, o.material, o.radiation, context);
-    if (!inputs) {
-        return CommandResult::failure(inputs.error());
-    }
-    const Outcome<TableFormat, Failure> format = resolveFormat(o.format);
-    if (!format) {
-        return CommandResult::failure(format.error());
-    }
+ResultTable opticsTable(const std::vector<OpticsRow>& rows, const Medium& medium) {
     ResultTable table;
     table.columns = {{"wavelength_A", "lambda", "A", 7},
                      {"energy_eV", "energy", "eV", 7},
@@ -57,22 +48,22 @@ CommandResult runOptics(const OpticsOptions& o, const CommandContext& context) {
                      {"mu_total_per_cm", "mu total", "1/cm", 6},
                      {"attenuation_length_um", "1/mu total", "um", 6},
                      {"note", "note", "", 0, true}};
+    table.groups = {{"radiation", "wavelength_A"},
+                    {"sums over the atoms", "sum_f0"},
+                    {"forward scattering", "F0_re"},
+                    {"photoabsorption", "mu_rho_photo_cm2_per_g"},
+                    {"total attenuation", "mu_rho_total_cm2_per_g"},
+                    {"note", "note"}};
     table.narrow = {
         "wavelength_A", "energy_eV",          "density_g_per_cm3",    "delta",
         "beta",         "critical_angle_deg", "absorption_length_um", "attenuation_length_um",
         "note"};
-    for (const Radiation& r : inputs->radiation) {
-        MediumAt at = mediumAt(inputs->medium, r);
-        const CellSums& sums = at.sums;
-        const ForwardOptics& f = at.optics;
-        const Outcome<std::optional<Attenuation>, Failure> total =
-            totalAttenuationAt(*inputs, at, r.energy);
-        if (!total) {
-            return CommandResult::failure(total.error());
-        }
+    for (const OpticsRow& o : rows) {
+        const CellSums& sums = o.at.sums;
+        const ForwardOptics& f = o.at.optics;
         const double muPhoto = f.absorptionCoefficient * ANGSTROM_PER_CM; // 1/cm
-        std::vector<Value> row = {r.wavelength,
-                                  r.energy,
+        std::vector<Value> row = {o.radiation.wavelength,
+                                  o.radiation.energy,
                                   sums.electrons,
                                   sums.dispersion.real(),
                                   sums.dispersion.imag(),
@@ -89,18 +80,35 @@ CommandResult runOptics(const OpticsOptions& o, const CommandContext& context) {
                                   muPhoto / f.massDensity,
                                   muPhoto,
                                   f.absorptionLength / ANGSTROM_PER_MICROMETRE};
-        if (*total) {
-            const Attenuation& a = **total;
+        if (o.total) {
+            const Attenuation& a = *o.total;
             row.insert(row.end(),
-                       {a.massAttenuation.total(), a.totalCoefficient,
-                        a.attenuationLength * ANGSTROM_PER_CM / ANGSTROM_PER_MICROMETRE});
+                       {a.massAttenuation.total(), a.totalCoefficientPerCm,
+                        a.attenuationLengthCm * ANGSTROM_PER_CM / ANGSTROM_PER_MICROMETRE});
         } else {
             row.resize(row.size() + 3);
         }
-        row.push_back(at.note.empty() ? Value() : Value(at.note));
+        row.push_back(noteValue(opticsNote(o, medium)));
         table.rows.push_back(std::move(row));
     }
-    return renderTable(table, *format);
+    return table;
+}
+
+CommandResult runOptics(const OpticsOptions& o, const CommandContext& context) {
+    const Outcome<OpticsRequest, Failure> request =
+        resolveMediumInputs(o.crystal, o.content, o.material, o.radiation, context);
+    if (!request) {
+        return CommandResult::failure(request.error());
+    }
+    const Outcome<TableFormat, Failure> format = resolveFormat(o.format);
+    if (!format) {
+        return CommandResult::failure(format.error());
+    }
+    const Outcome<std::vector<OpticsRow>, std::string> rows = opticsAt(*request);
+    if (!rows) {
+        return CommandResult::failure(attenuationFailure(rows.error()));
+    }
+    return renderTable(opticsTable(*rows, request->medium), *format);
 }
 
 CommandRun defineOptics(CLI::App& app) {

@@ -9,8 +9,8 @@
 #include <cstdio>
 #include <limits>
 
-#include "commands/range.h"
 #include "emission/emission.h"
+#include "quantity/range.h"
 #include "structure/cif.h"
 #include "structure/library.h"
 #include "text/text.h"
@@ -40,76 +40,6 @@ std::string systemWord(CrystalSystem system) {
     return SYSTEM_WORDS[static_cast<int>(system)];
 }
 
-// --- Radiation values --------------------------------------------------------
-
-enum class Quantity { Wavelength, Energy };
-
-const char* expectedQuantity(Quantity q) {
-    return q == Quantity::Energy ? "a positive energy with its unit, as in 8048eV or 8.048keV"
-                                 : "a positive wavelength in A, as in 1.5406";
-}
-
-// One value in the quantity's unit (Angstrom, eV).
-Outcome<double, std::string> readQuantity(const std::string& word, Quantity q) {
-    using Result = Outcome<double, std::string>;
-    std::string number = trimmed(word);
-    double scale = 1;
-    if (q == Quantity::Energy) {
-        if (endsWithIgnoringCase(number, "kev")) {
-            number.resize(number.size() - 3);
-            scale = 1000;
-        } else if (endsWithIgnoringCase(number, "ev")) {
-            number.resize(number.size() - 2);
-        } else {
-            double x = 0;
-            if (readNumber(number, x)) {
-                return Result::failure("'" + word + "' has no unit: expected " +
-                                       expectedQuantity(q));
-            }
-            return Result::failure("'" + word + "': expected " + std::string(expectedQuantity(q)));
-        }
-    } else if (endsWithIgnoringCase(number, "A")) {
-        number.resize(number.size() - 1);
-    }
-    double x = 0;
-    if (!readNumber(trimmed(number), x) || !(x > 0)) {
-        return Result::failure("'" + word + "': expected " + std::string(expectedQuantity(q)));
-    }
-    return x * scale;
-}
-
-// A value or start:stop:step, appended to `values`.
-std::string readSweep(const std::string& word, Quantity q, std::vector<double>& values) {
-    const Outcome<std::vector<double>, RangeFailure> range = readRange(
-        word, [q](const std::string& part) { return readQuantity(part, q); },
-        -std::numeric_limits<double>::infinity(), std::numeric_limits<double>::infinity(),
-        q == Quantity::Energy ? std::vector<std::string>{"keV", "eV"}
-                              : std::vector<std::string>{"A"});
-    if (range) {
-        values.insert(values.end(), range->begin(), range->end());
-        return std::string();
-    }
-    switch (range.error().problem) {
-    case RangeProblem::Value:
-        return range.error().message;
-    case RangeProblem::Order:
-    case RangeProblem::Step:
-    case RangeProblem::Bounds:
-        return "'" + word + "': expected start:stop:step with start not above stop";
-    case RangeProblem::TooMany:
-        return "'" + word + "': expected at most " + std::to_string(MOST_RANGE_VALUES) + " values";
-    case RangeProblem::Units:
-        return "'" + word + "' mixes units with parts that have none: expected one unit for " +
-               "the range, or one on every part";
-    case RangeProblem::OnePoint:
-        return "'" + word + "' gives one value, as the step reaches past the stop: expected a " +
-               "step that fits between start and stop";
-    case RangeProblem::Shape:
-        break;
-    }
-    return "'" + word + "': expected one value or start:stop:step";
-}
-
 } // namespace
 
 std::optional<Failure> checkRowCount(double rows, const std::string& what,
@@ -123,14 +53,23 @@ std::optional<Failure> checkRowCount(double rows, const std::string& what,
                       std::to_string(static_cast<long>(MOST_TABLE_ROWS)) + " (" + narrower + ")");
 }
 
-bool readNumber(const std::string& text, double& x) {
-    const char* first = text.data();
-    const char* last = first + text.size();
-    if (first != last && *first == '+') {
-        ++first; // from_chars takes no plus sign
+Outcome<double, Failure> optionQuantity(const std::string& option, const std::string& text,
+                                        const QuantityField& field) {
+    const Outcome<double, QuantityFailure> x = readQuantity(text, field);
+    if (!x) {
+        return Outcome<double, Failure>::failure(usageError(option + " " + x.error().message));
     }
-    const std::from_chars_result read = std::from_chars(first, last, x);
-    return first != last && read.ec == std::errc() && read.ptr == last && std::isfinite(x);
+    return *x;
+}
+
+Outcome<std::vector<double>, Failure>
+optionQuantities(const std::string& option, const std::string& text, const QuantityField& field) {
+    const Outcome<std::vector<double>, QuantityFailure> x = readQuantityList(text, field);
+    if (!x) {
+        return Outcome<std::vector<double>, Failure>::failure(
+            usageError(option + " " + x.error().message));
+    }
+    return *x;
 }
 
 // --- The crystal -----------------------------------------------------------
@@ -141,9 +80,9 @@ void addCrystalOptions(CLI::App& app, CrystalOptions& options) {
         order += (order.empty() ? "" : "; ") + systemWord(system) + " " + freeNames(system);
     }
     app.add_option("--cell", options.cell,
-                   "The cell: its free parameters in A and degrees, comma-separated, in the "
-                   "order the dialogue asks them (" +
-                       order + ")")
+                   "The cell: its free parameters, comma-separated, in the order the dialogue "
+                   "asks them (" +
+                       order + "); lengths in A and angles in degrees unless a unit follows")
         ->type_name("LIST");
     app.add_option("--system", options.system,
                    "Crystal system: cubic (default), tetragonal, orthorhombic, hexagonal, "
@@ -163,37 +102,16 @@ void addCrystalOptions(CLI::App& app, CrystalOptions& options) {
 
 namespace {
 
-// The atoms of a structure's cell as a formula, in the order of its sites.
-std::vector<FormulaPart> contentOf(const Structure& structure) {
-    std::vector<FormulaPart> content;
-    for (const Site& atom : structure.cellAtoms) {
-        auto part = std::find_if(content.begin(), content.end(), [&atom](const FormulaPart& p) {
-            return p.symbol == atom.element;
-        });
-        if (part == content.end()) {
-            content.push_back({atom.element, 0});
-            part = content.end() - 1;
-        }
-        part->count += atom.occupancy;
-    }
-    return content;
-}
-
-Outcome<Crystal, Failure> crystalOfStructure(const Outcome<Structure>& structure, int status) {
+Outcome<Crystal, Failure> crystalOf(const Outcome<Structure>& structure, int status) {
     using Result = Outcome<Crystal, Failure>;
     if (!structure) {
         return Result::failure({status, structure.error()});
     }
-    Outcome<Cell> cell = makeCell(structure->system, structure->cell);
-    if (!cell) {
-        return Result::failure(calculationError(cell.error()));
+    Outcome<Crystal> crystal = crystalOfStructure(*structure);
+    if (!crystal) {
+        return Result::failure(calculationError(crystal.error()));
     }
-    Crystal crystal;
-    crystal.name = structure->name;
-    crystal.cell = std::move(*cell);
-    crystal.content = contentOf(*structure);
-    crystal.structure = *structure;
-    return crystal;
+    return std::move(*crystal);
 }
 
 } // namespace
@@ -221,11 +139,11 @@ Outcome<Crystal, Failure> resolveCrystal(const CrystalOptions& options,
                                               ": expected a name of the crystal library "
                                               "(xtalyx crystals)"));
         }
-        return crystalOfStructure(structure, STATUS_USAGE);
+        return crystalOf(structure, STATUS_USAGE);
     }
     if (!options.cif.empty()) {
         // An unreadable or unusable file is a failure, not a usage error.
-        return crystalOfStructure(readCifFile(options.cif), STATUS_FAILED);
+        return crystalOf(readCifFile(options.cif), STATUS_FAILED);
     }
     CrystalSystem system = CrystalSystem::Cubic;
     if (!crystalSystemFromName(options.system, system)) {
@@ -276,10 +194,17 @@ Outcome<Crystal, Failure> resolveCrystal(const CrystalOptions& options,
         return Result::failure(usageError(quoted("--unique-axis", options.uniqueAxis) +
                                           ": expected it with a monoclinic --cell only"));
     }
+    // Lengths in Angstrom and angles in degrees unless a unit follows.
     for (std::size_t i = 0; i < words.size(); ++i) {
-        if (!readNumber(trimmed(words[i]), free[i])) {
+        // a, b and c are lengths; alpha, beta and gamma angles.
+        const bool length = freeParameterName(system, static_cast<int>(i))[1] == '\0';
+        const Outcome<double, QuantityProblem> x =
+            length ? readQuantityValue(words[i], Dimension::Length, "A", "A")
+                   : readQuantityValue(words[i], Dimension::Angle, "deg", "deg");
+        if (!x) {
             return Result::failure(usageError(quoted("--cell", options.cell) + ": " + expected));
         }
+        free[i] = *x;
     }
     CellParameters parameters = parametersFromFree(system, free);
     std::string cellNote;
@@ -322,8 +247,8 @@ void addRadiationOptions(CLI::App& app, RadiationOptions& options) {
         ->trigger_on_parse()
         ->each([&order](const std::string&) { order.push_back('l'); });
     app.add_option("--wavelength", options.wavelength,
-                   "Wavelength(s) in A: a value, a comma-separated list, or start:stop:step "
-                   "(the stop included)")
+                   "Wavelength(s): a value (a bare number in A, or with its unit, as 0.15406nm), "
+                   "a comma-separated list, or start:stop:step (the stop included)")
         ->type_name("A")
         ->trigger_on_parse()
         ->each([&order](const std::string&) { order.push_back('w'); });
@@ -351,32 +276,22 @@ Outcome<std::vector<Radiation>, Failure> linesOf(const std::string& text) {
                            ": expected the name of an emission line, as in Cu-Kalfa1 or "
                            "Cu-Ka1 (see xtalyx lines)"));
         }
-        const double wavelength = WavelengthTable::wavelengths[row];
-        radiation.push_back({wavelength, energyFromWavelength(wavelength)});
+        radiation.push_back(radiationOfWavelength(WavelengthTable::wavelengths[row]));
     }
     return radiation;
 }
 
-Outcome<std::vector<Radiation>, Failure> sweepsOf(const std::string& text, Quantity q) {
-    using Result = Outcome<std::vector<Radiation>, Failure>;
-    const std::string option = q == Quantity::Energy ? "--energy" : "--wavelength";
-    std::vector<double> values;
-    for (const std::string& word : split(text, ',')) {
-        const std::string wrong = readSweep(word, q, values);
-        if (!wrong.empty()) {
-            return Result::failure(usageError(option + " " + wrong));
-        }
-        // The bound holds for all the sweeps of the option together.
-        if (values.size() > MOST_RANGE_VALUES) {
-            return Result::failure(usageError(
-                quoted(option, text) + ": more than " + std::to_string(MOST_RANGE_VALUES) +
-                " values: expected at most " + std::to_string(MOST_RANGE_VALUES) + " in all"));
-        }
+// The values of --wavelength (bare numbers in Angstrom) or --energy.
+Outcome<std::vector<Radiation>, Failure> sweepsOf(const std::string& text, bool energy) {
+    const Outcome<std::vector<double>, Failure> values =
+        energy ? optionQuantities("--energy", text, fields::ENERGY)
+               : optionQuantities("--wavelength", text, fields::WAVELENGTH);
+    if (!values) {
+        return Outcome<std::vector<Radiation>, Failure>::failure(values.error());
     }
     std::vector<Radiation> radiation;
-    for (double x : values) {
-        radiation.push_back(q == Quantity::Energy ? Radiation{wavelengthFromEnergy(x), x}
-                                                  : Radiation{x, energyFromWavelength(x)});
+    for (double x : *values) {
+        radiation.push_back(energy ? radiationOfEnergy(x) : radiationOfWavelength(x));
     }
     return radiation;
 }
@@ -413,8 +328,8 @@ Outcome<std::vector<Radiation>, Failure> resolveRadiation(const RadiationOptions
     for (const char kind : order) {
         const Outcome<std::vector<Radiation>, Failure> part =
             kind == 'l'   ? linesOf(options.line)
-            : kind == 'w' ? sweepsOf(options.wavelength, Quantity::Wavelength)
-                          : sweepsOf(options.energy, Quantity::Energy);
+            : kind == 'w' ? sweepsOf(options.wavelength, false)
+                          : sweepsOf(options.energy, true);
         if (!part) {
             return part;
         }
@@ -428,9 +343,9 @@ Outcome<std::vector<Radiation>, Failure> resolveRadiation(const RadiationOptions
     return radiation;
 }
 
-std::string dataNote(bool outsideGrid, const std::vector<NearEdge>& nearEdges, std::string first) {
-    for (const std::string& more :
-         {outsideGrid ? std::string(END_VALUES_NOTE) : std::string(), nearEdgeNote(nearEdges)}) {
+std::string dataNote(const DataConditions& data, std::string first) {
+    for (const std::string& more : {data.outsideGrid ? std::string(END_VALUES_NOTE) : std::string(),
+                                    nearEdgeText(data.nearEdges)}) {
         if (!more.empty()) {
             first += (first.empty() ? "" : "; ") + more;
         }
@@ -438,8 +353,17 @@ std::string dataNote(bool outsideGrid, const std::vector<NearEdge>& nearEdges, s
     return first;
 }
 
+Value noteValue(const std::string& note) {
+    return note.empty() ? Value() : Value(note);
+}
+
 std::string crystalNote(const ScatteringCrystal& crystal, std::string first) {
-    std::string note = dataNote(crystal.outsideGrid, crystal.nearEdges, std::move(first));
+    return crystalNote({crystal.outsideGrid, crystal.nearEdges}, crystal, std::move(first));
+}
+
+std::string crystalNote(const DataConditions& data, const ScatteringCrystal& crystal,
+                        std::string first) {
+    std::string note = dataNote(data, std::move(first));
     const std::string assumptions = assumptionsNote(crystal);
     return note + (note.empty() || assumptions.empty() ? "" : "; ") + assumptions;
 }
@@ -599,19 +523,162 @@ Outcome<TableFormat, Failure> resolveFormat(const FormatOptions& options) {
     return f;
 }
 
-CommandResult renderTable(ResultTable table, const TableFormat& format) {
+namespace {
+
+// Messages keep to this many characters a line.
+constexpr std::size_t MESSAGE_WIDTH = 100;
+
+// The keys of the columns for a message: on the line of `first` while they fit,
+// or a line a group ("  structure factors: F_abs, F_re, ...") wrapped to
+// MESSAGE_WIDTH.
+std::string keyList(const ResultTable& table, const std::string& first) {
+    std::vector<std::pair<std::string, std::vector<std::string>>> groups;
+    for (const Column& c : table.columns) {
+        const auto begins =
+            std::find_if(table.groups.begin(), table.groups.end(),
+                         [&c](const ColumnGroup& g) { return g.firstKey == c.key; });
+        if (groups.empty() || begins != table.groups.end()) {
+            groups.push_back({begins != table.groups.end() ? begins->name : std::string(), {}});
+        }
+        groups.back().second.push_back(c.key);
+    }
+    std::string all;
+    for (const auto& group : groups) {
+        for (const std::string& key : group.second) {
+            all += (all.empty() ? "" : ", ") + key;
+        }
+    }
+    // The first line follows "xtalyx COMMAND: ".
+    constexpr std::size_t PREFIX = 20;
+    if (groups.size() == 1 && PREFIX + first.size() + 1 + all.size() <= MESSAGE_WIDTH) {
+        return first + " " + all;
+    }
+    std::string text = first + " these:";
+    for (const auto& group : groups) {
+        const std::string head = group.first.empty() ? " " : "  " + group.first + ":";
+        std::string line = head;
+        for (std::size_t i = 0; i < group.second.size(); ++i) {
+            const std::string word = group.second[i] + (i + 1 < group.second.size() ? "," : "");
+            if (line.size() + 1 + word.size() > MESSAGE_WIDTH && line != head) {
+                text += "\n" + line;
+                line = std::string(head.size(), ' ');
+            }
+            line += " " + word;
+        }
+        text += "\n" + line;
+    }
+    return text;
+}
+
+} // namespace
+
+namespace {
+
+// The table in the format with the columns it shows; a --columns key the
+// table lacks is a usage error that lists the keys it has.
+CommandResult renderColumns(ResultTable table, const TableFormat& format) {
     if (const std::optional<std::string> unknown = keepShownColumns(table, format)) {
-        std::string keys;
         std::vector<std::string> names;
         for (const Column& c : table.columns) {
-            keys += (keys.empty() ? "" : ", ") + c.key;
             names.push_back(c.key);
         }
-        return CommandResult::failure(usageError("--columns: '" + *unknown + "' is no column here" +
-                                                 didYouMean(*unknown, names) +
-                                                 ": expected some of " + keys));
+        // After "xtalyx COMMAND: " on standard error.
+        const std::string first = "--columns: '" + *unknown + "' is no column here" +
+                                  didYouMean(*unknown, names) + ": expected some of";
+        return CommandResult::failure(usageError(keyList(table, first)));
     }
     return renderTable(table, format.format);
+}
+
+// The parts of a note, "a; b" into "a" and "b".
+std::vector<std::string> noteParts(const Value& note) {
+    std::vector<std::string> parts;
+    if (const std::string* text = std::get_if<std::string>(&note)) {
+        std::string::size_type start = 0;
+        while (start <= text->size()) {
+            const std::string::size_type end = text->find("; ", start);
+            parts.push_back(text->substr(start, end - start));
+            if (end == std::string::npos) {
+                break;
+            }
+            start = end + 2;
+        }
+    }
+    return parts;
+}
+
+// The notes of an aligned table: the parts every row has go below it, once; an empty
+// note column goes.
+std::string hoistNotes(ResultTable& table) {
+    const auto column = std::find_if(table.columns.begin(), table.columns.end(),
+                                     [](const Column& c) { return c.key == "note"; });
+    if (column == table.columns.end()) {
+        return std::string();
+    }
+    const std::size_t n = static_cast<std::size_t>(column - table.columns.begin());
+    std::vector<std::string> shared;
+    if (table.rows.size() > 1) {
+        shared = noteParts(table.rows.front()[n]);
+        for (const std::vector<Value>& row : table.rows) {
+            const std::vector<std::string> parts = noteParts(row[n]);
+            shared.erase(std::remove_if(shared.begin(), shared.end(),
+                                        [&parts](const std::string& p) {
+                                            return std::find(parts.begin(), parts.end(), p) ==
+                                                   parts.end();
+                                        }),
+                         shared.end());
+        }
+    }
+    bool any = false;
+    for (std::vector<Value>& row : table.rows) {
+        std::string rest;
+        for (const std::string& part : noteParts(row[n])) {
+            if (std::find(shared.begin(), shared.end(), part) == shared.end()) {
+                rest += (rest.empty() ? "" : "; ") + part;
+            }
+        }
+        row[n] = noteValue(rest);
+        any = any || !rest.empty();
+    }
+    if (!any) {
+        table.columns.erase(column);
+        for (std::vector<Value>& row : table.rows) {
+            row.erase(row.begin() + static_cast<std::ptrdiff_t>(n));
+        }
+    }
+    std::string footer;
+    for (const std::string& part : shared) {
+        footer += "note: " + part + "\n";
+    }
+    return footer;
+}
+
+bool nearAnEdge(const ResultTable& table) {
+    const auto column = std::find_if(table.columns.begin(), table.columns.end(),
+                                     [](const Column& c) { return c.key == "note"; });
+    if (column == table.columns.end()) {
+        return false;
+    }
+    const std::size_t n = static_cast<std::size_t>(column - table.columns.begin());
+    return std::any_of(table.rows.begin(), table.rows.end(), [n](const std::vector<Value>& row) {
+        const std::string* text = std::get_if<std::string>(&row[n]);
+        return text != nullptr && text->find(NEAR_EDGE_TEXT) != std::string::npos;
+    });
+}
+
+} // namespace
+
+CommandResult renderTable(ResultTable table, const TableFormat& format) {
+    if (format.format != OutputFormat::Table || !format.columns.empty()) {
+        return renderColumns(std::move(table), format);
+    }
+    const bool edge = nearAnEdge(table);
+    keepShownColumns(table, format);
+    std::string footer = hoistNotes(table);
+    if (edge) {
+        footer += "note: " + std::string(CHEMICAL_STATE_NOTE) + "\n";
+    }
+    return renderTable(table, format.format) + footer;
 }
 
 // --- Pictures --------------------------------------------------------------

@@ -12,6 +12,7 @@
 
 #include <CLI/CLI.hpp>
 
+#include "calculation/inputs.h"
 #include "cell/cell.h"
 #include "cell/geometry.h"
 #include "commands/command.h"
@@ -19,6 +20,7 @@
 #include "elements/scattering.h"
 #include "formula/formula.h"
 #include "outcome/outcome.h"
+#include "quantity/quantity.h"
 #include "structure/structure.h"
 #include "text/text.h"
 
@@ -27,7 +29,7 @@ namespace xtalyx {
 // --- The crystal -----------------------------------------------------------
 
 struct CrystalOptions {
-    std::string cell;             // --cell: the free parameters, comma-separated
+    std::string cell;             // --cell: the free parameters, comma-separated (A, deg)
     std::string system = "cubic"; // --system
     std::string crystal;          // --crystal: a name of the crystal library
     std::string cif;              // --cif: a CIF file
@@ -35,17 +37,6 @@ struct CrystalOptions {
 };
 void addCrystalOptions(CLI::App& app, CrystalOptions& options);
 
-struct Crystal {
-    std::string name; // the library's name, the CIF's data block, or "cell"
-    Cell cell;
-    // The atoms of one cell, when the crystal's source knows them (a
-    // structure); empty for a bare cell.
-    std::vector<FormulaPart> content;
-    std::optional<Structure> structure; // from --crystal or --cif
-    // How a monoclinic --cell was read ("monoclinic, b unique: beta = 100 deg"),
-    // for the rows' notes; empty otherwise.
-    std::string cellNote;
-};
 // Exactly one of --crystal, --cif and --cell; a library crystal is looked up
 // in context.crystalLibrary.
 Outcome<Crystal, Failure> resolveCrystal(const CrystalOptions& options,
@@ -55,18 +46,12 @@ Outcome<Crystal, Failure> resolveCrystal(const CrystalOptions& options,
 
 struct RadiationOptions {
     std::string line;       // --line: names from the emission-line table
-    std::string wavelength; // --wavelength: Angstrom, a value or start:stop:step
+    std::string wavelength; // --wavelength: lengths, bare numbers in Angstrom
     std::string energy;     // --energy: with its unit, keV or eV
     // The order the three were given in ('l', 'w', 'e'); empty: that order.
     std::vector<char> order;
 };
 void addRadiationOptions(CLI::App& app, RadiationOptions& options);
-// One wavelength and its photon energy: the energy as given for --energy,
-// from the wavelength otherwise.
-struct Radiation {
-    double wavelength = 0; // Angstrom
-    double energy = 0;     // eV
-};
 // The radiation of the three options together, in the order given; at least
 // one must be given.
 Outcome<std::vector<Radiation>, Failure> resolveRadiation(const RadiationOptions& options);
@@ -74,12 +59,16 @@ Outcome<std::vector<Radiation>, Failure> resolveRadiation(const RadiationOptions
 inline constexpr char END_VALUES_NOTE[] = "f' and f'' beyond their energy range: end values used";
 // What a row's note says of its f', f'': end values of the grid, edges near
 // (nearEdgeNote); empty when nothing; `first` comes before them.
-std::string dataNote(bool outsideGrid, const std::vector<NearEdge>& nearEdges,
-                     std::string first = std::string());
+std::string dataNote(const DataConditions& data, std::string first = std::string());
+// A note as a row's value: empty where there is nothing to say (null in JSON).
+Value noteValue(const std::string& note);
 struct ScatteringCrystal; // analysis/analysis.h
 // The note of a structure's rows: dataNote's, then what the structure and the
 // crystal assumed (assumptionsNote: a B of 0, an origin choice, an ion as its atom).
 std::string crystalNote(const ScatteringCrystal& crystal, std::string first = std::string());
+// The same of the data's conditions at another energy than the crystal's.
+std::string crystalNote(const DataConditions& data, const ScatteringCrystal& crystal,
+                        std::string first = std::string());
 
 // --- Planes ----------------------------------------------------------------
 
@@ -112,8 +101,19 @@ struct FormatOptions {
 void addFormatOption(CLI::App& app, FormatOptions& options);
 Outcome<TableFormat, Failure> resolveFormat(const FormatOptions& options);
 // The table in the format with the columns it shows (table.h); a --columns
-// key the table lacks is a usage error that lists the keys it has.
+// key the table lacks is a usage error that lists the keys it has. The notes
+// of the rows (the column "note") are said where they are needed: an aligned
+// table with its default columns shows a note that every row has once, below
+// it, no note column where no row has one, and below it once what a note of
+// an absorption edge means; CSV and JSON keep every row's note.
 CommandResult renderTable(ResultTable table, const TableFormat& format);
+
+// What the note of an absorption edge holds ("near the Ga K edge (10367 eV)",
+// "below the K edge (7112 eV)"), and what an aligned table says of it once.
+inline constexpr char NEAR_EDGE_TEXT[] = " edge (";
+inline constexpr char CHEMICAL_STATE_NOTE[] =
+    "near an absorption edge f' and f'' depend on the chemical state; the tabulated values are "
+    "those of free atoms";
 
 // --- Pictures --------------------------------------------------------------
 
@@ -165,6 +165,23 @@ CommandRun runWithCommonInputs(std::shared_ptr<Options> options,
     };
 }
 
+// --- Quantities ------------------------------------------------------------
+
+// What a command's help says of the units its quantities take.
+inline constexpr char UNITS_HELP[] =
+    "Units: lengths A (or Å), pm, nm, um (µm), mm, cm, m; angles deg (°), rad, mrad, urad (µrad), "
+    "arcsec; energies eV, keV; densities g/cm3, kg/m3. A bare number is in A for wavelengths, "
+    "spacings, cell lengths and roughnesses, in degrees for a crystal's angles, and refused "
+    "elsewhere (man xtalyx, UNITS).";
+
+// The quantity an option's text gives (quantity.h), in its field's base unit; a
+// usage error naming the option otherwise: "--thickness '100' has no unit: ...".
+Outcome<double, Failure> optionQuantity(const std::string& option, const std::string& text,
+                                        const QuantityField& field);
+// The values and ranges of a list (range.h), in their order.
+Outcome<std::vector<double>, Failure>
+optionQuantities(const std::string& option, const std::string& text, const QuantityField& field);
+
 // --- Bounds ----------------------------------------------------------------
 
 // More rows than this in one command's output are surely a slip; beyond it a
@@ -175,10 +192,5 @@ constexpr double MOST_TABLE_ROWS = 200000;
 // MOST_TABLE_ROWS: "<what> make N rows: expected at most 200000: <narrower>".
 std::optional<Failure> checkRowCount(double rows, const std::string& what,
                                      const std::string& narrower);
-
-// --- Values ----------------------------------------------------------------
-
-// A whole decimal number, finite; false otherwise.
-bool readNumber(const std::string& text, double& x);
 
 } // namespace xtalyx

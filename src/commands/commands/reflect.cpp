@@ -10,6 +10,7 @@
 
 #include "analysis/analysis.h"
 #include "analysis/notes.h"
+#include "calculation/reflect.h"
 #include "commands/command.h"
 #include "commands/crystal_cut.h"
 #include "commands/medium.h"
@@ -25,7 +26,7 @@ struct ReflectOptions {
     CommonOptions common;
     CutOptions cut;
     bool all = false;
-    std::string thetaMax; // degrees, with --all
+    std::string thetaMax; // an angle, bare in degrees, with --all
     std::vector<std::string> planes;
 };
 
@@ -95,6 +96,17 @@ void addColumns(ResultTable& table, bool hexagonal) {
         {"note", "note", "", 0, true},
     };
     table.columns.insert(table.columns.end(), std::begin(columns), std::end(columns));
+    table.groups = {{"the reflection", "h"},
+                    {"structure factors", "F_abs"},
+                    {"susceptibilities", "chi0_re"},
+                    {"the cut", "geometry"},
+                    {"Darwin widths", "darwin_sigma_urad"},
+                    {"curve widths", "fwhm_sigma_urad"},
+                    {"peaks and integrals", "peak_sigma"},
+                    {"the beam of --polarisation", "polarisation_P"},
+                    {"lengths", "extinction_sigma_um"},
+                    {"absorption and shift", "mu_weak_field_sigma_per_cm"},
+                    {"note", "note"}};
 }
 
 // The columns from the geometry to the photoabsorption coefficient, and the
@@ -173,11 +185,12 @@ std::string joined(const std::vector<std::string>& parts) {
 
 // The row of one reflection; quantities that do not exist stay empty (mu total
 // null beyond the attenuation data).
-std::vector<Value> rowOf(const ReflectionReport& r, const CrystalCut& cut, double energy,
-                         bool hexagonal, const ScatteringCrystal& crystal, const double* muTotal) {
+std::vector<Value> rowOf(const ReflectRow& reflection, const CrystalCut& cut, bool hexagonal,
+                         const ScatteringCrystal& crystal) {
+    const ReflectionReport& r = reflection.report;
     std::vector<Value> row;
     addIndexValues(row, r.hkl, hexagonal);
-    row.push_back(energy);
+    row.push_back(reflection.radiation.energy);
     row.push_back(r.d);
     row.push_back(r.braggAngle ? Value(*r.braggAngle * RAD_TO_DEG) : Value());
     row.push_back(r.braggAngle ? Value(2 * *r.braggAngle * RAD_TO_DEG) : Value());
@@ -204,13 +217,13 @@ std::vector<Value> rowOf(const ReflectionReport& r, const CrystalCut& cut, doubl
         row.push_back(b.chi.chi0.imag());
         row.push_back(std::abs(b.chi.chih));
         addTwoBeamValues(row, b);
-        row.push_back(muTotal ? Value(*muTotal) : Value());
+        row.push_back(reflection.total ? Value(reflection.total->totalCoefficientPerCm) : Value());
         const std::vector<std::string> more = twoBeamNotes(b);
         notes.insert(notes.end(), more.begin(), more.end());
     } else {
         row.resize(row.size() + 3 + TWO_BEAM_COLUMNS + ATTENUATION_COLUMNS);
     }
-    row.push_back(crystalNote(crystal, joined(notes)));
+    row.push_back(noteValue(crystalNote(reflection.data, crystal, joined(notes))));
     return row;
 }
 
@@ -248,144 +261,146 @@ std::optional<Failure> checkAllRows(const Crystal& crystal, const std::vector<Ra
         MOST_ALL_ROWS));
 }
 
-std::vector<Miller> reachable(const ScatteringCrystal& crystal, double thetaMax) {
-    const double dMin = crystal.wavelength / (2 * std::sin(thetaMax));
-    std::vector<ReflectionFamily> families = reflectionFamilies(
-        crystal.cell, sinThetaOverLambda(dMin), indexRotations(crystal.structure.spaceGroup));
-    std::stable_sort(
-        families.begin(), families.end(),
-        [](const ReflectionFamily& a, const ReflectionFamily& b) { return a.d > b.d; });
-    std::vector<Miller> planes;
-    for (const ReflectionFamily& family : families) {
-        const Miller& m = family.representative;
-        if (!systematicallyAbsent(crystal.structure.spaceGroup, m.h, m.k, m.l) &&
-            braggAngleAt(crystal.wavelength, family.d)) {
-            planes.push_back(m);
-        }
-    }
-    return planes;
-}
-
-CommandResult runReflect(const ReflectOptions& o, const CommonInputs& inputs,
-                         const CommandContext& context) {
+// The request of the options: the cut, the reflections or --all with its
+// limit, the structure with its atoms' data and the attenuation data.
+Outcome<ReflectRequest, Failure> parseReflect(const ReflectOptions& o, const CommonInputs& inputs,
+                                              const CommandContext& context) {
+    using Result = Outcome<ReflectRequest, Failure>;
     const Crystal& crystal = inputs.crystal;
     const std::vector<Radiation>& radiation = inputs.radiation;
-    const TableFormat& format = inputs.format;
     if (!crystal.structure) {
-        return CommandResult::failure(usageError(
+        return Result::failure(usageError(
             "a bare cell has no structure factors: expected --crystal NAME or --cif FILE"));
     }
+    ReflectRequest request;
     const Outcome<CrystalCut, Failure> cut = resolveCut(o.cut);
     if (!cut) {
-        return CommandResult::failure(cut.error());
+        return Result::failure(cut.error());
     }
-    double thetaMax = 90;
+    request.cut = *cut;
     if (!o.thetaMax.empty()) {
         if (!o.all) {
-            return CommandResult::failure(
+            return Result::failure(
                 usageError("--theta-max limits the reflections of --all: expected --all with it"));
         }
-        if (!readNumber(o.thetaMax, thetaMax) || !(thetaMax > 0 && thetaMax <= 90)) {
-            return CommandResult::failure(
-                usageError(quoted("--theta-max", o.thetaMax) +
-                           ": expected a Bragg angle in degrees up to 90"));
+        const Outcome<double, Failure> theta =
+            optionQuantity("--theta-max", o.thetaMax, fields::BRAGG_ANGLE_LIMIT);
+        if (!theta) {
+            return Result::failure(theta.error());
         }
+        request.thetaMax = *theta;
     }
     if (o.all && !o.planes.empty()) {
-        return CommandResult::failure(usageError(
+        return Result::failure(usageError(
             "--all takes every reachable reflection: expected either --all or reflections"));
     }
     if (o.planes.empty() && !o.all) {
-        return CommandResult::failure(
+        return Result::failure(
             usageError("no reflection given: expected indices such as 111 or 1,1,0"));
     }
-    const bool hexagonal = crystal.cell.system == CrystalSystem::Hexagonal;
-    const Outcome<std::vector<Miller>, Failure> parsed =
+    const Outcome<std::vector<Miller>, Failure> planes =
         parsePlanesForRows(o.planes, crystal.cell.system, radiation.size());
-    if (!parsed) {
-        return CommandResult::failure(parsed.error());
+    if (!planes) {
+        return Result::failure(planes.error());
     }
+    request.planes = *planes;
+    request.all = o.all;
     if (o.all) {
         if (const std::optional<Failure> tooMany =
-                checkAllRows(crystal, radiation, thetaMax * DEG_TO_RAD)) {
-            return CommandResult::failure(*tooMany);
+                checkAllRows(crystal, radiation, request.thetaMax)) {
+            return Result::failure(*tooMany);
         }
     }
     // The data file is read once; each wavelength takes its f', f'' from the records.
-    const Outcome<ScatteringCrystal> prepared =
+    Outcome<ScatteringCrystal> prepared =
         prepareCrystal(*crystal.structure, context.atomDataPath, radiation.front().wavelength);
     if (!prepared) {
-        return CommandResult::failure(calculationError(prepared.error()));
+        return Result::failure(calculationError(prepared.error()));
     }
-    const Outcome<AttenuationTable, Failure> attenuationTable =
+    request.crystal = std::move(*prepared);
+    Outcome<AttenuationTable, Failure> attenuation =
         loadAttenuationTable(context, symbolsOf(crystal.content));
-    if (!attenuationTable) {
-        return CommandResult::failure(attenuationTable.error());
+    if (!attenuation) {
+        return Result::failure(attenuation.error());
     }
+    request.attenuation = std::move(*attenuation);
+    request.content = crystal.content;
+    request.density = density(*crystal.structure);
+    request.radiation = radiation;
+    return request;
+}
+
+// Reflections whose Bragg angle cannot have the cut asked for have a note
+// each; the run fails only when every reflection is one.
+std::optional<Failure> checkSomeComputed(const std::vector<ReflectRow>& rows,
+                                         const ReflectRequest& request, const std::string& name) {
+    const CrystalCut& cut = request.cut;
+    const ReflectRow* first = nullptr;
+    int problems = 0;
+    for (const ReflectRow& row : rows) {
+        if (!row.report.geometryProblem) {
+            return std::nullopt;
+        }
+        first = first != nullptr ? first : &row;
+        ++problems;
+    }
+    if (first == nullptr) {
+        return std::nullopt;
+    }
+    const ReflectionReport& r = first->report;
+    const std::string more =
+        problems > 1 ? fmt::format(" (and {} more)", problems - 1) : std::string();
+    return calculationError(
+        fmt::format(
+            "{} {} at {:.7g} eV: {}", name, planeText(r.hkl), first->radiation.energy,
+            geometryProblemText(*r.geometryProblem, *r.braggAngle, cut.asymmetry, cut.geometry)) +
+        more + ": expected " +
+        (cut.geometry == Geometry::Laue ? "an asymmetry above theta_B, or --geometry bragg"
+                                        : "an asymmetry below theta_B, or --geometry laue"));
+}
+
+ResultTable reflectTable(const std::vector<ReflectRow>& rows, const ReflectRequest& request,
+                         bool hexagonal) {
     ResultTable table;
     addColumns(table, hexagonal);
-    // The narrow table: where the reflection is, how strong, and sigma's widths.
+    // The narrow table: where the reflection is, its structure factor and
+    // susceptibility, sigma's widths, peak and integral, and the extinction length.
     table.narrow = {"h",
                     "k",
                     "i",
                     "l",
                     "energy_eV",
-                    "d_A",
                     "theta_deg",
                     "F_abs",
+                    "chih_abs",
                     "darwin_incidence_sigma_urad",
                     "fwhm_sigma_urad",
                     "peak_sigma",
                     "integrated_sigma_urad",
-                    "shift_urad",
+                    "extinction_sigma_um",
                     "note"};
-    // Reflections whose Bragg angle cannot have the cut asked for: a note
-    // each; the run fails only when every reflection is one.
-    int computed = 0;
-    std::string firstProblem;
-    int problems = 0;
-    for (const Radiation& r : radiation) {
-        const Outcome<ScatteringCrystal> atEnergy = atWavelength(*prepared, r.wavelength);
-        if (!atEnergy) {
-            return CommandResult::failure(calculationError(atEnergy.error()));
-        }
-        const ScatteringCrystal& scattering = *atEnergy;
-        const Outcome<std::optional<Attenuation>, Failure> total = totalAttenuation(
-            *attenuationTable, crystal.content, density(*crystal.structure), r.energy);
-        if (!total) {
-            return CommandResult::failure(total.error());
-        }
-        // None beyond the attenuation data's energies.
-        const double* muTotal = *total ? &(*total)->totalCoefficient : nullptr;
-        const std::vector<Miller> planes =
-            o.all ? reachable(scattering, thetaMax * DEG_TO_RAD) : *parsed;
-        for (const Miller& m : planes) {
-            const Outcome<ReflectionReport> report = analyseReflection(scattering, m, *cut);
-            if (!report) {
-                return CommandResult::failure(usageError(report.error()));
-            }
-            if (report->geometryProblem) {
-                if (problems++ == 0) {
-                    firstProblem = fmt::format(
-                        "{} {} at {:.7g} eV: {}", crystal.name, planeText(m), r.energy,
-                        geometryProblemText(*report->geometryProblem, *report->braggAngle,
-                                            cut->asymmetry, cut->geometry));
-                }
-            } else {
-                ++computed;
-            }
-            table.rows.push_back(rowOf(*report, *cut, r.energy, hexagonal, scattering, muTotal));
-        }
+    for (const ReflectRow& row : rows) {
+        table.rows.push_back(rowOf(row, request.cut, hexagonal, request.crystal));
     }
-    if (computed == 0 && problems > 0) {
-        const std::string more =
-            problems > 1 ? fmt::format(" (and {} more)", problems - 1) : std::string();
-        return CommandResult::failure(calculationError(
-            firstProblem + more + ": expected " +
-            (cut->geometry == Geometry::Laue ? "an asymmetry above theta_B, or --geometry bragg"
-                                             : "an asymmetry below theta_B, or --geometry laue")));
+    return table;
+}
+
+CommandResult runReflect(const ReflectOptions& o, const CommonInputs& inputs,
+                         const CommandContext& context) {
+    const Outcome<ReflectRequest, Failure> request = parseReflect(o, inputs, context);
+    if (!request) {
+        return CommandResult::failure(request.error());
     }
-    return renderTable(table, format);
+    const Outcome<std::vector<ReflectRow>, std::string> rows = reflectionsAt(*request);
+    if (!rows) {
+        return CommandResult::failure(attenuationFailure(rows.error()));
+    }
+    if (const std::optional<Failure> none =
+            checkSomeComputed(*rows, *request, inputs.crystal.name)) {
+        return CommandResult::failure(*none);
+    }
+    const bool hexagonal = inputs.crystal.cell.system == CrystalSystem::Hexagonal;
+    return renderTable(reflectTable(*rows, *request, hexagonal), inputs.format);
 }
 
 CommandRun defineReflect(CLI::App& app) {
@@ -398,8 +413,9 @@ CommandRun defineReflect(CLI::App& app) {
                  "those forbidden by the space group left out, by decreasing d: a table for "
                  "choosing a monochromator");
     app.add_option("--theta-max", options->thetaMax,
-                   "With --all, the largest Bragg angle in degrees (default 90)")
-        ->type_name("DEG");
+                   "With --all, the largest Bragg angle (default 90; a bare number in degrees, or "
+                   "with its unit)")
+        ->type_name("ANGLE");
     app.add_option("planes", options->planes,
                    "Reflections: h,k,l or hkl for one-digit indices; h,k,i,l for a hexagonal "
                    "cell")

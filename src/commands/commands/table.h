@@ -27,6 +27,13 @@ struct Column {
     bool text = false;   // a text column: left-aligned, an empty value blank
 };
 
+// A group of columns as a message lists their keys: its name, and the key of
+// its first column (the group runs to the next one).
+struct ColumnGroup {
+    std::string name; // "structure factors"
+    std::string firstKey;
+};
+
 // An empty value (a quantity that does not exist for the row), a whole
 // number, a real number or a text.
 using Value = std::variant<std::monostate, long long, double, std::string>;
@@ -38,6 +45,8 @@ struct ResultTable {
     // table's order; keys the table lacks are passed over; empty for all.
     // Chosen so that the table fits 100 characters before its note.
     std::vector<std::string> narrow;
+    // The groups of a table of many columns; none: one group.
+    std::vector<ColumnGroup> groups;
 };
 
 // What a run shows: the format, and the columns by their keys (--columns:

@@ -63,22 +63,6 @@ std::string terminalLine(PlotTerminal terminal, const PlotLayout& layout) {
     return "";
 }
 
-const char* keyPlace(PlotKey key) {
-    switch (key) {
-    case PlotKey::TopLeft:
-        return "top left";
-    case PlotKey::BottomRight:
-        return "bottom right";
-    case PlotKey::BottomLeft:
-        return "bottom left";
-    case PlotKey::CentreRight:
-        return "right center";
-    case PlotKey::TopRight:
-        break;
-    }
-    return "top right";
-}
-
 std::string number(double value) {
     if (!std::isfinite(value))
         return "NaN"; // gnuplot leaves the point out
@@ -491,6 +475,35 @@ double fontPoints(const std::string& font) {
 // The room for labels above the highest point, a fraction of the plot's height.
 constexpr double LABEL_HEADROOM = 0.12;
 
+// The legend below the plot: how many entries a row holds, and the bottom margin in lines
+// of the font that makes room for the tic labels, the x label and its rows. gnuplot sizes
+// an entry by the bytes of its title; they are taken here as 0.7 of the font's size wide
+// (wider than gnuplot takes them, so that it fits at least as many entries a row as are
+// reserved for), with 12 more for the sample line and the gaps, in the plot's width (the
+// picture's but 12 characters); a row as 1.25 lines.
+struct KeyLayout {
+    int columns = 1;
+    double margin = 0;
+};
+
+KeyLayout keyLayout(const PlotFigure& figure, PlotTerminal terminal) {
+    const double pixels =
+        fontPoints(figure.layout.font) * (terminal == PlotTerminal::Pdf ? 100.0 / 72 : 1);
+    std::size_t widest = 0, entries = 0;
+    for (const PlotSeries& series : figure.series) {
+        widest = std::max(widest, series.title.size());
+        entries += !series.title.empty();
+    }
+    const double entry = (static_cast<double>(widest) + 12) * 0.7 * pixels;
+    const double across = figure.layout.width - 12 * 0.6 * pixels;
+    KeyLayout key;
+    key.columns = std::max(1, static_cast<int>(across / entry));
+    const int rows =
+        static_cast<int>((std::max<std::size_t>(entries, 1) + key.columns - 1) / key.columns);
+    key.margin = 3.5 + 1.25 * rows;
+    return key;
+}
+
 } // namespace
 
 std::vector<PlotLabel> labelsThatFit(const PlotFigure& figure, PlotTerminal terminal) {
@@ -587,9 +600,16 @@ std::string gnuplotScript(const PlotFigure& shown, PlotTerminal terminal) {
              " at screen 0, screen 1 left offset character 1, character -1\n";
     else
         s += "set ylabel " + gnuplotString(figure.yLabel) + "\nset grid\n";
-    // The text plot has no room inside for a legend that would not cover a curve.
-    s += terminal == PlotTerminal::Text ? std::string("set key outside below\n")
-                                        : std::string("set key ") + keyPlace(figure.key) + "\n";
+    // The legend stands below the plot and its x label, outside it, where it covers no point
+    // of any curve; the bottom margin holds as many rows of entries as the picture's width
+    // leaves (keyLayout), gnuplot taking no more columns than that.
+    if (terminal == PlotTerminal::Text) {
+        s += "set key outside below\n";
+    } else {
+        const KeyLayout key = keyLayout(figure, terminal);
+        s += "set key outside below center horizontal maxcols " + std::to_string(key.columns) +
+             "\nset bmargin " + number(key.margin) + "\n";
+    }
     if (std::isfinite(figure.xMin) && std::isfinite(figure.xMax))
         s += "set xrange [" + number(figure.xMin) + ":" + number(figure.xMax) + "]\n";
     else
@@ -628,10 +648,23 @@ std::string gnuplotScript(const PlotFigure& shown, PlotTerminal terminal) {
         const PlotSeries& series = figure.series[i];
         if (i > 0)
             s += ", \\\n     ";
-        s += "$data" + std::to_string(i) + " using 1:2 with " +
-             (series.style == PlotStyle::Impulses ? "impulses" : "lines") + " lt " +
-             std::to_string(i + 1) + " lc rgb '" + COLOURS[i % std::size(COLOURS)] + "' dt " +
-             std::to_string(i % DASH_TYPES + 1) + " title " + gnuplotString(series.title);
+        const std::string colour = std::string(" lc rgb '") + COLOURS[i % std::size(COLOURS)] + "'";
+        if (series.style == PlotStyle::Impulses) {
+            // Sticks are solid (dashes would leave gaps in a short one); a second set of
+            // sticks, drawn over the first where they meet, is wider and has a mark at its
+            // tip, so that it shows beside a taller stick of the first.
+            s += "$data" + std::to_string(i) + " using 1:2 with impulses lt " +
+                 std::to_string(i + 1) + colour + " dt 1" + (i > 0 ? " lw 1.5" : "") + " title " +
+                 gnuplotString(series.title);
+            if (i > 0)
+                s += ", \\\n     $data" + std::to_string(i) +
+                     " using 1:($2 > 0 ? $2 : NaN) with points lt " + std::to_string(i + 1) +
+                     colour + " pt 9 ps 1.2 notitle";
+        } else {
+            s += "$data" + std::to_string(i) + " using 1:2 with lines lt " + std::to_string(i + 1) +
+                 colour + " dt " + std::to_string(i % DASH_TYPES + 1) + " title " +
+                 gnuplotString(series.title);
+        }
     }
     return s + "\n";
 }

@@ -35,9 +35,6 @@ struct PlotLabel {
     std::string text;
 };
 
-// Where the legend stands inside the plot: a corner the curves leave free.
-enum class PlotKey { TopRight, TopLeft, BottomRight, BottomLeft, CentreRight };
-
 // The picture's size in pixels (a PDF takes it at 100 pixels an inch) and its font, a
 // gnuplot font name with its size in points; the default is large enough for a slide.
 struct PlotLayout {
@@ -57,7 +54,6 @@ struct PlotFigure {
     std::vector<PlotMarker> markers;
     std::vector<PlotLabel> labels; // with room made for them above the highest point
     bool logY = false;             // logarithmic y axis; points with y <= 0 are left out
-    PlotKey key = PlotKey::TopRight;
     // The x range when both are finite, else the data's (sticks at its ends would hide
     // under the border).
     double xMin = NAN, xMax = NAN;

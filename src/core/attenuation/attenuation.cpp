@@ -13,6 +13,7 @@
 
 #include "files/files.h"
 #include "text/text.h"
+#include "units/units.h"
 
 namespace xtalyx {
 
@@ -299,10 +300,10 @@ Outcome<Attenuation, AttenuationError> attenuation(const AttenuationTable& table
     Attenuation a;
     a.massAttenuation = *mass;
     a.density = density;
-    a.photoCoefficient = density * mass->photo;
-    a.totalCoefficient = density * mass->total();
-    a.photoLength = 1 / a.photoCoefficient;
-    a.attenuationLength = 1 / a.totalCoefficient;
+    a.photoCoefficientPerCm = density * mass->photo;
+    a.totalCoefficientPerCm = density * mass->total();
+    a.photoLengthCm = 1 / a.photoCoefficientPerCm;
+    a.attenuationLengthCm = 1 / a.totalCoefficientPerCm;
     return a;
 }
 
@@ -317,19 +318,19 @@ stackTransmission(const AttenuationTable& table, const std::vector<Foil>& foils,
             return Result::failure(
                 error(AttenuationFault::BadValue, "foil " + std::to_string(i + 1) +
                                                       ": a thickness of " + number(foil.thickness) +
-                                                      " cm: expected zero or a positive number"));
+                                                      " A: expected zero or a positive number"));
         Outcome<Attenuation, AttenuationError> a =
             attenuation(table, foil.formula, foil.density, energy);
         if (!a)
             return Result::failure(a.error());
         FoilTransmission f;
         f.attenuation = *a;
-        const double depth = a->totalCoefficient * foil.thickness;
+        const double depth = a->totalCoefficientPerCm * (foil.thickness / ANGSTROM_PER_CM);
         f.transmission = std::exp(-depth);
         f.incident = std::exp(-opticalDepth);
         // -expm1(-x) = 1 - exp(-x) without cancellation for thin foils.
-        f.photoabsorbed =
-            f.incident * (a->photoCoefficient / a->totalCoefficient) * -std::expm1(-depth);
+        f.photoabsorbed = f.incident * (a->photoCoefficientPerCm / a->totalCoefficientPerCm) *
+                          -std::expm1(-depth);
         opticalDepth += depth;
         stack.photoabsorbed += f.photoabsorbed;
         stack.foils.push_back(f);

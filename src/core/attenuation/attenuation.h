@@ -102,10 +102,11 @@ Outcome<CrossSections, AttenuationError> massAttenuation(const AttenuationTable&
 struct Attenuation {
     CrossSections massAttenuation; // mu/rho, cm^2/g
     double density = 0;            // g/cm^3
-    double photoCoefficient = 0;   // mu_pe = rho (mu/rho)_pe, 1/cm
-    double totalCoefficient = 0;   // mu_tot = rho (mu/rho)_tot, 1/cm
-    double photoLength = 0;        // 1 / mu_pe, cm
-    double attenuationLength = 0;  // 1 / mu_tot, cm
+    // In centimetres, as the cross sections are per gram and the densities per cm^3.
+    double photoCoefficientPerCm = 0; // mu_pe = rho (mu/rho)_pe, 1/cm
+    double totalCoefficientPerCm = 0; // mu_tot = rho (mu/rho)_tot, 1/cm
+    double photoLengthCm = 0;         // 1 / mu_pe, cm
+    double attenuationLengthCm = 0;   // 1 / mu_tot, cm
 };
 
 Outcome<Attenuation, AttenuationError> attenuation(const AttenuationTable& table,
@@ -117,7 +118,7 @@ Outcome<Attenuation, AttenuationError> attenuation(const AttenuationTable& table
 struct Foil {
     std::vector<FormulaPart> formula;
     double density = 0;   // g/cm^3, positive
-    double thickness = 0; // cm, zero or positive
+    double thickness = 0; // Angstrom, zero or positive
 };
 
 struct FoilTransmission {

@@ -124,6 +124,14 @@ void addEdgesNear(const ElementRecord& element, const std::string& symbol, doubl
 }
 
 std::string nearEdgeNote(const std::vector<NearEdge>& near) {
+    std::string note = nearEdgeText(near);
+    if (!note.empty()) {
+        note += ": f' and f'' there depend on the chemical state (tabulated for free atoms)";
+    }
+    return note;
+}
+
+std::string nearEdgeText(const std::vector<NearEdge>& near) {
     std::string note;
     for (std::size_t i = 0; i < near.size(); ++i) {
         note += (i == 0                 ? "near the "
@@ -131,9 +139,6 @@ std::string nearEdgeNote(const std::vector<NearEdge>& near) {
                                         : ", the ") +
                 near[i].element + " " + near[i].edge.shell + " edge (" +
                 number(near[i].edge.energy) + " eV)";
-    }
-    if (!note.empty()) {
-        note += ": f' and f'' there depend on the chemical state (tabulated for free atoms)";
     }
     return note;
 }

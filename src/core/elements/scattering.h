@@ -61,5 +61,7 @@ void addEdgesNear(const ElementRecord& element, const std::string& symbol, doubl
 // "near the Ga K edge (10367.1 eV): f' and f'' there depend on the chemical
 // state (tabulated for free atoms)"; empty when there is no edge.
 std::string nearEdgeNote(const std::vector<NearEdge>& near);
+// Its first part alone, "near the Ga K edge (10367.1 eV)".
+std::string nearEdgeText(const std::vector<NearEdge>& near);
 
 } // namespace xtalyx

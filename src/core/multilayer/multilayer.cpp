@@ -44,9 +44,10 @@ std::string stackFault(const LayerStack& stack) {
     return fault.empty() ? fault : "the substrate: " + fault;
 }
 
-// kz / k = sqrt(n^2 - cos^2 alpha) = sqrt(sin^2 alpha + u (2 + u)) with n = 1 + u,
-// u = -delta + i beta; written so that 1 - cos^2 alpha does not cancel. With beta >= 0 the
-// argument lies in the upper half plane and the principal root has Im >= 0.
+// kz / k = sqrt(m^2 - cos^2 alpha) = sqrt(sin^2 alpha + u (2 + u)) with m = 1 + u the
+// conjugate of n = 1 - delta - i beta, u = -delta + i beta (multilayer.h); written so that
+// 1 - cos^2 alpha does not cancel. With beta >= 0 the argument lies in the upper half plane
+// and the principal root has Im >= 0.
 std::complex<double> normalWaveNumber(double delta, double beta, double sin2) {
     const std::complex<double> u(-delta, beta);
     return std::sqrt(sin2 + u * (2.0 + u));

@@ -15,10 +15,11 @@ namespace xtalyx {
 // (grazing, from the surface). s-polarisation; p differs from it by a relative amount
 // of order alpha^2.
 //
-// kz,j = k sqrt(n_j^2 - cos^2 alpha) exactly, with n_j = 1 - delta_j + i beta_j (the sign of
-// src/mirror: Im kz >= 0, the wave decays into the material), so the result holds at any
-// angle; for one surface it differs from the small-angle form of mirror.h by terms of
-// order alpha^2 and delta^2 relative.
+// kz,j = k sqrt(m_j^2 - cos^2 alpha) exactly, with m_j = 1 - delta_j + i beta_j the complex
+// conjugate of the refractive index n_j = 1 - delta_j - i beta_j (doc/physics.md): waves
+// exp(+i kz z) with Im kz >= 0 decay into the material, as in mirror.h, and R is the same as
+// with n_j itself. The result holds at any angle; for one surface it differs from the
+// small-angle form of mirror.h by terms of order alpha^2 and delta^2 relative.
 
 // One layer's material at the wavelength in use: 1 - n = delta + i beta.
 struct Layer {

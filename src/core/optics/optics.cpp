@@ -6,8 +6,8 @@
 
 namespace xtalyx {
 
-double susceptibilityFactor(double volume, double wavelength) {
-    return -CLASSICAL_ELECTRON_RADIUS * wavelength * wavelength / (PI * volume);
+double susceptibilityFactor(double volume, double wavelength, double electronRadius) {
+    return -electronRadius * wavelength * wavelength / (PI * volume);
 }
 
 double criticalAngle(double delta) {
@@ -24,13 +24,15 @@ void addConstituent(CellSums& sums, const Constituent& part) {
     sums.mass += part.count * part.mass;
 }
 
-ForwardOptics forwardOptics(const CellSums& sums, double cellVolume, double wavelength) {
+ForwardOptics forwardOptics(const CellSums& sums, double cellVolume, double wavelength,
+                            const OpticsConstants& constants) {
     ForwardOptics o;
     o.wavelength = wavelength;
     o.electronDensity = sums.electrons / cellVolume;
-    o.massDensity = massDensity(sums.mass, cellVolume);
+    o.massDensity = massDensity(sums.mass, cellVolume, constants.daltonKg);
     o.structureFactor = std::complex<double>(sums.electrons, 0) + sums.dispersion;
-    o.chi0 = o.structureFactor * susceptibilityFactor(cellVolume, wavelength);
+    o.chi0 =
+        o.structureFactor * susceptibilityFactor(cellVolume, wavelength, constants.electronRadius);
     o.decrement = o.chi0 * -0.5;
     o.criticalAngle = criticalAngle(o.decrement.real());
     o.absorptionCoefficient = absorptionCoefficient(o.decrement.imag(), wavelength);

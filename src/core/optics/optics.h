@@ -3,6 +3,8 @@
 #include <complex>
 #include <string>
 
+#include "units/units.h"
+
 namespace xtalyx {
 
 // The forward-scattering optics of a cell's content (definitions: International
@@ -10,8 +12,9 @@ namespace xtalyx {
 // factor and susceptibility"; signs as in the refraction report).
 
 // -r_e lambda^2 / (pi V): the susceptibility chi_h of a structure factor F_h
-// is this times F_h. volume in cubic Angstrom, wavelength in Angstrom.
-double susceptibilityFactor(double volume, double wavelength);
+// is this times F_h. volume in cubic Angstrom, wavelength and r_e in Angstrom.
+double susceptibilityFactor(double volume, double wavelength,
+                            double electronRadius = ELECTRON_RADIUS);
 
 // Critical angle of total external reflection sqrt(2 delta), radians;
 // not-a-number for delta < 0.
@@ -51,7 +54,15 @@ struct ForwardOptics {
     double absorptionLength = 0;          // 1 / mu, Angstrom
 };
 
+// The constants the forward optics takes: CODATA 2018 (units.h), or the refraction
+// mode's own.
+struct OpticsConstants {
+    double electronRadius = ELECTRON_RADIUS; // Angstrom
+    double daltonKg = DALTON_KG;
+};
+
 // cellVolume in cubic Angstrom, wavelength in Angstrom.
-ForwardOptics forwardOptics(const CellSums& sums, double cellVolume, double wavelength);
+ForwardOptics forwardOptics(const CellSums& sums, double cellVolume, double wavelength,
+                            const OpticsConstants& constants = {});
 
 } // namespace xtalyx

@@ -59,7 +59,7 @@ double debyeIntegral(double x) {
 
 double debyeScale(double mass) {
     return 6 * PLANCK_CONSTANT * PLANCK_CONSTANT /
-           (mass * ATOMIC_MASS_UNIT_KG * BOLTZMANN_CONSTANT) * SQUARE_ANGSTROM_PER_SQUARE_METRE;
+           (mass * DALTON_KG * BOLTZMANN_CONSTANT) * SQUARE_ANGSTROM_PER_SQUARE_METRE;
 }
 
 double debyeB(double mass, double debyeTemperature, double temperature) {

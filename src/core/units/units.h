@@ -35,40 +35,50 @@ constexpr double wavelengthFromEnergy(double energy) {
 
 // --- Scattering ------------------------------------------------------------------
 
-// Classical electron radius in Angstrom, CODATA 1973 (2.8179380e-15 m).
-constexpr double CLASSICAL_ELECTRON_RADIUS = 2.817938e-5;
+// Classical electron radius in Angstrom, CODATA 2018 (2.8179403262e-15 m). The
+// classic refraction mode (-r) keeps its own older value (modes/refraction.cpp).
+constexpr double ELECTRON_RADIUS = 2.8179403262e-5;
 
 // --- Mass, density and length ----------------------------------------------------
 
-// Atomic mass unit in kg, CODATA 1973 (1.6605655e-27 kg).
-constexpr double ATOMIC_MASS_UNIT_KG = 1.6605655e-27;
+// The atomic mass constant (the dalton) in kg, CODATA 2018 (1.66053906660e-27 kg);
+// the refraction mode keeps its own, as for the electron radius.
+constexpr double DALTON_KG = 1.66053906660e-27;
 
 // 1e3 g per kg times 1e24 cubic Angstrom per cubic centimetre.
 constexpr double GRAMS_PER_CUBIC_CENTIMETRE_FACTOR = 1e27;
 
-// Mass density in g/cm^3 of `mass` atomic mass units in `volume` cubic Angstrom.
-constexpr double massDensity(double mass, double volume) {
-    return mass * GRAMS_PER_CUBIC_CENTIMETRE_FACTOR * ATOMIC_MASS_UNIT_KG / volume;
+// Mass density in g/cm^3 of `mass` atomic mass units (of `daltonKg` each) in
+// `volume` cubic Angstrom.
+constexpr double massDensity(double mass, double volume, double daltonKg = DALTON_KG) {
+    return mass * GRAMS_PER_CUBIC_CENTIMETRE_FACTOR * daltonKg / volume;
 }
 
 // Volume in cubic Angstrom of `mass` atomic mass units at `density` g/cm^3: the
 // reverse of massDensity, the volume of one formula unit of a material.
 constexpr double volumeOfMass(double mass, double density) {
-    return mass * GRAMS_PER_CUBIC_CENTIMETRE_FACTOR * ATOMIC_MASS_UNIT_KG / density;
+    return mass * GRAMS_PER_CUBIC_CENTIMETRE_FACTOR * DALTON_KG / density;
 }
 
-// Angstrom per metre, centimetre, millimetre, micrometre and nanometre.
+// Angstrom per metre, centimetre, millimetre, micrometre, nanometre and picometre.
 constexpr double ANGSTROM_PER_METRE = 1e10;
 constexpr double ANGSTROM_PER_CM = 1e8;
 constexpr double ANGSTROM_PER_MILLIMETRE = 1e7;
 constexpr double ANGSTROM_PER_MICROMETRE = 1e4;
 constexpr double ANGSTROM_PER_NANOMETRE = 10;
+constexpr double ANGSTROM_PER_PICOMETRE = 0.01;
 
 // g/cm^3 per kg/m^3 (1e3 g per kg over 1e6 cm^3 per m^3).
 constexpr double GRAMS_PER_CM3_PER_KG_PER_M3 = 1e-3;
 
-// Milli-electronvolts per electronvolt.
+// Milli-electronvolts per electronvolt, electronvolts per kiloelectronvolt.
 constexpr double MILLIELECTRONVOLT_PER_ELECTRONVOLT = 1e3;
+constexpr double ELECTRONVOLT_PER_KILOELECTRONVOLT = 1e3;
+
+// --- Temperature ---------------------------------------------------------------------
+
+// Kelvin at 0 degrees Celsius (the SI definition of the Celsius scale).
+constexpr double KELVIN_AT_ZERO_CELSIUS = 273.15;
 
 // --- Thermal motion ------------------------------------------------------------
 

@@ -27,7 +27,7 @@ import time
 SAVED = "Results saved in file xtalyx.dat\n"
 NOT_SAVED = "ERROR: cannot write results file xtalyx.dat !\n"
 TORN = "may hold a torn record"
-CLASSICAL_ELECTRON_RADIUS = 2.817938e-5  # Angstrom, the program's documented constant
+CLASSICAL_ELECTRON_RADIUS = 2.817938e-5  # Angstrom, the refraction mode's own (CODATA 1973)
 LATTICE = 5.4309
 
 NUMBER = r"[-+0-9.e]+"

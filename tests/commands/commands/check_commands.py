@@ -28,8 +28,8 @@ from decimal import Decimal
 import gemmi
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "support"))
-from reference import (CU_KALFA1, HC, HC_DIALOGUE, Checks,  # noqa: E402
-                       run as run_program)
+from reference import (CU_KALFA1, DALTON_KG, DALTON_KG_DIALOGUE, HC,  # noqa: E402
+                       HC_DIALOGUE, Checks, run as run_program)
 
 PROGRAM = os.path.abspath(sys.argv[1])
 check = Checks(quiet=True)
@@ -219,6 +219,9 @@ def optics_against_refraction_dialogue():
                 agree = abs(row[key] - float(text)) < 0.01
             elif key in DISPERSION_KEYS:
                 agree = close(row[key], float(text), 1e-4)
+            elif key == "density_g_per_cm3":
+                # The dialogue keeps its CODATA 1973 atomic mass unit, the command CODATA 2018's.
+                agree = within_printed_digits(row[key] * DALTON_KG_DIALOGUE / DALTON_KG, text)
             else:
                 agree = within_printed_digits(row[key], text)
             check(agree, f"optics at {row['energy_eV']} eV: {key} {row[key]!r} against -r {text}")
@@ -261,6 +264,10 @@ def lines():
     check(all(close(row["energy_eV"], HC / row["wavelength_A"]) for row in out), "lines: energies")
 
 
+COMMANDS = ("bragg", "angle", "optics", "reflect", "list", "lines", "crystals", "materials",
+            "filter", "curve")
+
+
 def help_version_and_write_errors():
     for name in ("bragg", "angle", "optics", "lines", "materials", "filter"):
         done = run(name, "--help")
@@ -274,6 +281,13 @@ def help_version_and_write_errors():
         check(run("help", name).stdout == done.stdout, f"xtalyx help {name} is {name} --help")
         version = run(name, "--version")
         check(version.returncode == 0 and version.stdout.startswith("xtalyx "), f"{name} --version")
+    # Every help within 100 columns.
+    for args in [("help",)] + [(c, "--help") for c in COMMANDS] + [
+            ("curve", c, "--help") for c in ("rocking", "mirror", "dispersion", "optics",
+                                            "transmission")]:
+        text = run(*args).stdout
+        widest = max(len(line) for line in text.splitlines())
+        check(text and widest <= 100, f"xtalyx {' '.join(args)}: {widest} columns at most")
     with open("/dev/full", "w") as full:
         done = run("lines", stdout=full)
     check(done.returncode == 1 and done.stderr ==
@@ -319,9 +333,74 @@ def narrow_tables():
           "reflect --columns: those columns, in that order, with the CSV's values")
 
 
+# Every command that computes: the same note key in every row of its JSON, null where there
+# is nothing to say (never an empty text).
+NOTED = [
+    ("bragg", "--cell", "5.4309", "--energy", "8keV", "111", "999"),
+    ("angle", "--cell", "5.4309", "111", "110"),
+    ("optics", "--material", "water", "--energy", "8keV"),
+    ("reflect", "--crystal", "Si", "--energy", "8keV", "111", "200"),
+    ("list", "--crystal", "Si", "--line", "Cu-Kalfa1", "--two-theta-max", "60"),
+    ("filter", "Al:25um", "Be:1mm", "--energy", "8keV"),
+    ("curve", "rocking", "--crystal", "Si", "--energy", "8keV", "--points", "3", "111"),
+    ("curve", "mirror", "--material", "Au", "--energy", "8keV", "--angles", "1:2:1mrad"),
+    ("curve", "mirror", "--stack", "[W:1.2nm/B4C:1.8nm]x10 on Si", "--energy", "8keV",
+     "--peaks", "1"),
+    ("curve", "dispersion", "--element", "Fe", "--energy", "7:7.2:0.1keV"),
+    ("curve", "optics", "--material", "Be", "--energy", "8keV"),
+    ("curve", "transmission", "Al:25um", "--energy", "8keV"),
+]
+
+
+def one_face_for_notes():
+    for args in NOTED:
+        out = json.loads(run(*args, "--format", "json").stdout)
+        notes = [row.get("note", "absent") for row in out]
+        check(out and all(n is None or (isinstance(n, str) and n and n != "absent")
+                          for n in notes), f"{' '.join(args)}: a note in every row, null or said")
+    # A note says its condition shortly, the element being the curve's own; what a note of
+    # an edge means is said once, below an aligned table.
+    fe = rows("curve", "dispersion", "--element", "Fe", "--energy", "7:7.2:0.01keV")
+    said = [row["note"] for row in fe if row["note"]]
+    check(said and all(len(n) <= 40 and "Fe" not in n for n in said)
+          and "near the K edge (7112 eV)" in said and "below the K edge (7112 eV)" in said,
+          "curve dispersion near the Fe K edge: one short note a condition")
+    table = run("reflect", "--crystal", "GaAs", "--energy", "10.3keV", "111", "400").stdout
+    lines = table.splitlines()
+    check(lines[0].split()[-1] != "note"
+          and lines[-2:] == ["note: near the Ga K edge (10367 eV)",
+                             "note: near an absorption edge f' and f'' depend on the chemical "
+                             "state; the tabulated values are those of free atoms"],
+          "reflect near the Ga K edge: the note every row has, once below the table")
+    # A note of some rows stays in theirs; a table without notes has no note column.
+    table = run("bragg", "--cell", "5.4309", "--energy", "8keV", "111", "999").stdout.splitlines()
+    check(table[0].endswith("note") and table[2].endswith("0.1594626")
+          and table[3].endswith("no reflection: lambda > 2d"), "bragg: the note of one row")
+    table = run("bragg", "--cell", "5.4309", "--energy", "8keV", "111").stdout.splitlines()
+    check("note" not in table[0] and len(table) == 3, "bragg: no note, no note column")
+
+
+def reflect_face():
+    # The narrow table shows chi_h and the extinction length beside the widths.
+    table = run("reflect", "--crystal", "Si", "--energy", "8keV", "111", "333").stdout
+    head = table.splitlines()[0]
+    check("|chi_h|" in head and "ext. s" in head and "Darwin in s" in head
+          and max(len(line) for line in table.splitlines()) <= 100,
+          "reflect: chi_h and the extinction length in the narrow table, 100 characters")
+    # An unknown column: the keys the table has, by group, no line over 100 characters.
+    done = run("reflect", "--crystal", "Si", "--energy", "8keV", "111", "--columns", "fwhm")
+    lines = done.stderr.splitlines()
+    check(done.returncode == 2 and len(lines) > 5 and max(len(line) for line in lines) <= 100
+          and "  structure factors: F_abs, F_re, F_im, Fbar_re, Fbar_im" in lines
+          and any(line.startswith("  Darwin widths: darwin_sigma_urad") for line in lines),
+          "reflect --columns fwhm: the keys by group, within 100 columns")
+
+
 bragg_against_gemmi()
 bragg_sweeps()
 narrow_tables()
+one_face_for_notes()
+reflect_face()
 monoclinic_unique_axes()
 angles()
 optics_against_refraction_dialogue()

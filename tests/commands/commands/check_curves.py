@@ -102,7 +102,7 @@ def rocking_curves():
         rows = csv_rows("curve", "rocking", "--crystal", "Si", "--line", "Cu-Kalfa1",
                         "{},{},{}".format(*hkl), "--points", "4001")
         check(list(rows[0].keys()) == ["offset_urad", "offset_arcsec", "R_sigma", "R_pi",
-                                       "R_unpolarised"], f"{name}: the columns")
+                                       "R_unpolarised", "note"], f"{name}: the columns")
         x = np.array([float(r["offset_urad"]) for r in rows])
         arcsec = np.array([float(r["offset_arcsec"]) for r in rows])
         sigma = np.array([float(r["R_sigma"]) for r in rows])
@@ -205,7 +205,9 @@ def dispersion():
         for shell in edges:
             edge = 1000 * xraylib.EdgeEnergy(z, shells[shell])
             below = max(i for i, p in enumerate(grid) if p[0] < edge)
-            marked = [i for i, r in enumerate(rows) if f"the {shell} edge" in r["note"]]
+            marked = [i for i, r in enumerate(rows)
+                      if f"below the {shell} edge" in r["note"]
+                      or f"above the {shell} edge" in r["note"]]
             check(marked == [below, below + 1]
                   and rows[below]["note"].startswith(f"below the {shell} edge")
                   and rows[below + 1]["note"].startswith(f"above the {shell} edge")
@@ -228,6 +230,15 @@ def dispersion():
             good &= math.isclose(float(r["f_prime"]), f1, rel_tol=1e-12, abs_tol=1e-12)
             good &= math.isclose(float(r["f_double_prime"]), f2, rel_tol=1e-12, abs_tol=1e-12)
         check(good, f"{symbol}: a 7 eV sweep interpolated as the data file says")
+        # One energy, and a list of them, interpolated alike.
+        at = (low + high) / 2
+        one = csv_rows("curve", "dispersion", "--element", symbol, "--energy",
+                       f"{at / 1000:.4f}keV,{low:.0f}eV")
+        f1, f2 = dispersion_at(grid, round(at / 1000, 4) * 1000)
+        check(len(one) == 2 and math.isclose(float(one[0]["f_prime"]), f1, rel_tol=1e-12)
+              and math.isclose(float(one[0]["f_double_prime"]), f2, rel_tol=1e-12)
+              and float(one[1]["energy_eV"]) == round(low),
+              f"{symbol}: f' and f'' at {at / 1000:.4f} keV and {low:.0f} eV")
 
 
 # --- Pictures ---------------------------------------------------------------------
@@ -247,11 +258,56 @@ DRAWING = [
     (["list", "--crystal", "Si", "--line", "Cu-Kalfa1"],
      ["Si powder pattern at 8047.98 eV (1.540562 Å)", "2θ (°)", "relative intensity", ">111<",
       ">220<"], "2theta (deg)"),
+    (["list", "--crystal", "Si", "--line", "Cu-Kalfa1", "--doublet"],
+     ["and Kα2 (1.54439 Å)", "2θ (°)", "relative intensity", "Kα2 (0.5 of Kα1)"],
+     "2theta (deg)"),
+    (["curve", "rocking", "--crystal", "Si", "--energy", "20keV", "--geometry", "laue",
+      "--thickness", "200um", "--polarisation", "0.5", "220"],
+     ["symmetric Laue case, 200 µm plate", "θ − θB (µrad)", "reflectivity, transmission",
+      "P = 0.5 (FWHM", "T σ"], "theta - theta_B (urad)"),
+    (["filter", "Al:25um", "Be:0.5mm", "--air", "1m", "--energy", "5keV:30keV:1keV"],
+     ["Transmission of air:1m + Al:25um + Be:0.5mm", "photon energy (eV)",
+      "fraction of the incident beam", "photoabsorbed"], "photon energy (eV)"),
+    (["curve", "optics", "--material", "Be", "--energy", "1keV:30keV:1keV", "--draw", "lengths"],
+     ["Be: absorption and attenuation lengths", "photon energy (eV)", "length (µm)",
+      "attenuation length 1/µ total (with scattering)"], "photon energy (eV)"),
 ]
 
 
 def left_behind(directory):
     return sorted(os.listdir(directory))
+
+
+NUMBER = r"(-?[0-9.]+)"
+
+
+def key_placement(svg, x_label):
+    """Where an SVG of gnuplot puts the legend against the plot: the plot's frame (the
+    closed rectangle of the border), each legend entry's sample line and title, and the x
+    label; none where an entry lies within the frame or does not lie below the x label."""
+    frames = re.findall(rf"d='M{NUMBER},{NUMBER} L\1,{NUMBER} L{NUMBER},\3 L\4,\2 L\1,\2 Z", svg)
+    if not frames:
+        return "no frame"
+    left, top, bottom, right = (float(v) for v in frames[-1])
+    label = re.search(r'translate\(' + NUMBER + ',' + NUMBER + r'\)[^>]*>\s*<text>' +
+                      re.escape(x_label) + '</text>', svg)
+    if not label:
+        return "no x label"
+    label_y = float(label.group(2))
+    entries = 0
+    for group in re.findall(r'<g id="gnuplot_plot_\d+" >(.*?)</g>\n\t</g>', svg, re.S):
+        title = re.search(r'translate\(' + NUMBER + ',' + NUMBER + r'\)[^>]*>\s*<text>', group)
+        sample = re.search(rf"d='M{NUMBER},{NUMBER} L{NUMBER},\2 ", group)
+        if not title:
+            continue  # a series without an entry
+        entries += 1
+        y = float(title.group(2))
+        if not sample or not (y > bottom and float(sample.group(2)) > bottom):
+            return f"an entry at y = {y} within the frame ({top} to {bottom})"
+        # 18-point text: its top some 14 pixels above its base line.
+        if not y - 14 > label_y:
+            return f"an entry at y = {y} over the x label at y = {label_y}"
+    return None if entries else "no legend"
 
 
 def pictures():
@@ -268,6 +324,9 @@ def pictures():
                   and left_behind(work) == ["out.svg"],
                   f"{name} --plot out.svg: the numbers, and a picture with its title, labels "
                   "and legend")
+            misplaced = key_placement(svg, texts[1])
+            check(misplaced is None, f"{name} --plot out.svg: the legend below the plot and its "
+                  f"x label, where it covers no point ({misplaced})")
             text = run(*args, "--format", "csv", "--plot", "-", cwd=work)
             check(text.returncode == 0 and text.stdout.startswith(numbers.stdout)
                   and ascii_label in text.stdout[len(numbers.stdout):]

@@ -53,7 +53,7 @@ def main():
             "curve rocking": run(["curve", "rocking", "--crystal", "GaAs", "--energy", e,
                                   "--points", "3", "4,0,0", "--format", "json"]),
             "curve mirror": run(["curve", "mirror", "--crystal", "GaAs", "--energy", e,
-                                 "--angles", "1:2:1", "--format", "json"]),
+                                 "--angles", "1:2:1mrad", "--format", "json"]),
             "-r": run(["-r"], f"c\n5.65325\n-{energy:.1f}\nga\n4\nas\n4\n.\n0\n"),
             "-x": run(["-x"], f"l\nGaAs\n-{energy:.1f}\n2 0 0\nx\n"),
         }

@@ -204,20 +204,22 @@ def filters_against_xraylib():
     ok_product = ok_order = True
     for row in stack:
         e = row["energy_eV"] / 1000
-        parts = [("N1.56168O0.41958Ar0.00934C0.000314", LIBRARY["air"][2], 100.0),
-                 ("Al", 2.7, 25e-4), ("Be", 1.85, 0.05), ("C22H10N2O5", 1.42, 50e-4)]
+        # Each foil's columns by its name as typed, the air path as air:LENGTH.
+        parts = [("air:1m", "N1.56168O0.41958Ar0.00934C0.000314", LIBRARY["air"][2], 100.0),
+                 ("Al:25um", "Al", 2.7, 25e-4), ("Be:0.5mm", "Be", 1.85, 0.05),
+                 ("Kapton:50um", "C22H10N2O5", 1.42, 50e-4)]
         incident = 1.0
-        for i, (formula, density, t) in enumerate(parts, 1):
+        for name, formula, density, t in parts:
             each = transmission(formula, density, t, e)
             absorbed = incident * (xraylib.CS_Photo_CP(formula, e)
                                    / xraylib.CS_Total_CP(formula, e)) * (1 - each)
-            ok_order &= relative(row[f"transmission_{i}"], each) < 1e-2
-            ok_order &= relative(row[f"absorbed_{i}"], absorbed) < 1e-2
+            ok_order &= relative(row[f"transmission_{name}"], each) < 1e-2
+            ok_order &= relative(row[f"absorbed_{name}"], absorbed) < 1e-2
             incident *= each
-        product = math.prod(row[f"transmission_{i}"] for i in range(1, 5))
+        product = math.prod(row[f"transmission_{p[0]}"] for p in parts)
         ok_product &= relative(row["transmission"], product) < 1e-12
         ok_product &= relative(row["transmission"], incident) < 1e-2
-        ok_product &= relative(row["absorbed"], sum(row[f"absorbed_{i}"] for i in range(1, 5))) \
+        ok_product &= relative(row["absorbed"], sum(row[f"absorbed_{p[0]}"] for p in parts)) \
             < 1e-12
     check(ok_product, "filter: a stack's T is the product of its foils', and xraylib's")
     check(ok_order, "filter: air first, then each foil after the ones before it (xraylib)")
@@ -251,7 +253,7 @@ def fresnel(delta, beta, alpha):
 
 
 def surface_energy_scan():
-    scan = rows("curve", "mirror", "--material", "Pt", "--scan", "energy", "--angle", "4",
+    scan = rows("curve", "mirror", "--material", "Pt", "--scan", "energy", "--angle", "4mrad",
                 "--energy", "5keV:25keV:1keV")
     constants = rows("curve", "optics", "--material", "Pt", "--energy", "5keV:25keV:1keV")
     worst = max(relative(s["R"], fresnel(c["delta"], c["beta"], 4e-3))
@@ -331,7 +333,7 @@ def stacks_against_xrayutilities():
               f"xrayutilities' curve (worst {worst:.3%})")
     # The multilayer in energy at 17.5 mrad, through the L edges of tungsten.
     energies = [6000.0 + 500.0 * i for i in range(21)]
-    scan = rows("curve", "mirror", "--stack", W_B4C, "--scan", "energy", "--angle", "17.5",
+    scan = rows("curve", "mirror", "--stack", W_B4C, "--scan", "energy", "--angle", "17.5mrad",
                 "--energy", "6keV:16keV:0.5keV")
     (w, b4c, si) = constants_at_many(("W", "B4C", "Si"), energies)
     worst = 0

@@ -110,7 +110,7 @@ def asymmetric_widths():
             chi_agrees(row, chi0, chih, what)
             for pol, factor in (("sigma", 1.0), ("pi", abs(math.cos(2 * theta)))):
                 w, w_in, w_out, b = usual_widths(theta, phi, chih, chihb, factor)
-                exact = "exact two-beam solution" in row["note"]
+                exact = "exact two-beam solution" in (row["note"] or "")
                 if exact:
                     centre = (1 - b) * chi0.real / (2 * b * math.sin(2 * theta))
                     w_in, w_out, _ = exact_widths(theta, phi, chi0, chih, chihb, factor,
@@ -440,7 +440,7 @@ def monochromator_table():
                         f"{r['h']},{r['k']},{r['l']}")[0]
         same &= one == r
     check(same, "every row of --all is what reflect gives for the reflection")
-    weak = [r for r in rows if "weak" in r["note"]]
+    weak = [r for r in rows if "weak" in (r["note"] or "")]
     check(any((abs(r["h"]), abs(r["k"]), abs(r["l"])) == (2, 2, 2) for r in weak)
           and all(r["peak_sigma"] is None for r in weak),
           f"weak reflections marked ({len(weak)}: 222 among them), without curve numbers")

@@ -1,5 +1,5 @@
-// The command framework: ranges, the radiation, planes, the crystal of --cell
-// and the three output formats.
+// The command framework: the radiation, planes, the crystal of --cell and the
+// three output formats.
 #include <gtest/gtest.h>
 
 #include <charconv>
@@ -11,72 +11,10 @@
 #include <nlohmann/json.hpp>
 
 #include "commands/options.h"
-#include "commands/range.h"
 #include "commands/table.h"
 
 namespace xtalyx {
 namespace {
-
-Outcome<double, std::string> plainNumber(const std::string& text) {
-    double x = 0;
-    if (!readNumber(text, x)) {
-        return Outcome<double, std::string>::failure("'" + text + "' is no number");
-    }
-    return x;
-}
-
-TEST(ReadRange, ValuesAndProblems) {
-    // The stop counts when the steps reach it within rounding: 0.1 + 2 * 0.1 is
-    // 0.30000000000000004, floor((0.3 - 0.1) / 0.1) is 1 without the allowance.
-    const auto three = readRange("0.1:0.3:0.1", plainNumber);
-    ASSERT_TRUE(three.ok());
-    EXPECT_EQ(three->size(), 3u);
-    EXPECT_DOUBLE_EQ(three->back(), 0.3);
-    const auto one = readRange("7", plainNumber);
-    ASSERT_TRUE(one.ok());
-    EXPECT_EQ(*one, std::vector<double>{7});
-    EXPECT_EQ(readRange("1:2:0.4", plainNumber)->size(), 3u); // 1, 1.4, 1.8
-
-    const struct {
-        const char* text;
-        RangeProblem problem;
-    } bad[] = {
-        {"1:2", RangeProblem::Shape},        {"1:2:3:4", RangeProblem::Shape},
-        {"1:x:1", RangeProblem::Value},      {"3:1:1", RangeProblem::Order},
-        {"1:3:0", RangeProblem::Step},       {"1:3:-1", RangeProblem::Step},
-        {"0:1:1e-6", RangeProblem::TooMany}, {"-1:3:1", RangeProblem::Bounds},
-        {"1:30:1", RangeProblem::Bounds},    {"11", RangeProblem::Bounds},
-    };
-    for (const auto& c : bad) {
-        const auto r = readRange(c.text, plainNumber, 0, 10);
-        ASSERT_FALSE(r.ok()) << c.text;
-        EXPECT_EQ(r.error().problem, c.problem) << c.text;
-    }
-    EXPECT_EQ(readRange("1:x:1", plainNumber).error().message, "'x' is no number");
-    EXPECT_EQ(readRange("1:2:5", plainNumber).error().problem, RangeProblem::OnePoint);
-    EXPECT_EQ(readRange("2:2:5", plainNumber)->size(), 1u); // one value asked for
-}
-
-TEST(ReadRange, AUnitWrittenOnceServesTheWholeRange) {
-    // Two units, "m" and "cm" (a hundredth); a bare number is refused.
-    const ValueReader length = [](const std::string& text) {
-        double x = 0;
-        if (endsWithIgnoringCase(text, "cm") && readNumber(text.substr(0, text.size() - 2), x)) {
-            return Outcome<double, std::string>(x / 100);
-        }
-        if (endsWithIgnoringCase(text, "m") && readNumber(text.substr(0, text.size() - 1), x)) {
-            return Outcome<double, std::string>(x);
-        }
-        return Outcome<double, std::string>::failure("no unit");
-    };
-    const std::vector<std::string> units = {"cm", "m"};
-    const double inf = std::numeric_limits<double>::infinity();
-    EXPECT_EQ(*readRange("1:3:1cm", length, -inf, inf, units),
-              (std::vector<double>{0.01, 0.02, 0.03}));
-    EXPECT_EQ(*readRange("1cm:2m:1m", length, -inf, inf, units), (std::vector<double>{0.01, 1.01}));
-    EXPECT_EQ(readRange("1cm:2:1m", length, -inf, inf, units).error().problem, RangeProblem::Units);
-    EXPECT_EQ(readRange("1:2:1", length, -inf, inf, units).error().problem, RangeProblem::Value);
-}
 
 TEST(ResolveRadiation, LinesEnergiesAndWavelengths) {
     RadiationOptions energy;

@@ -1,55 +1,12 @@
-// The words of foils and layered mirrors, the quantities with units they carry,
-// and how a material word finds its material.
+// The words of foils and layered mirrors and how a material word finds its
+// material (their quantities are read as in tests/core/quantity).
 #include <gtest/gtest.h>
 
 #include "commands/layers.h"
 #include "commands/medium.h"
-#include "commands/quantity.h"
 
 namespace xtalyx {
 namespace {
-
-TEST(ReadLength, UnitsToAngstrom) {
-    const struct {
-        const char* text;
-        double angstrom;
-    } good[] = {
-        {"25um", 25e4},  {"25 um", 25e4}, {"25\xC2\xB5m", 25e4}, {"1.2nm", 12},
-        {"0.5mm", 5e6},  {"2cm", 2e8},    {"1m", 1e10},          {"12A", 12},
-        {"3e-3mm", 3e4}, {"0um", 0},      {"25UM", 25e4},        {"1.5NM", 15},
-    };
-    for (const auto& c : good) {
-        const auto x = readLength(c.text);
-        ASSERT_TRUE(x.ok()) << c.text;
-        EXPECT_DOUBLE_EQ(*x, c.angstrom) << c.text;
-    }
-    const struct {
-        const char* text;
-        QuantityProblem problem;
-    } bad[] = {
-        {"25", QuantityProblem::NoUnit}, {"-1nm", QuantityProblem::Bad},
-        {"1ft", QuantityProblem::Bad},   {"um", QuantityProblem::Bad},
-        {"", QuantityProblem::Bad},      {"1e999m", QuantityProblem::Bad},
-    };
-    for (const auto& c : bad) {
-        const auto x = readLength(c.text);
-        ASSERT_FALSE(x.ok()) << c.text;
-        EXPECT_EQ(x.error(), c.problem) << c.text;
-    }
-}
-
-TEST(ReadDensity, UnitsToGramsPerCubicCentimetre) {
-    EXPECT_DOUBLE_EQ(*readDensity("2.7g/cm3"), 2.7);
-    EXPECT_DOUBLE_EQ(*readDensity("2.7 g/cm^3"), 2.7);
-    EXPECT_DOUBLE_EQ(*readDensity("2700kg/m3"), 2.7);
-    EXPECT_DOUBLE_EQ(*readDensity("1.2kg/m^3"), 1.2e-3);
-    EXPECT_EQ(readDensity("2.7").error(), QuantityProblem::NoUnit);
-    EXPECT_EQ(readDensity("0g/cm3").error(), QuantityProblem::Bad);
-    EXPECT_EQ(readDensity("-1g/cm3").error(), QuantityProblem::Bad);
-    EXPECT_EQ(readDensity("2.7g/cc").error(), QuantityProblem::Bad);
-    EXPECT_EQ(quantityMessage("--density", "2.7", QuantityProblem::NoUnit, "X"),
-              "--density '2.7' has no unit: expected X");
-}
 
 TEST(ParseLayerWord, FoilsAndLayers) {
     const auto foil = parseLayerWord("Al:25um", false);
@@ -77,14 +34,14 @@ TEST(ParseLayerWord, FoilsAndLayers) {
         {"W:1nm:1nm:1nm", true,
          ": expected MATERIAL:THICKNESS or MATERIAL:THICKNESS:ROUGHNESS, as in W:1.2nm:0.3nm"},
         {"Al:25", false,
-         ": thickness '25' has no unit: expected a length of zero or more with its unit (A, nm, "
-         "um, mm, cm or m), as in 25um"},
+         ": thickness '25' has no unit: expected a length of zero or more with its unit (A, pm, "
+         "nm, um, mm, cm or m), as in 25um"},
         {"Al:-25um", false,
-         ": thickness '-25um': expected a length of zero or more with its unit (A, nm, um, mm, "
-         "cm or m), as in 25um"},
+         ": thickness '-25um': expected a length of zero or more with its unit (A, pm, nm, um, "
+         "mm, cm or m), as in 25um"},
         {"W:1nm:-3A", true,
-         ": roughness '-3A': expected a length of zero or more with its unit (A, nm, um, mm, "
-         "cm or m), as in 25um"},
+         ": roughness '-3A': expected an rms roughness of 0 or more in A, or with its unit (pm, "
+         "nm, um, mm, cm or m), as in 5 or 0.5nm"},
         {"C3H6O@0.79:1mm", false,
          ": density '0.79' has no unit: expected a positive density with its unit, as in "
          "2.7g/cm3 or 2700kg/m3"},
@@ -123,6 +80,9 @@ TEST(ParseStack, FilmsPeriodsAndSubstrates) {
     EXPECT_EQ(parseStack("[Mo:3nm/Si:4nm] * 40 on Si")->groups[0].repeats, 40);
     EXPECT_TRUE(parseStack("on Si").ok()); // a bare substrate
     EXPECT_EQ(parseStack("on Si")->groups.size(), 0u);
+    // A roughness is in Angstrom unless a unit follows, a thickness carries its unit.
+    EXPECT_DOUBLE_EQ(parseStack("Au:30nm:5 on Si:3")->substrate.roughness, 3);
+    EXPECT_DOUBLE_EQ(parseStack("Au:30nm:5 on Si:3")->groups[0].layers[0].roughness, 5);
 
     const struct {
         const char* text;
@@ -133,8 +93,9 @@ TEST(ParseStack, FilmsPeriodsAndSubstrates) {
         {"Au:30nm on Si:1nm:2nm",
          "substrate 'Si:1nm:2nm': expected MATERIAL or MATERIAL:ROUGHNESS after on, as in "
          "Si:0.3nm"},
-        {"Au:30nm on Si:3", "substrate 'Si:3': roughness '3' has no unit: expected a length of "
-                            "zero or more with its unit (A, nm, um, mm, cm or m), as in 25um"},
+        {"Au:30nm on Si:-3", "substrate 'Si:-3': roughness '-3': expected an rms roughness of 0 "
+                             "or more in A, or with its unit (pm, nm, um, mm, cm or m), as in 5 "
+                             "or 0.5nm"},
         {"Cr:5nm//Au:30nm on Si",
          "an empty layer: expected layers MATERIAL:THICKNESS separated by /, as in "
          "Cr:5nm/Au:30nm"},

@@ -18,6 +18,9 @@ namespace fs = std::filesystem;
 // The file's promise: log-log interpolation reproduces xraylib within 0.3 %.
 constexpr double FILE_TOLERANCE = 3e-3;
 
+// Angstrom per centimetre: a foil's thickness is in Angstrom.
+constexpr double CM = 1e8;
+
 const AttenuationTable& table() {
     static const AttenuationTable t = [] {
         auto read = readAttenuationTable(XTALYX_ATTENUATION_FILE);
@@ -208,12 +211,12 @@ TEST(Attenuation, LinearCoefficientsAndLengthsFollowTheDensity) {
     const auto mass = massAttenuation(table(), formula("H2O"), 20000);
     const auto water = attenuation(table(), formula("H2O"), 0.9982, 20000);
     ASSERT_TRUE(water.ok());
-    EXPECT_DOUBLE_EQ(water->totalCoefficient, 0.9982 * mass->total());
-    EXPECT_DOUBLE_EQ(water->photoCoefficient, 0.9982 * mass->photo);
-    EXPECT_DOUBLE_EQ(water->attenuationLength * water->totalCoefficient, 1);
-    EXPECT_DOUBLE_EQ(water->photoLength * water->photoCoefficient, 1);
+    EXPECT_DOUBLE_EQ(water->totalCoefficientPerCm, 0.9982 * mass->total());
+    EXPECT_DOUBLE_EQ(water->photoCoefficientPerCm, 0.9982 * mass->photo);
+    EXPECT_DOUBLE_EQ(water->attenuationLengthCm * water->totalCoefficientPerCm, 1);
+    EXPECT_DOUBLE_EQ(water->photoLengthCm * water->photoCoefficientPerCm, 1);
     // NIST: 0.8096 cm^2/g, so 1/mu = 1.2374 cm at 0.9982 g/cm^3.
-    EXPECT_NEAR(water->attenuationLength, 1 / (0.9982 * 0.8096), 5e-3 * 1.2374);
+    EXPECT_NEAR(water->attenuationLengthCm, 1 / (0.9982 * 0.8096), 5e-3 * 1.2374);
     for (double density : {0.0, -1.0, std::nan("")}) {
         const auto got = attenuation(table(), formula("H2O"), density, 20000);
         ASSERT_FALSE(got.ok());
@@ -232,7 +235,7 @@ TEST(StackTransmission, MatchesXraylibsTotalAttenuation) {
         const double energy = std::stod(c[1]), expected = std::stod(c[2]);
         std::vector<Foil> foils;
         for (std::size_t i = 3; i + 2 < c.size(); i += 3)
-            foils.push_back({formula(c[i]), std::stod(c[i + 1]), std::stod(c[i + 2])});
+            foils.push_back({formula(c[i]), std::stod(c[i + 1]), std::stod(c[i + 2]) * CM});
         const auto got = stackTransmission(table(), foils, energy);
         ASSERT_TRUE(got.ok()) << got.error().message;
         EXPECT_LT(relative(std::log(got->transmission), std::log(expected)), FILE_TOLERANCE)
@@ -242,7 +245,8 @@ TEST(StackTransmission, MatchesXraylibsTotalAttenuation) {
 }
 
 TEST(StackTransmission, SharesTheAttenuatedBeamOutAmongTheFoils) {
-    const std::vector<Foil> foils = {{formula("Be"), 1.85, 0.05}, {formula("Si"), 2.329, 0.03}};
+    const std::vector<Foil> foils = {{formula("Be"), 1.85, 0.05 * CM},
+                                     {formula("Si"), 2.329, 0.03 * CM}};
     const auto got = stackTransmission(table(), foils, 15000);
     ASSERT_TRUE(got.ok());
     ASSERT_EQ(got->foils.size(), 2u);
@@ -253,9 +257,11 @@ TEST(StackTransmission, SharesTheAttenuatedBeamOutAmongTheFoils) {
     EXPECT_DOUBLE_EQ(got->transmission, be.transmission * si.transmission);
     for (const FoilTransmission* f : {&be, &si}) {
         const Attenuation& a = f->attenuation;
-        EXPECT_DOUBLE_EQ(f->transmission, std::exp(-a.totalCoefficient * (f == &be ? 0.05 : 0.03)));
+        EXPECT_DOUBLE_EQ(f->transmission,
+                         std::exp(-a.totalCoefficientPerCm * (f == &be ? 0.05 : 0.03)));
         EXPECT_NEAR(f->photoabsorbed,
-                    f->incident * a.photoCoefficient / a.totalCoefficient * (1 - f->transmission),
+                    f->incident * a.photoCoefficientPerCm / a.totalCoefficientPerCm *
+                        (1 - f->transmission),
                     1e-12 * f->photoabsorbed);
     }
     EXPECT_DOUBLE_EQ(got->photoabsorbed, be.photoabsorbed + si.photoabsorbed);
@@ -268,8 +274,9 @@ TEST(StackTransmission, SharesTheAttenuatedBeamOutAmongTheFoils) {
     EXPECT_EQ(none->transmission, 1);
     EXPECT_EQ(none->photoabsorbed, 0);
     // A very thin foil: 1 - T without cancellation.
-    const auto thin = stackTransmission(table(), {{formula("Be"), 1.85, 1e-12}}, 15000);
-    EXPECT_NEAR(thin->attenuated / (thin->foils[0].attenuation.totalCoefficient * 1e-12), 1, 1e-9);
+    const auto thin = stackTransmission(table(), {{formula("Be"), 1.85, 1e-12 * CM}}, 15000);
+    EXPECT_NEAR(thin->attenuated / (thin->foils[0].attenuation.totalCoefficientPerCm * 1e-12), 1,
+                1e-9);
 }
 
 TEST(StackTransmission, NamesTheFoilThatCannotBeComputed) {
@@ -279,10 +286,10 @@ TEST(StackTransmission, NamesTheFoilThatCannotBeComputed) {
         AttenuationFault fault;
         std::string message;
     } cases[] = {
-        {{{formula("Al"), 2.7, 1e-3}, {formula("Be"), 1.85, -1}},
+        {{{formula("Al"), 2.7, 1e-3 * CM}, {formula("Be"), 1.85, -1}},
          8000,
          AttenuationFault::BadValue,
-         "foil 2: a thickness of -1 cm: expected zero or a positive number"},
+         "foil 2: a thickness of -1 A: expected zero or a positive number"},
         {{{formula("Al"), 0, 1e-3}},
          8000,
          AttenuationFault::BadValue,

@@ -138,7 +138,7 @@ double libraryAttenuation(const ReferenceCase& c) {
     EXPECT_TRUE(table.ok());
     const auto a = attenuation(*table, formula, density(*s), c.energy);
     EXPECT_TRUE(a.ok()) << c.name;
-    return a->totalCoefficient / ANGSTROM_PER_CM;
+    return a->totalCoefficientPerCm / ANGSTROM_PER_CM;
 }
 
 } // namespace

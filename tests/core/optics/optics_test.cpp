@@ -10,8 +10,9 @@ using namespace xtalyx;
 namespace {
 
 // 8 Si in a = 5.4309 A at Cu-Kalfa1 with f' + i f'' = 0.2547 + 0.3302 i, the
-// numbers of the refraction report of the README session, recomputed from
-// the textbook definitions (Als-Nielsen & McMorrow ch. 3):
+// numbers of the refraction report of the user guide's session (whose
+// constants are r_e = 2.817938e-5 A and u = 1.6605655e-27 kg, CODATA 1973),
+// recomputed from the textbook definitions (Als-Nielsen & McMorrow ch. 3):
 // chi0 = -r_e lambda^2 F0 / (pi V), 1 - n = -chi0 / 2, alpha_c = sqrt(2 delta),
 // mu = 4 pi beta / lambda.
 TEST(ForwardOptics, SiliconAtCuKalfa1) {
@@ -20,7 +21,7 @@ TEST(ForwardOptics, SiliconAtCuKalfa1) {
     addConstituent(content, {"SI", 4, 14, 28.0855, {0.2547, 0.3302}});
     const double volume = 5.4309 * 5.4309 * 5.4309;
     const double lambda = 1.540562;
-    const ForwardOptics o = forwardOptics(content, volume, lambda);
+    const ForwardOptics o = forwardOptics(content, volume, lambda, {2.817938e-5, 1.6605655e-27});
     EXPECT_DOUBLE_EQ(o.structureFactor.real(), 114.0376);
     EXPECT_DOUBLE_EQ(o.structureFactor.imag(), 2.6416);
     const double k = 2.817938e-5 * lambda * lambda / (PI * volume);
@@ -35,6 +36,13 @@ TEST(ForwardOptics, SiliconAtCuKalfa1) {
     EXPECT_NEAR(o.absorptionCoefficient * 1e8, 143.18, 0.01);
     // 1 / mu = 69.84 micrometres.
     EXPECT_NEAR(o.absorptionLength * 1e-4, 69.84, 0.01);
+
+    // By default CODATA 2018: r_e = 2.8179403262e-15 m, u = 1.66053906660e-27 kg.
+    const ForwardOptics codata = forwardOptics(content, volume, lambda);
+    const double k2018 = 2.8179403262e-5 * lambda * lambda / (PI * volume);
+    EXPECT_NEAR(codata.chi0.real(), -k2018 * 114.0376, 1e-19);
+    EXPECT_NEAR(codata.chi0.imag(), -k2018 * 2.6416, 1e-19);
+    EXPECT_NEAR(codata.massDensity, 224.684 * 1e27 * 1.66053906660e-27 / volume, 1e-14);
 }
 
 } // namespace

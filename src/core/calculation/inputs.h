@@ -1,0 +1,102 @@
+#pragma once
+
+// What the calculations take, already typed: the radiation, a crystal, the
+// atoms of a medium in the volume they fill; and what the data say beside a
+// number (f', f'' taken as end values, absorption edges near the energy).
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "attenuation/attenuation.h"
+#include "cell/cell.h"
+#include "elements/elements.h"
+#include "elements/scattering.h"
+#include "formula/formula.h"
+#include "optics/optics.h"
+#include "outcome/outcome.h"
+#include "structure/structure.h"
+
+namespace xtalyx {
+
+// One wavelength and its photon energy: the energy as given when an energy
+// was given, from the wavelength otherwise (hc of units.h).
+struct Radiation {
+    double wavelength = 0; // Angstrom
+    double energy = 0;     // eV
+};
+Radiation radiationOfEnergy(double energy);
+Radiation radiationOfWavelength(double wavelength);
+
+struct Crystal {
+    std::string name; // the library's name, the CIF's data block, or "cell"
+    Cell cell;
+    // The atoms of one cell, when the crystal's source knows them (a
+    // structure); empty for a bare cell.
+    std::vector<FormulaPart> content;
+    std::optional<Structure> structure;
+    // How a monoclinic cell was read ("monoclinic, b unique: beta = 100 deg"),
+    // for the notes of results; empty otherwise.
+    std::string cellNote;
+};
+
+// A crystal of a structure: its cell and the atoms of its cell as a formula,
+// in the order of its sites. Fails when the cell is not a real one.
+Outcome<Crystal> crystalOfStructure(const Structure& structure);
+
+// An element and how many of its atoms a cell (or a formula unit) holds.
+struct ElementCount {
+    ElementRecord element;
+    double count = 0;
+};
+
+// A material by formula and density, as the materials library or a user gives it.
+struct MaterialDefinition {
+    std::string name;                 // the library's name, or the formula as typed
+    std::vector<FormulaPart> formula; // one formula unit
+    double density = 0;               // g/cm^3
+};
+
+// The atoms of a crystal's cell, or of one formula unit of a material, in the
+// volume they fill.
+struct Medium {
+    std::string name;                 // the crystal's, the material's or the formula
+    std::vector<FormulaPart> formula; // the atoms in `volume`
+    std::vector<ElementCount> atoms;  // the same with their atomic data
+    double volume = 0;                // cubic Angstrom
+    std::string cellNote;             // the crystal's setting, as its results say it
+};
+
+// A material's formula unit with its atoms' records, in the volume its mass
+// takes at its density.
+Medium mediumOfMaterial(const MaterialDefinition& material, std::vector<ElementCount> atoms);
+
+// What the data say of f', f'' at an energy.
+struct DataConditions {
+    bool outsideGrid = false;        // some f', f'' are end values of an energy grid
+    std::vector<NearEdge> nearEdges; // absorption edges within 1 % of the energy
+};
+
+// The sums over the atoms at the radiation's wavelength.
+struct ContentAt {
+    CellSums sums;
+    DataConditions data;
+};
+ContentAt contentAt(const std::vector<ElementCount>& atoms, const Radiation& radiation);
+
+// The forward optics of the medium at the radiation.
+struct MediumAt {
+    CellSums sums;
+    ForwardOptics optics;
+    DataConditions data;
+};
+MediumAt mediumAt(const Medium& medium, const Radiation& radiation);
+
+// Photoabsorption and scattering of the formula at `density` (g/cm^3) from the
+// attenuation data; nothing at an energy beyond the data's range. The failure
+// (an element the data lack) names what is missing.
+Outcome<std::optional<Attenuation>, std::string>
+totalAttenuation(const AttenuationTable& table, const std::vector<FormulaPart>& formula,
+                 double density, double energy);
+
+} // namespace xtalyx

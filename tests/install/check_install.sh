@@ -1,13 +1,17 @@
 #!/usr/bin/env bash
 # Installs the build into a temporary prefix and runs the program found through
-# PATH from another directory, also after the installed tree has been moved;
-# then builds the Debian package, checks its files, versions and dependencies,
-# and runs lintian on it. The package part is skipped, and says so, where the
+# PATH from another directory, and the Python module found through PYTHONPATH,
+# also after the installed tree has been moved; then builds the Debian
+# packages (the program's and the module's python3-xtalyx), checks their
+# files, versions and dependencies, runs lintian on them and the module of
+# the unpacked packages. The package part is skipped, and says so, where the
 # Debian tools are missing.
-#   check_install.sh BUILD_DIR VERSION
+#   check_install.sh BUILD_DIR VERSION [MODULE_FILE]
+# MODULE_FILE, the module's file name, when the build has the module.
 set -euo pipefail
 build=$(cd "$1" && pwd)
 version=$2
+module=${3:-}
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
@@ -21,21 +25,59 @@ si_report() {
     | grep -q '^1,1,1,' || { echo "no Si 111 from the installed crystal library"; exit 1; }
 }
 
+# The module of an installation, from another directory, with its data.
+module_report() {
+  local folder=$1 report
+  [ -f "$folder/$module" ] || { echo "no module $module in $folder"; exit 1; }
+  report=$(cd "$work/elsewhere" && PYTHONPATH="$folder" /usr/bin/python3 -c \
+    "import xtalyx; print(xtalyx.bragg('Si', '111', energy='8keV'))")
+  grep -q '^1  1  1 ' <<< "$report" || { echo "no Si 111 from the module in $folder: $report"; exit 1; }
+}
+
 cmake --install "$build" --prefix "$work/prefix" > /dev/null
 [ -x "$work/prefix/bin/xtalyx" ] && [ ! -e "$work/prefix/bin/atomsf.dat" ] \
   && [ -f "$work/prefix/share/xtalyx/atomsf.dat" ] || { echo "unexpected installed layout"; exit 1; }
 mkdir "$work/elsewhere"
 cd "$work/elsewhere"
 si_report "$work/prefix"
+if [ -n "$module" ]; then
+  # Under a prefix other than /usr, the versioned folder Debian's python3 looks in
+  # for /usr/local.
+  folder=$(echo "$work"/prefix/lib/python3.*/dist-packages)
+  /usr/bin/python3 -c 'import sys; sys.exit(sys.argv[1] not in sys.path)' \
+    "/usr/local/${folder#"$work"/prefix/}" \
+    || { echo "the module's folder ${folder#"$work"/prefix/} is not on python3's path"; exit 1; }
+  module_report "$folder"
+fi
 mv "$work/prefix" "$work/moved"
 si_report "$work/moved"
 echo "installed command finds its data through PATH, also in a moved tree"
+if [ -n "$module" ]; then
+  module_report "$(echo "$work"/moved/lib/python3.*/dist-packages)"
+  echo "installed module finds its data, also in a moved tree"
+fi
 
 skip() { echo "$1 skipped: $2 not found"; exit 0; }
 command -v dpkg-deb > /dev/null || skip "package check" dpkg-deb
 command -v dpkg-shlibdeps > /dev/null || skip "package check" "dpkg-shlibdeps (package dpkg-dev)"
 cpack --config "$build/CPackConfig.cmake" -G DEB -B "$work/package" > /dev/null
 package=$(ls "$work"/package/xtalyx_*.deb)
+python_package=
+if [ -n "$module" ]; then
+  python_package=$(ls "$work"/package/python3-xtalyx_*.deb)
+  python_files=$(dpkg-deb -c "$python_package" | awk '{print $6}' | grep -v '/$' | sort)
+  expected=$(printf '%s\n' "./usr/lib/python3/dist-packages/$module" \
+    ./usr/share/doc/python3-xtalyx/changelog.Debian.gz ./usr/share/doc/python3-xtalyx/copyright \
+    ./usr/share/lintian/overrides/python3-xtalyx | sort)
+  if [ "$python_files" != "$expected" ]; then
+    printf 'module package files differ:\n%s\nexpected:\n%s\n' "$python_files" "$expected"
+    exit 1
+  fi
+  depends=$(dpkg-deb -f "$python_package" Depends)
+  for needed in "xtalyx (= $(dpkg-deb -f "$package" Version))" python3-numpy 'python3 (>= '; do
+    grep -qF "$needed" <<< "$depends" || { echo "python3-xtalyx lacks $needed: $depends"; exit 1; }
+  done
+fi
 files=$(dpkg-deb -c "$package" | awk '{print $6}' | grep -v '/$' | sort)
 crystals=$(ls "$build/crystals" | sed 's|^|./usr/share/xtalyx/crystals/|')
 expected=$(printf '%s\n' ./usr/bin/xtalyx ./usr/share/xtalyx/atomsf.dat \
@@ -57,6 +99,13 @@ dpkg-deb -f "$package" Recommends | grep -q 'gnuplot-nox' || { echo "gnuplot-nox
 package_version=$(dpkg-deb -f "$package" Version)
 [[ $package_version == "$version"-* ]] || { echo "package version $package_version, not $version"; exit 1; }
 dpkg-deb -x "$package" "$work/root"
+if [ -n "$module" ]; then
+  dpkg-deb -x "$python_package" "$work/root"
+  module_report "$work/root/usr/lib/python3/dist-packages"
+  [ "$(PYTHONPATH="$work/root/usr/lib/python3/dist-packages" /usr/bin/python3 -c \
+       'import xtalyx; print(xtalyx.__version__)')" = "$version" ] \
+    || { echo "the module of the package is not of version $version"; exit 1; }
+fi
 title=$(gzip -dc "$work/root/usr/share/man/man1/xtalyx.1.gz" | grep '^\.TH ')
 grep -qF "\"xtalyx $version\"" <<< "$title" || { echo "manual page of another version: $title"; exit 1; }
 program_version=$("$work/root/usr/bin/xtalyx" --version)
@@ -64,5 +113,5 @@ program_version=$("$work/root/usr/bin/xtalyx" --version)
 echo "package holds the expected files, all of version $version"
 
 command -v lintian > /dev/null || skip "lintian check" lintian
-lintian --fail-on error,warning "$package"
+lintian --fail-on error,warning "$package" $python_package
 echo "lintian finds no errors and no warnings"

@@ -5,18 +5,12 @@
 #include "calculation/geometry.h"
 #include "commands/command.h"
 #include "commands/options.h"
+#include "commands/results.h"
 #include "units/units.h"
 
 namespace xtalyx {
 
 namespace {
-
-struct AngleOptions {
-    CrystalOptions crystal;
-    bool variants = false;
-    FormatOptions format;
-    std::vector<std::string> planes;
-};
 
 ResultTable angleTable(const std::vector<AngleRow>& rows, const Crystal& crystal) {
     const bool hexagonal = crystal.cell.system == CrystalSystem::Hexagonal;
@@ -38,17 +32,19 @@ ResultTable angleTable(const std::vector<AngleRow>& rows, const Crystal& crystal
     return table;
 }
 
-CommandResult runAngle(const AngleOptions& o, const CommandContext& context) {
+} // namespace
+
+TableOutcome angleResults(const AngleOptions& o, const CommandContext& context) {
     const Outcome<Crystal, Failure> crystal = resolveCrystal(o.crystal, context);
     if (!crystal) {
-        return CommandResult::failure(crystal.error());
+        return TableOutcome::failure(crystal.error());
     }
     const Outcome<TableFormat, Failure> format = resolveFormat(o.format);
     if (!format) {
-        return CommandResult::failure(format.error());
+        return TableOutcome::failure(format.error());
     }
     if (o.planes.size() != 2) {
-        return CommandResult::failure(
+        return TableOutcome::failure(
             usageError(std::to_string(o.planes.size()) +
                        (o.planes.size() == 1 ? " plane given" : " planes given") +
                        ": expected two planes, such as 111 110, after the options"));
@@ -56,12 +52,14 @@ CommandResult runAngle(const AngleOptions& o, const CommandContext& context) {
     const Cell& cell = crystal->cell;
     const Outcome<std::vector<Miller>, Failure> planes = parsePlanes(o.planes, cell.system);
     if (!planes) {
-        return CommandResult::failure(planes.error());
+        return TableOutcome::failure(planes.error());
     }
     const std::vector<AngleRow> rows =
         planeAngles({cell, planes->at(0), planes->at(1), o.variants});
-    return renderTable(angleTable(rows, *crystal), *format);
+    return angleTable(rows, *crystal);
 }
+
+namespace {
 
 CommandRun defineAngle(CLI::App& app) {
     auto options = std::make_shared<AngleOptions>();
@@ -72,7 +70,9 @@ CommandRun defineAngle(CLI::App& app) {
     app.add_option("planes", options->planes,
                    "Two planes: h,k,l or hkl for one-digit indices; h,k,i,l for a hexagonal cell")
         ->type_name("HKL");
-    return [options](const CommandContext& context) { return runAngle(*options, context); };
+    return [options](const CommandContext& context) {
+        return renderResults(angleResults(*options, context), options->format);
+    };
 }
 
 } // namespace

@@ -4,16 +4,12 @@
 #include "calculation/geometry.h"
 #include "commands/command.h"
 #include "commands/options.h"
+#include "commands/results.h"
 #include "units/units.h"
 
 namespace xtalyx {
 
 namespace {
-
-struct BraggOptions {
-    CommonOptions common;
-    std::vector<std::string> planes;
-};
 
 ResultTable braggTable(const std::vector<BraggRow>& rows, const Crystal& crystal) {
     const bool hexagonal = crystal.cell.system == CrystalSystem::Hexagonal;
@@ -50,20 +46,28 @@ ResultTable braggTable(const std::vector<BraggRow>& rows, const Crystal& crystal
     return table;
 }
 
-CommandResult runBragg(const BraggOptions& o, const CommonInputs& inputs, const CommandContext&) {
+} // namespace
+
+TableOutcome braggResults(const BraggOptions& o, const CommandContext& context) {
+    const Outcome<CommonInputs, Failure> inputs = resolveCommon(o.common, context);
+    if (!inputs) {
+        return TableOutcome::failure(inputs.error());
+    }
     if (o.planes.empty()) {
-        return CommandResult::failure(
+        return TableOutcome::failure(
             usageError("no plane given: expected indices such as 111 or 1,1,0 after the options"));
     }
-    const Cell& cell = inputs.crystal.cell;
+    const Cell& cell = inputs->crystal.cell;
     const Outcome<std::vector<Miller>, Failure> planes =
-        parsePlanesForRows(o.planes, cell.system, inputs.radiation.size());
+        parsePlanesForRows(o.planes, cell.system, inputs->radiation.size());
     if (!planes) {
-        return CommandResult::failure(planes.error());
+        return TableOutcome::failure(planes.error());
     }
-    const std::vector<BraggRow> rows = braggAngles({cell, *planes, inputs.radiation});
-    return renderTable(braggTable(rows, inputs.crystal), inputs.format);
+    const std::vector<BraggRow> rows = braggAngles({cell, *planes, inputs->radiation});
+    return braggTable(rows, inputs->crystal);
 }
+
+namespace {
 
 CommandRun defineBragg(CLI::App& app) {
     auto options = std::make_shared<BraggOptions>();
@@ -72,7 +76,9 @@ CommandRun defineBragg(CLI::App& app) {
                    "Planes: h,k,l or hkl for one-digit indices (111, 1-10, 1,-1,0); h,k,i,l "
                    "with i = -(h+k) for a hexagonal cell")
         ->type_name("HKL");
-    return runWithCommonInputs(options, runBragg);
+    return [options](const CommandContext& context) {
+        return renderResults(braggResults(*options, context), options->common.format);
+    };
 }
 
 } // namespace

@@ -23,12 +23,17 @@ constexpr int STATUS_USAGE = 2;  // a bad option or value
 struct Failure {
     int status = STATUS_USAGE;
     std::string message;
+    // A file could not be read or used (status 1): the Python module's OSError.
+    bool file = false;
 };
 inline Failure usageError(std::string message) {
     return {STATUS_USAGE, std::move(message)};
 }
 inline Failure calculationError(std::string message) {
     return {STATUS_FAILED, std::move(message)};
+}
+inline Failure fileError(std::string message) {
+    return {STATUS_FAILED, std::move(message), true};
 }
 
 // A picture a command draws besides its numbers (--plot): the framework
@@ -38,6 +43,8 @@ struct PlotRequest {
     PlotFigure figure;
     std::string path; // FILE.svg, .png or .pdf; "-" for a text plot after the numbers
 };
+
+struct Crystal; // calculation/inputs.h
 
 // What a subcommand may use besides its options.
 struct CommandContext {
@@ -54,6 +61,9 @@ struct CommandContext {
     // framework writes each after them on standard error ("xtalyx NAME: note:
     // ..."); the status stays. Null when the caller takes none.
     std::vector<std::string>* notices = nullptr;
+    // A crystal the caller has made already (the Python module's), taken
+    // instead of the one the crystal options name; null: theirs.
+    const Crystal* crystal = nullptr;
 };
 
 // The whole standard output of a run, or why there is none. Subcommands

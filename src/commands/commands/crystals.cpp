@@ -3,21 +3,16 @@
 
 #include "commands/command.h"
 #include "commands/options.h"
+#include "commands/results.h"
 #include "structure/library.h"
 #include "structure/structure.h"
 
 namespace xtalyx {
 
-namespace {
-
-CommandResult runCrystals(const FormatOptions& formatOptions, const CommandContext& context) {
-    const Outcome<TableFormat, Failure> format = resolveFormat(formatOptions);
-    if (!format) {
-        return CommandResult::failure(format.error());
-    }
+TableOutcome crystalsResults(const CommandContext& context) {
     const Outcome<std::vector<LibraryEntry>> entries = crystalLibrary(context.crystalLibrary);
     if (!entries) {
-        return CommandResult::failure(calculationError(entries.error()));
+        return TableOutcome::failure(calculationError(entries.error()));
     }
     ResultTable table;
     // The narrow table leaves the other names to --wide and CSV.
@@ -62,13 +57,17 @@ CommandResult runCrystals(const FormatOptions& formatOptions, const CommandConte
         *context.failureAfterResults =
             calculationError(message + ": expected every crystal of the library's index");
     }
-    return renderTable(table, *format);
+    return table;
 }
+
+namespace {
 
 CommandRun defineCrystals(CLI::App& app) {
     auto format = std::make_shared<FormatOptions>();
     addFormatOption(app, *format);
-    return [format](const CommandContext& context) { return runCrystals(*format, context); };
+    return [format](const CommandContext& context) {
+        return renderResults(*format, [&context] { return crystalsResults(context); });
+    };
 }
 
 } // namespace

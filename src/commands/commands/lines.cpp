@@ -3,18 +3,13 @@
 
 #include "commands/command.h"
 #include "commands/options.h"
+#include "commands/results.h"
 #include "emission/emission.h"
 #include "units/units.h"
 
 namespace xtalyx {
 
-namespace {
-
-CommandResult runLines(const FormatOptions& formatOptions) {
-    const Outcome<TableFormat, Failure> format = resolveFormat(formatOptions);
-    if (!format) {
-        return CommandResult::failure(format.error());
-    }
+ResultTable linesResults() {
     ResultTable table;
     table.columns.push_back({"line", "line", "", 0, true});
     table.columns.push_back({"wavelength_A", "lambda", "A", 7});
@@ -24,13 +19,15 @@ CommandResult runLines(const FormatOptions& formatOptions) {
         table.rows.push_back(
             {std::string(WavelengthTable::names[i]), wavelength, energyFromWavelength(wavelength)});
     }
-    return renderTable(table, *format);
+    return table;
 }
+
+namespace {
 
 CommandRun defineLines(CLI::App& app) {
     auto format = std::make_shared<FormatOptions>();
     addFormatOption(app, *format);
-    return [format](const CommandContext&) { return runLines(*format); };
+    return [format](const CommandContext&) { return renderResults(*format, linesResults); };
 }
 
 } // namespace

@@ -4,19 +4,14 @@
 #include "commands/command.h"
 #include "commands/medium.h"
 #include "commands/options.h"
+#include "commands/results.h"
 
 namespace xtalyx {
 
-namespace {
-
-CommandResult runMaterials(const FormatOptions& formatOptions, const CommandContext& context) {
-    const Outcome<TableFormat, Failure> format = resolveFormat(formatOptions);
-    if (!format) {
-        return CommandResult::failure(format.error());
-    }
+TableOutcome materialsResults(const CommandContext& context) {
     const Outcome<MaterialLibrary, Failure> library = loadMaterialLibrary(context);
     if (!library) {
-        return CommandResult::failure(library.error());
+        return TableOutcome::failure(library.error());
     }
     ResultTable table;
     // The narrow table leaves the other names and the long source of each
@@ -35,13 +30,17 @@ CommandResult runMaterials(const FormatOptions& formatOptions, const CommandCont
         }
         table.rows.push_back({m.name, aliases, m.formulaText, m.density, m.source});
     }
-    return renderTable(table, *format);
+    return table;
 }
+
+namespace {
 
 CommandRun defineMaterials(CLI::App& app) {
     auto format = std::make_shared<FormatOptions>();
     addFormatOption(app, *format);
-    return [format](const CommandContext& context) { return runMaterials(*format, context); };
+    return [format](const CommandContext& context) {
+        return renderResults(*format, [&context] { return materialsResults(context); });
+    };
 }
 
 } // namespace

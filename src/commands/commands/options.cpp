@@ -119,6 +119,9 @@ Outcome<Crystal, Failure> crystalOf(const Outcome<Structure>& structure, int sta
 Outcome<Crystal, Failure> resolveCrystal(const CrystalOptions& options,
                                          const CommandContext& context) {
     using Result = Outcome<Crystal, Failure>;
+    if (context.crystal != nullptr) {
+        return *context.crystal;
+    }
     const int sources = !options.crystal.empty() + !options.cif.empty() + !options.cell.empty();
     if (sources > 1) {
         return Result::failure(

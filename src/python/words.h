@@ -1,0 +1,238 @@
+#pragma once
+
+// Python values into the words of a command's options, the one place where
+// the module's keywords meet the commands: a keyword a line, naming the
+// option's field it sets. A quantity is a text read by the one grammar
+// ("8keV", "1.54A", "80K"), a plain number (a bare number, in the field's unit
+// where it has one), several of them (a list, a tuple or a numpy array), or
+// numbers in the unit a keyword names: energy_keV=8, thickness_um=100,
+// temperature_K=80, density_g_per_cm3=2.33.
+//
+// Failures become Python exceptions with the commands' messages, the options
+// they name spelt as the module's keywords (--theta-max as theta_max).
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include <pybind11/pybind11.h>
+
+#include "commands/command.h"
+#include "commands/options.h"
+#include "quantity/quantity.h"
+
+namespace xtalyx::python {
+
+namespace py = pybind11;
+
+// The message with each option it names ("--theta-max") spelt as a keyword ("theta_max").
+std::string keywordSpelling(const std::string& message);
+
+// ValueError for a bad request (status 2), OSError for a file that cannot be
+// read or used, RuntimeError for a computation that cannot be done.
+[[noreturn]] void raise(const Failure& failure);
+
+// What a keyword takes.
+enum class Form {
+    Text,     // a str: "bragg", "Cu-Kalfa1"
+    Number,   // a number or its text: 401, 0.5, "0.5"
+    Quantity, // one or several quantities (see above), also as NAME_UNIT=numbers
+    Flag,     // True or False
+    Words,    // one word or several: planes "111", (1, 1, 1), ["111", (2, 2, 0)]; foils
+};
+
+// A keyword of a function and the field of the options `O` it sets.
+template <typename O> struct Keyword {
+    std::string name;
+    Form form = Form::Text;
+    Dimension dimension = Dimension::Length; // a quantity's: the units of NAME_UNIT
+    std::function<void(O&, const std::string&)> setText;
+    std::function<void(O&, bool)> setFlag;
+    std::function<void(O&, const std::vector<std::string>&)> setWords;
+    std::string help;                 // the docstring's line: what it takes, its units
+    std::string defaultText = "None"; // as the signature shows it
+};
+
+template <typename O>
+Keyword<O> textKeyword(std::string name, std::function<std::string&(O&)> field, std::string help,
+                       Form form = Form::Text, std::string defaultText = "None") {
+    Keyword<O> k;
+    k.name = std::move(name);
+    k.form = form;
+    k.setText = [field](O& o, const std::string& word) { field(o) = word; };
+    k.help = std::move(help);
+    k.defaultText = std::move(defaultText);
+    return k;
+}
+
+template <typename O>
+Keyword<O> quantityKeyword(std::string name, Dimension dimension,
+                           std::function<std::string&(O&)> field, std::string help) {
+    Keyword<O> k =
+        textKeyword<O>(std::move(name), std::move(field), std::move(help), Form::Quantity);
+    k.dimension = dimension;
+    return k;
+}
+
+template <typename O>
+Keyword<O> flagKeyword(std::string name, std::function<bool&(O&)> field, std::string help) {
+    Keyword<O> k;
+    k.name = std::move(name);
+    k.form = Form::Flag;
+    k.setFlag = [field](O& o, bool on) { field(o) = on; };
+    k.help = std::move(help);
+    k.defaultText = "False";
+    return k;
+}
+
+template <typename O>
+Keyword<O> wordsKeyword(std::string name, std::function<std::vector<std::string>&(O&)> field,
+                        std::string help) {
+    Keyword<O> k;
+    k.name = std::move(name);
+    k.form = Form::Words;
+    k.setWords = [field](O& o, const std::vector<std::string>& words) { field(o) = words; };
+    k.help = std::move(help);
+    return k;
+}
+
+// The radiation: line, wavelength and energy, in the order given.
+template <typename O>
+std::vector<Keyword<O>> radiationKeywords(std::function<RadiationOptions&(O&)> radiation) {
+    const auto of = [radiation](char kind, std::string RadiationOptions::*field) {
+        return [radiation, kind, field](O& o, const std::string& word) {
+            RadiationOptions& r = radiation(o);
+            r.*field = word;
+            r.order.push_back(kind);
+        };
+    };
+    Keyword<O> line = textKeyword<O>(
+        "line", [radiation](O& o) -> std::string& { return radiation(o).line; },
+        "emission lines by name, as 'Cu-Kalfa1' or 'Cu-Ka1', or several (xtalyx.lines())");
+    line.setText = of('l', &RadiationOptions::line);
+    Keyword<O> wavelength = quantityKeyword<O>(
+        "wavelength", Dimension::Length,
+        [radiation](O& o) -> std::string& { return radiation(o).wavelength; },
+        "wavelengths: 1.5406 (A), '0.15406nm', a list, an array or 'start:stop:step'");
+    wavelength.setText = of('w', &RadiationOptions::wavelength);
+    Keyword<O> energy = quantityKeyword<O>(
+        "energy", Dimension::Energy,
+        [radiation](O& o) -> std::string& { return radiation(o).energy; },
+        "photon energies with their unit: '8keV', '8048eV', a list, '5keV:30keV:0.5keV', or "
+        "numbers as energy_eV= or energy_keV= (a bare number is refused)");
+    energy.setText = of('e', &RadiationOptions::energy);
+    return {line, wavelength, energy};
+}
+
+// The keyword forms of the units of a dimension: "A", "nm", ..., "g_per_cm3".
+std::vector<std::string> unitSuffixes(Dimension dimension);
+
+// The word of a quantity given in `unit` (empty: as the field reads a bare
+// number), of a number or of a text; several joined by commas.
+std::string quantityWord(const py::handle& value, const std::string& unit,
+                         const std::string& keyword);
+std::string numberWord(const py::handle& value, const std::string& keyword);
+std::string textWord(const py::handle& value, const std::string& keyword);
+bool flagWord(const py::handle& value, const std::string& keyword);
+std::vector<std::string> wordsOf(const py::handle& value, const std::string& keyword);
+
+// Sets the options from the keyword arguments of `function`; a keyword it
+// does not take, or one given twice, is a TypeError as Python's own.
+template <typename O>
+void readKeywords(const std::string& function, const std::vector<Keyword<O>>& keywords,
+                  const py::kwargs& kwargs, O& options);
+
+// The signature and the lines of a function's keywords, for its docstring:
+// "NAME(POSITIONAL, *, KEYWORD=DEFAULT, ...) -> RETURNS" and "    KEYWORD: HELP".
+template <typename O>
+std::string signature(const std::string& name, const std::string& positional,
+                      const std::vector<Keyword<O>>& keywords, const std::string& returns);
+template <typename O> std::string keywordLines(const std::vector<Keyword<O>>& keywords);
+
+// --- Templates ---------------------------------------------------------------
+
+[[noreturn]] void unexpectedKeyword(const std::string& function, const std::string& keyword,
+                                    const std::vector<std::string>& names);
+[[noreturn]] void keywordTwice(const std::string& function, const std::string& keyword);
+
+template <typename O>
+void readKeywords(const std::string& function, const std::vector<Keyword<O>>& keywords,
+                  const py::kwargs& kwargs, O& options) {
+    std::vector<std::string> given;
+    for (const auto& item : kwargs) {
+        const std::string key = py::cast<std::string>(item.first);
+        const Keyword<O>* found = nullptr;
+        std::string unit;
+        for (const Keyword<O>& k : keywords) {
+            if (k.name == key) {
+                found = &k;
+                break;
+            }
+            if (k.form != Form::Quantity || key.compare(0, k.name.size() + 1, k.name + "_") != 0) {
+                continue;
+            }
+            for (const std::string& suffix : unitSuffixes(k.dimension)) {
+                if (key.substr(k.name.size() + 1) == suffix) {
+                    found = &k;
+                    unit = suffix;
+                }
+            }
+        }
+        if (found == nullptr) {
+            std::vector<std::string> names;
+            for (const Keyword<O>& k : keywords) {
+                names.push_back(k.name);
+            }
+            unexpectedKeyword(function, key, names);
+        }
+        for (const std::string& name : given) {
+            if (name == found->name) {
+                keywordTwice(function, found->name);
+            }
+        }
+        given.push_back(found->name);
+        if (item.second.is_none()) {
+            continue; // the default
+        }
+        switch (found->form) {
+        case Form::Text:
+            found->setText(options, textWord(item.second, key));
+            break;
+        case Form::Number:
+            found->setText(options, numberWord(item.second, key));
+            break;
+        case Form::Quantity:
+            found->setText(options, quantityWord(item.second, unit, key));
+            break;
+        case Form::Flag:
+            found->setFlag(options, flagWord(item.second, key));
+            break;
+        case Form::Words:
+            found->setWords(options, wordsOf(item.second, key));
+            break;
+        }
+    }
+}
+
+template <typename O>
+std::string signature(const std::string& name, const std::string& positional,
+                      const std::vector<Keyword<O>>& keywords, const std::string& returns) {
+    std::string text = name + "(" + positional;
+    if (!keywords.empty()) {
+        text += std::string(positional.empty() ? "" : ", ") + "*";
+        for (const Keyword<O>& k : keywords) {
+            text += ", " + k.name + "=" + k.defaultText;
+        }
+    }
+    return text + ") -> " + returns;
+}
+
+template <typename O> std::string keywordLines(const std::vector<Keyword<O>>& keywords) {
+    std::string text;
+    for (const Keyword<O>& k : keywords) {
+        text += "    " + k.name + ": " + k.help + "\n";
+    }
+    return text;
+}
+
+} // namespace xtalyx::python

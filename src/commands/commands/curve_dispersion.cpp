@@ -7,6 +7,7 @@
 #include "calculation/dispersion.h"
 #include "commands/content.h"
 #include "commands/curve.h"
+#include "commands/results.h"
 #include "dispersion/dispersion.h"
 #include "elements/elements.h"
 #include "quantity/range.h"
@@ -15,14 +16,6 @@
 namespace xtalyx {
 
 namespace {
-
-struct DispersionOptions {
-    std::string element;
-    // Energies: start:stop (the grid's points), start:stop:step or one value
-    // (interpolated), comma-separated.
-    std::string energy;
-    OutputOptions output;
-};
 
 Outcome<ElementRecord, Failure> lookUp(const std::string& symbol, const std::string& path) {
     using Result = Outcome<ElementRecord, Failure>;
@@ -149,9 +142,10 @@ std::string rowNote(const DispersionRow& row) {
     return note;
 }
 
-CommandResult presentDispersion(const std::vector<DispersionRow>& rows, const std::string& name,
-                                const std::string& dataPath, const TableFormat& format,
-                                const OutputOptions& output, const CommandContext& context) {
+// The table of the rows, and their picture left for the framework.
+ResultTable presentDispersion(const std::vector<DispersionRow>& rows, const std::string& name,
+                              const std::string& dataPath, const OutputOptions& output,
+                              const CommandContext& context) {
     ResultTable table;
     table.columns = {{"energy_eV", "energy", "eV", 8},
                      {"f_prime", "f'", "", 6},
@@ -184,7 +178,8 @@ CommandResult presentDispersion(const std::vector<DispersionRow>& rows, const st
     figure.xLabel = "photon energy (eV)";
     figure.yLabel = "f′, f″ (electrons)";
     figure.series = {std::move(fPrime), std::move(fDoublePrime)};
-    return withPlot(renderTable(table, format), output, std::move(figure), context);
+    leavePlot(output.plot, std::move(figure), context);
+    return table;
 }
 
 CommandResult runDispersion(const DispersionOptions& o, const CommandContext& context) {
@@ -192,30 +187,34 @@ CommandResult runDispersion(const DispersionOptions& o, const CommandContext& co
     if (!format) {
         return CommandResult::failure(format.error());
     }
+    return renderResults(dispersionResults(o, context), o.output.format);
+}
+
+} // namespace
+
+TableOutcome dispersionResults(const DispersionOptions& o, const CommandContext& context) {
     if (o.element.empty()) {
-        return CommandResult::failure(
+        return TableOutcome::failure(
             usageError("no element given: expected --element with a symbol, as in Au"));
     }
     const Outcome<ElementRecord, Failure> element = lookUp(o.element, context.atomDataPath);
     if (!element) {
-        return CommandResult::failure(element.error());
+        return TableOutcome::failure(element.error());
     }
     const std::string name = elementSymbol(o.element);
     if (element->grid.empty()) {
-        return CommandResult::failure(
+        return TableOutcome::failure(
             calculationError("the entry of " + name + " in " + context.atomDataPath +
                              " has no energy grid: expected f' and f'' on a grid of energies"));
     }
     const Outcome<std::vector<DispersionEnergy>, Failure> energies =
         rowEnergies(o.energy, *element);
     if (!energies) {
-        return CommandResult::failure(energies.error());
+        return TableOutcome::failure(energies.error());
     }
     return presentDispersion(dispersionTable(*element, *energies), name, context.atomDataPath,
-                             *format, o.output, context);
+                             o.output, context);
 }
-
-} // namespace
 
 CurveDefinition defineDispersionCurve(CLI::App& curve) {
     auto options = std::make_shared<DispersionOptions>();

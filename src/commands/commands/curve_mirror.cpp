@@ -9,21 +9,12 @@
 #include "commands/curve.h"
 #include "commands/medium.h"
 #include "commands/mirror_scans.h"
+#include "commands/results.h"
 #include "units/units.h"
 
 namespace xtalyx {
 
 namespace {
-
-struct MirrorOptions {
-    CrystalOptions crystal;
-    ContentOptions content;
-    RadiationOptions radiation;
-    std::string angles;    // start:stop:step with its unit
-    std::string roughness; // bare in Angstrom
-    OutputOptions output;
-    MirrorScanOptions scans; // materials, layers and energy scans
-};
 
 // What the options ask for: a single surface or a stack, against the angle
 // (or its peaks) or the energy.
@@ -162,9 +153,9 @@ Outcome<MirrorRequest, Failure> parseMirror(const MirrorOptions& o, const Comman
 }
 
 // A single surface against the grazing angle.
-CommandResult presentSurfaceAngleScan(const SurfaceAngleScan& scan, const SurfaceRequest& request,
-                                      bool rough, const TableFormat& format,
-                                      const OutputOptions& output, const CommandContext& context) {
+ResultTable presentSurfaceAngleScan(const SurfaceAngleScan& scan, const SurfaceRequest& request,
+                                    bool rough, const OutputOptions& output,
+                                    const CommandContext& context) {
     const Radiation& radiation = request.radiation.front();
     const std::string note = dataNote(scan.at.data, request.medium.cellNote);
     const std::string roughnessText = fmt::format("roughness {:.6g} A", request.roughness);
@@ -201,7 +192,8 @@ CommandResult presentSurfaceAngleScan(const SurfaceAngleScan& scan, const Surfac
     if (critical > 0 && critical >= mrad.front() && critical <= mrad.back()) {
         figure.markers.push_back({critical, "critical angle"});
     }
-    return withPlot(renderTable(table, format), output, std::move(figure), context);
+    leavePlot(output.plot, std::move(figure), context);
+    return table;
 }
 
 CommandResult runMirror(const MirrorOptions& o, const CommandContext& context) {
@@ -209,9 +201,15 @@ CommandResult runMirror(const MirrorOptions& o, const CommandContext& context) {
     if (!format) {
         return CommandResult::failure(format.error());
     }
+    return renderResults(mirrorResults(o, context), o.output.format);
+}
+
+} // namespace
+
+TableOutcome mirrorResults(const MirrorOptions& o, const CommandContext& context) {
     Outcome<MirrorRequest, Failure> parsed = parseMirror(o, context);
     if (!parsed) {
-        return CommandResult::failure(parsed.error());
+        return TableOutcome::failure(parsed.error());
     }
     MirrorRequest& request = *parsed;
     if (request.medium) {
@@ -219,16 +217,15 @@ CommandResult runMirror(const MirrorOptions& o, const CommandContext& context) {
                                      std::move(request.angles), request.angle, request.roughness};
         if (request.energy) {
             return presentSurfaceEnergyScan(surfaceEnergyScan(surface), surface, request.rough,
-                                            *format, o.output, context);
+                                            o.output, context);
         }
-        return presentSurfaceAngleScan(surfaceAngleScan(surface), surface, request.rough, *format,
-                                       o.output, context);
+        return presentSurfaceAngleScan(surfaceAngleScan(surface), surface, request.rough, o.output,
+                                       context);
     }
     const LayeredMirror& mirror = *request.stack;
     if (request.energy) {
         return presentStackEnergyScan(stackEnergyScan(mirror, request.radiation, request.angle),
-                                      mirror, request.angle, o.scans.stack, *format, o.output,
-                                      context);
+                                      mirror, request.angle, o.scans.stack, o.output, context);
     }
     const Radiation& radiation = request.radiation.front();
     int highest = 1;
@@ -237,20 +234,16 @@ CommandResult runMirror(const MirrorOptions& o, const CommandContext& context) {
     }
     const StackAngleScan scan = stackAngleScan({mirror, radiation, request.angles, highest});
     if (request.orders.empty()) {
-        return presentStackAngleScan(scan, mirror, radiation, o.scans.stack, *format, o.output,
-                                     context);
+        return presentStackAngleScan(scan, mirror, radiation, o.scans.stack, o.output, context);
     }
     const Outcome<StackPeaks, std::string> peaks = stackPeaks(mirror, radiation, request.orders);
     if (!peaks) {
-        return CommandResult::failure(
+        return TableOutcome::failure(
             calculationError(quoted("--peaks", o.scans.peaks) + ": " + peaks.error() +
                              ": expected orders whose peaks lie below 90 degrees"));
     }
-    return presentStackPeaks(*peaks, scan, mirror, radiation, o.scans.stack, *format, o.output,
-                             context);
+    return presentStackPeaks(*peaks, scan, mirror, radiation, o.scans.stack, o.output, context);
 }
-
-} // namespace
 
 CurveDefinition defineMirrorCurve(CLI::App& curve) {
     auto options = std::make_shared<MirrorOptions>();

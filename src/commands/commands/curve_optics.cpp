@@ -6,25 +6,17 @@
 #include "calculation/optics.h"
 #include "commands/curve.h"
 #include "commands/medium.h"
+#include "commands/results.h"
 #include "units/units.h"
 
 namespace xtalyx {
 
 namespace {
 
-struct OpticsCurveOptions {
-    CrystalOptions crystal;
-    ContentOptions content;
-    MaterialOptions material;
-    RadiationOptions radiation;
-    std::string draw = "delta-beta";
-    OutputOptions output;
-};
-
-// The table and the picture of the rows.
-CommandResult presentOpticsCurve(const std::vector<OpticsRow>& rows, const Medium& medium,
-                                 bool lengths, const TableFormat& format,
-                                 const OutputOptions& output, const CommandContext& context) {
+// The table of the rows, and their picture left for the framework.
+ResultTable presentOpticsCurve(const std::vector<OpticsRow>& rows, const Medium& medium,
+                               bool lengths, const OutputOptions& output,
+                               const CommandContext& context) {
     ResultTable table;
     table.columns = {{"wavelength_A", "lambda", "A", 7},
                      {"energy_eV", "energy", "eV", 7},
@@ -70,7 +62,8 @@ CommandResult presentOpticsCurve(const std::vector<OpticsRow>& rows, const Mediu
         figure.yLabel = "δ, β";
         figure.series = {std::move(delta), std::move(beta)};
     }
-    return withPlot(renderTable(table, format), output, std::move(figure), context);
+    leavePlot(output.plot, std::move(figure), context);
+    return table;
 }
 
 CommandResult runOpticsCurve(const OpticsCurveOptions& o, const CommandContext& context) {
@@ -78,24 +71,28 @@ CommandResult runOpticsCurve(const OpticsCurveOptions& o, const CommandContext& 
     if (!format) {
         return CommandResult::failure(format.error());
     }
+    return renderResults(opticsCurveResults(o, context), o.output.format);
+}
+
+} // namespace
+
+TableOutcome opticsCurveResults(const OpticsCurveOptions& o, const CommandContext& context) {
     const bool lengths = o.draw == "lengths";
     if (!lengths && o.draw != "delta-beta") {
-        return CommandResult::failure(
+        return TableOutcome::failure(
             usageError(quoted("--draw", o.draw) + ": expected delta-beta or lengths"));
     }
     const Outcome<OpticsRequest, Failure> request =
         resolveMediumInputs(o.crystal, o.content, o.material, o.radiation, context);
     if (!request) {
-        return CommandResult::failure(request.error());
+        return TableOutcome::failure(request.error());
     }
     const Outcome<std::vector<OpticsRow>, std::string> rows = opticsAt(*request);
     if (!rows) {
-        return CommandResult::failure(attenuationFailure(rows.error()));
+        return TableOutcome::failure(attenuationFailure(rows.error()));
     }
-    return presentOpticsCurve(*rows, request->medium, lengths, *format, o.output, context);
+    return presentOpticsCurve(*rows, request->medium, lengths, o.output, context);
 }
-
-} // namespace
 
 CurveDefinition defineOpticsCurve(CLI::App& curve) {
     auto options = std::make_shared<OpticsCurveOptions>();

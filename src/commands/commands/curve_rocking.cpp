@@ -9,6 +9,7 @@
 #include "calculation/rocking.h"
 #include "commands/crystal_cut.h"
 #include "commands/curve.h"
+#include "commands/results.h"
 #include "text/text.h"
 #include "units/units.h"
 
@@ -32,17 +33,6 @@ bool readPoints(const std::string& text, int& points) {
 std::string planeText(const Miller& m) {
     return fmt::format("({} {} {})", m.h, m.k, m.l);
 }
-
-struct RockingOptions {
-    CrystalOptions crystal;
-    RadiationOptions radiation;
-    std::vector<std::string> planes;
-    CutOptions cut;
-    std::string scan = "angle";
-    std::string window = "6"; // Darwin widths
-    std::string points = "401";
-    OutputOptions output;
-};
 
 std::string fwhmText(const CurveMeasures& m, bool energy) {
     return energy
@@ -174,9 +164,9 @@ Failure refusalOf(const RockingFailure& failure, const RockingInputs& inputs) {
     return usageError(failure.message);
 }
 
-CommandResult presentRocking(const RockingResult& result, const RockingInputs& inputs,
-                             const TableFormat& format, const OutputOptions& output,
-                             const CommandContext& context) {
+// The table of the curve, and its picture left for the framework.
+ResultTable presentRocking(const RockingResult& result, const RockingInputs& inputs,
+                           const OutputOptions& output, const CommandContext& context) {
     const BraggReflection& b = *result.report.bragg;
     const RockingCurve& curve = result.curve;
     const CrystalCut& cut = inputs.request.cut;
@@ -268,7 +258,8 @@ CommandResult presentRocking(const RockingResult& result, const RockingInputs& i
     if (plate) {
         figure.series.push_back(std::move(sigmaT)); // pi's transmission in the numbers only
     }
-    return withPlot(renderTable(table, format), output, std::move(figure), context);
+    leavePlot(output.plot, std::move(figure), context);
+    return table;
 }
 
 CommandResult runRocking(const RockingOptions& o, const CommandContext& context) {
@@ -276,18 +267,22 @@ CommandResult runRocking(const RockingOptions& o, const CommandContext& context)
     if (!format) {
         return CommandResult::failure(format.error());
     }
-    const Outcome<RockingInputs, Failure> inputs = parseRocking(o, context);
-    if (!inputs) {
-        return CommandResult::failure(inputs.error());
-    }
-    const Outcome<RockingResult, RockingFailure> result = rockingCurveOf(inputs->request);
-    if (!result) {
-        return CommandResult::failure(refusalOf(result.error(), *inputs));
-    }
-    return presentRocking(*result, *inputs, *format, o.output, context);
+    return renderResults(rockingResults(o, context), o.output.format);
 }
 
 } // namespace
+
+TableOutcome rockingResults(const RockingOptions& o, const CommandContext& context) {
+    const Outcome<RockingInputs, Failure> inputs = parseRocking(o, context);
+    if (!inputs) {
+        return TableOutcome::failure(inputs.error());
+    }
+    const Outcome<RockingResult, RockingFailure> result = rockingCurveOf(inputs->request);
+    if (!result) {
+        return TableOutcome::failure(refusalOf(result.error(), *inputs));
+    }
+    return presentRocking(*result, *inputs, o.output, context);
+}
 
 CurveDefinition defineRockingCurve(CLI::App& curve) {
     auto options = std::make_shared<RockingOptions>();

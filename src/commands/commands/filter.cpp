@@ -12,6 +12,7 @@
 #include "commands/curve.h"
 #include "commands/layers.h"
 #include "commands/medium.h"
+#include "commands/results.h"
 #include "units/units.h"
 
 namespace xtalyx {
@@ -20,13 +21,6 @@ namespace {
 
 // The library's name of dry air, for --air.
 constexpr char AIR[] = "air";
-
-struct FilterOptions {
-    std::vector<std::string> foils;
-    std::string air; // --air: a length of air before the foils
-    RadiationOptions radiation;
-    OutputOptions output;
-};
 
 struct NamedFoil {
     std::string label; // "Al:25um", "air:1m"
@@ -127,9 +121,10 @@ Outcome<FilterInputs, Failure> parseFilter(const FilterOptions& o, const Command
     return inputs;
 }
 
-CommandResult presentFilter(const std::vector<FilterRow>& rows,
-                            const std::vector<std::string>& labels, const TableFormat& format,
-                            const OutputOptions& output, const CommandContext& context) {
+// The table of the rows, and their picture left for the framework.
+ResultTable presentFilter(const std::vector<FilterRow>& rows,
+                          const std::vector<std::string>& labels, const OutputOptions& output,
+                          const CommandContext& context) {
     ResultTable table;
     table.columns = {{"wavelength_A", "lambda", "A", 7},
                      {"energy_eV", "energy", "eV", 7},
@@ -178,7 +173,8 @@ CommandResult presentFilter(const std::vector<FilterRow>& rows,
     figure.xLabel = "photon energy (eV)";
     figure.yLabel = "fraction of the incident beam";
     figure.series = {std::move(transmitted), std::move(absorbed)};
-    return withPlot(renderTable(table, format), output, std::move(figure), context);
+    leavePlot(output.plot, std::move(figure), context);
+    return table;
 }
 
 CommandResult runFilter(const FilterOptions& o, const CommandContext& context) {
@@ -186,23 +182,31 @@ CommandResult runFilter(const FilterOptions& o, const CommandContext& context) {
     if (!format) {
         return CommandResult::failure(format.error());
     }
+    return renderResults(filterResults(o, context), o.output.format);
+}
+
+} // namespace
+
+TableOutcome filterResults(const FilterOptions& o, const CommandContext& context) {
     const Outcome<FilterInputs, Failure> inputs = parseFilter(o, context);
     if (!inputs) {
-        return CommandResult::failure(inputs.error());
+        return TableOutcome::failure(inputs.error());
     }
     const Outcome<std::vector<FilterRow>, FilterFailure> rows = transmissionAt(inputs->request);
     if (!rows && rows.error().beyondData) {
         const FilterFailure& e = rows.error();
-        return CommandResult::failure(usageError(fmt::format(
+        return TableOutcome::failure(usageError(fmt::format(
             "{}: {:.6g} eV lies beyond the attenuation data: expected energies from {:g} to "
             "{:g} eV",
             radiationNamed(o.radiation), e.energy, e.low, e.high)));
     }
     if (!rows) {
-        return CommandResult::failure(attenuationFailure(rows.error().message));
+        return TableOutcome::failure(attenuationFailure(rows.error().message));
     }
-    return presentFilter(*rows, inputs->labels, *format, o.output, context);
+    return presentFilter(*rows, inputs->labels, o.output, context);
 }
+
+namespace {
 
 void addFilterOptions(CLI::App& app, FilterOptions& options) {
     addRadiationOptions(app, options.radiation);

@@ -13,6 +13,7 @@
 #include "commands/command.h"
 #include "commands/curve.h"
 #include "commands/options.h"
+#include "commands/results.h"
 #include "diffraction/reflections.h"
 #include "emission/emission.h"
 #include "units/units.h"
@@ -27,15 +28,6 @@ namespace {
 constexpr double MOST_LIST_FAMILIES = 500000;
 constexpr double MOST_LIST_INDEX_BOX = 2e8;
 constexpr double MOST_LIST_TERMS = 3e9;
-
-struct ListOptions {
-    CommonOptions common;
-    std::string twoThetaMax;
-    std::string dMin;
-    std::string plot;
-    bool powderLines = false; // one row a powder line
-    bool doublet = false;     // K-alpha2 beside K-alpha1
-};
 
 // The smallest spacing asked for: from --d-min, or from --two-theta-max at the
 // wavelength (lambda = 2 d sin theta); 180 deg reaches d = lambda / 2.
@@ -382,31 +374,29 @@ ResultTable powderTable(const PowderPattern& pattern, const ListRequest& request
     return table;
 }
 
-CommandResult runList(const ListOptions& o, const CommonInputs& inputs,
-                      const CommandContext& context) {
-    const Outcome<ListRequest, Failure> request = parseList(o, inputs, context);
+} // namespace
+
+TableOutcome listResults(const ListOptions& o, const CommandContext& context) {
+    const Outcome<CommonInputs, Failure> inputs = resolveCommon(o.common, context);
+    if (!inputs) {
+        return TableOutcome::failure(inputs.error());
+    }
+    const Outcome<ListRequest, Failure> request = parseList(o, *inputs, context);
     if (!request) {
-        return CommandResult::failure(request.error());
+        return TableOutcome::failure(request.error());
     }
     PowderPattern pattern = powderPattern(request->powder);
-    const Crystal& crystal = inputs.crystal;
+    const Crystal& crystal = inputs->crystal;
     const bool hexagonal = crystal.cell.system == CrystalSystem::Hexagonal;
     const std::optional<ScatteringCrystal>& scattering = request->powder.crystal;
     const std::string note = scattering ? crystalNote(*scattering) : crystal.cellNote;
-    PlotFigure figure;
-    if (scattering && !o.plot.empty()) {
-        figure = powderFigure(pattern, *request, crystal.name, hexagonal);
+    if (scattering && !o.plot.empty() && context.plot != nullptr) {
+        leavePlot(o.plot, powderFigure(pattern, *request, crystal.name, hexagonal), context);
     }
-    ResultTable table = powderTable(pattern, *request, note, o.powderLines, hexagonal);
-    // The families are in the rows and the picture now: their memory goes
-    // before the table's text is made.
-    std::vector<PowderReflection>().swap(pattern.reflections);
-    std::vector<CoincidentLine>().swap(pattern.lines);
-    if (!scattering) {
-        return renderTable(table, inputs.format);
-    }
-    return withPlot(renderTable(table, inputs.format), o.plot, std::move(figure), context);
+    return powderTable(pattern, *request, note, o.powderLines, hexagonal);
 }
+
+namespace {
 
 CommandRun defineList(CLI::App& app) {
     auto options = std::make_shared<ListOptions>();
@@ -426,7 +416,9 @@ CommandRun defineList(CLI::App& app) {
                              "Kalfa1 or Kalfa2; the pattern is that of Kalfa1",
                              doubletLines(), KALFA2_TO_KALFA1_INTENSITY));
     addPlotOption(app, options->plot);
-    return runWithCommonInputs(options, runList);
+    return [options](const CommandContext& context) {
+        return renderResults(listResults(*options, context), options->common.format);
+    };
 }
 
 } // namespace

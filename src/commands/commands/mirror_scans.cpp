@@ -127,10 +127,9 @@ Outcome<LayeredMirror, Failure> resolveStack(const std::string& text,
     return mirror;
 }
 
-CommandResult presentSurfaceEnergyScan(const std::vector<SurfaceEnergyPoint>& points,
-                                       const SurfaceRequest& request, bool rough,
-                                       const TableFormat& format, const OutputOptions& output,
-                                       const CommandContext& context) {
+ResultTable presentSurfaceEnergyScan(const std::vector<SurfaceEnergyPoint>& points,
+                                     const SurfaceRequest& request, bool rough,
+                                     const OutputOptions& output, const CommandContext& context) {
     const std::string roughnessText = fmt::format("roughness {:.6g} A", request.roughness);
     PlotSeries flat{"smooth surface", {}, {}};
     PlotSeries roughened{
@@ -160,13 +159,14 @@ CommandResult presentSurfaceEnergyScan(const std::vector<SurfaceEnergyPoint>& po
     if (rough) {
         figure.series.push_back(std::move(roughened));
     }
-    return withPlot(renderTable(table, format), output, std::move(figure), context);
+    leavePlot(output.plot, std::move(figure), context);
+    return table;
 }
 
-CommandResult presentStackEnergyScan(const std::vector<StackEnergyPoint>& points,
-                                     const LayeredMirror& mirror, double angle,
-                                     const std::string& stackText, const TableFormat& format,
-                                     const OutputOptions& output, const CommandContext& context) {
+ResultTable presentStackEnergyScan(const std::vector<StackEnergyPoint>& points,
+                                   const LayeredMirror& mirror, double angle,
+                                   const std::string& stackText, const OutputOptions& output,
+                                   const CommandContext& context) {
     PlotSeries curve{"Parratt, Névot–Croce roughness", {}, {}};
     std::vector<std::string> notes;
     std::vector<std::vector<Value>> xs;
@@ -176,12 +176,13 @@ CommandResult presentStackEnergyScan(const std::vector<StackEnergyPoint>& points
         notes.push_back(stackNote(mirror, p.media));
         xs.push_back({p.radiation.wavelength, p.radiation.energy});
     }
-    const ResultTable table = scanTable(
+    ResultTable table = scanTable(
         {{"wavelength_A", "lambda", "A", 7}, {"energy_eV", "energy", "eV", 7}}, xs, curve.y, notes);
     PlotFigure figure =
         reflectivityFigure(stackText + " at a grazing angle of " + angleText(angle), true);
     figure.series.push_back(std::move(curve));
-    return withPlot(renderTable(table, format), output, std::move(figure), context);
+    leavePlot(output.plot, std::move(figure), context);
+    return table;
 }
 
 namespace {
@@ -196,27 +197,27 @@ PlotSeries angleCurve(const StackAngleScan& scan) {
 
 } // namespace
 
-CommandResult presentStackAngleScan(const StackAngleScan& scan, const LayeredMirror& mirror,
-                                    const Radiation& radiation, const std::string& stackText,
-                                    const TableFormat& format, const OutputOptions& output,
-                                    const CommandContext& context) {
+ResultTable presentStackAngleScan(const StackAngleScan& scan, const LayeredMirror& mirror,
+                                  const Radiation& radiation, const std::string& stackText,
+                                  const OutputOptions& output, const CommandContext& context) {
     const std::string note = stackNote(mirror, scan.media);
     std::vector<std::vector<Value>> xs;
     for (double alpha : scan.angles) {
         xs.push_back({alpha * MILLIRADIAN_PER_RADIAN, alpha * RAD_TO_DEG});
     }
-    const ResultTable table = scanTable(
+    ResultTable table = scanTable(
         {{"grazing_angle_mrad", "angle", "mrad", 7}, {"grazing_angle_deg", "angle", "deg", 7}}, xs,
         scan.reflectivity, std::vector<std::string>(xs.size(), note));
     PlotFigure figure = reflectivityFigure(stackText + " at " + radiationText(radiation), false);
     figure.series.push_back(angleCurve(scan));
-    return withPlot(renderTable(table, format), output, std::move(figure), context);
+    leavePlot(output.plot, std::move(figure), context);
+    return table;
 }
 
-CommandResult presentStackPeaks(const StackPeaks& peaks, const StackAngleScan& scan,
-                                const LayeredMirror& mirror, const Radiation& radiation,
-                                const std::string& stackText, const TableFormat& format,
-                                const OutputOptions& output, const CommandContext& context) {
+ResultTable presentStackPeaks(const StackPeaks& peaks, const StackAngleScan& scan,
+                              const LayeredMirror& mirror, const Radiation& radiation,
+                              const std::string& stackText, const OutputOptions& output,
+                              const CommandContext& context) {
     ResultTable table;
     table.columns = {{"order", "order", "", 0},
                      {"energy_eV", "energy", "eV", 7},
@@ -242,7 +243,8 @@ CommandResult presentStackPeaks(const StackPeaks& peaks, const StackAngleScan& s
         figure.markers.push_back({mrad, fmt::format("Bragg peak {}", peak.order)});
     }
     figure.series.push_back(angleCurve(scan));
-    return withPlot(renderTable(table, format), output, std::move(figure), context);
+    leavePlot(output.plot, std::move(figure), context);
+    return table;
 }
 
 void addMirrorScanOptions(CLI::App& app, MirrorScanOptions& options) {

@@ -40,22 +40,20 @@ Outcome<LayeredMirror, Failure> resolveStack(const std::string& text,
                                              const CommandContext& context);
 
 // The tables and pictures of the scans; `stackText` and `peaksText` as given.
-CommandResult presentSurfaceEnergyScan(const std::vector<SurfaceEnergyPoint>& points,
-                                       const SurfaceRequest& request, bool rough,
-                                       const TableFormat& format, const OutputOptions& output,
-                                       const CommandContext& context);
-CommandResult presentStackEnergyScan(const std::vector<StackEnergyPoint>& points,
-                                     const LayeredMirror& mirror, double angle,
-                                     const std::string& stackText, const TableFormat& format,
+ResultTable presentSurfaceEnergyScan(const std::vector<SurfaceEnergyPoint>& points,
+                                     const SurfaceRequest& request, bool rough,
                                      const OutputOptions& output, const CommandContext& context);
-CommandResult presentStackAngleScan(const StackAngleScan& scan, const LayeredMirror& mirror,
-                                    const Radiation& radiation, const std::string& stackText,
-                                    const TableFormat& format, const OutputOptions& output,
-                                    const CommandContext& context);
+ResultTable presentStackEnergyScan(const std::vector<StackEnergyPoint>& points,
+                                   const LayeredMirror& mirror, double angle,
+                                   const std::string& stackText, const OutputOptions& output,
+                                   const CommandContext& context);
+ResultTable presentStackAngleScan(const StackAngleScan& scan, const LayeredMirror& mirror,
+                                  const Radiation& radiation, const std::string& stackText,
+                                  const OutputOptions& output, const CommandContext& context);
 // The peaks are the results; the picture shows the curve they lie on.
-CommandResult presentStackPeaks(const StackPeaks& peaks, const StackAngleScan& scan,
-                                const LayeredMirror& mirror, const Radiation& radiation,
-                                const std::string& stackText, const TableFormat& format,
-                                const OutputOptions& output, const CommandContext& context);
+ResultTable presentStackPeaks(const StackPeaks& peaks, const StackAngleScan& scan,
+                              const LayeredMirror& mirror, const Radiation& radiation,
+                              const std::string& stackText, const OutputOptions& output,
+                              const CommandContext& context);
 
 } // namespace xtalyx

@@ -8,19 +8,12 @@
 #include "commands/content.h"
 #include "commands/medium.h"
 #include "commands/options.h"
+#include "commands/results.h"
 #include "units/units.h"
 
 namespace xtalyx {
 
 namespace {
-
-struct OpticsOptions {
-    CrystalOptions crystal;
-    ContentOptions content;
-    MaterialOptions material;
-    RadiationOptions radiation;
-    FormatOptions format;
-};
 
 ResultTable opticsTable(const std::vector<OpticsRow>& rows, const Medium& medium) {
     ResultTable table;
@@ -94,22 +87,26 @@ ResultTable opticsTable(const std::vector<OpticsRow>& rows, const Medium& medium
     return table;
 }
 
-CommandResult runOptics(const OpticsOptions& o, const CommandContext& context) {
+} // namespace
+
+TableOutcome opticsResults(const OpticsOptions& o, const CommandContext& context) {
     const Outcome<OpticsRequest, Failure> request =
         resolveMediumInputs(o.crystal, o.content, o.material, o.radiation, context);
     if (!request) {
-        return CommandResult::failure(request.error());
+        return TableOutcome::failure(request.error());
     }
     const Outcome<TableFormat, Failure> format = resolveFormat(o.format);
     if (!format) {
-        return CommandResult::failure(format.error());
+        return TableOutcome::failure(format.error());
     }
     const Outcome<std::vector<OpticsRow>, std::string> rows = opticsAt(*request);
     if (!rows) {
-        return CommandResult::failure(attenuationFailure(rows.error()));
+        return TableOutcome::failure(attenuationFailure(rows.error()));
     }
-    return renderTable(opticsTable(*rows, request->medium), *format);
+    return opticsTable(*rows, request->medium);
 }
+
+namespace {
 
 CommandRun defineOptics(CLI::App& app) {
     app.footer(std::string(ATTENUATION_HELP) + "\n\n" + app.get_footer());
@@ -119,7 +116,9 @@ CommandRun defineOptics(CLI::App& app) {
     addRadiationOptions(app, options->radiation);
     addFormatOption(app, options->format);
     addContentOptions(app, options->content);
-    return [options](const CommandContext& context) { return runOptics(*options, context); };
+    return [options](const CommandContext& context) {
+        return renderResults(opticsResults(*options, context), options->format);
+    };
 }
 
 } // namespace

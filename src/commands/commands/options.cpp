@@ -744,10 +744,16 @@ std::optional<Failure> checkPlotFile(const std::string& plot) {
 
 CommandResult withPlot(CommandResult text, const std::string& plot, PlotFigure figure,
                        const CommandContext& context) {
-    if (text && !plot.empty() && context.plot != nullptr) {
-        *context.plot = PlotRequest{std::move(figure), plot};
+    if (text) {
+        leavePlot(plot, std::move(figure), context);
     }
     return text;
+}
+
+void leavePlot(const std::string& plot, PlotFigure figure, const CommandContext& context) {
+    if (!plot.empty() && context.plot != nullptr) {
+        *context.plot = PlotRequest{std::move(figure), plot};
+    }
 }
 
 void addCommonOptions(CLI::App& app, CommonOptions& options) {

@@ -130,6 +130,9 @@ std::optional<Failure> checkPlotFile(const std::string& plot);
 // it when --plot was given.
 CommandResult withPlot(CommandResult text, const std::string& plot, PlotFigure figure,
                        const CommandContext& context);
+// The picture left for the framework to draw after the numbers, when --plot
+// was given and the caller draws (the Python module draws none).
+void leavePlot(const std::string& plot, PlotFigure figure, const CommandContext& context);
 
 // --- What most commands read first -----------------------------------------
 

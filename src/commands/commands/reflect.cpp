@@ -15,20 +15,13 @@
 #include "commands/crystal_cut.h"
 #include "commands/medium.h"
 #include "commands/options.h"
+#include "commands/results.h"
 #include "diffraction/reflections.h"
 #include "units/units.h"
 
 namespace xtalyx {
 
 namespace {
-
-struct ReflectOptions {
-    CommonOptions common;
-    CutOptions cut;
-    bool all = false;
-    std::string thetaMax; // an angle, bare in degrees, with --all
-    std::vector<std::string> planes;
-};
 
 void addColumns(ResultTable& table, bool hexagonal) {
     addIndexColumns(table, "", hexagonal);
@@ -385,23 +378,30 @@ ResultTable reflectTable(const std::vector<ReflectRow>& rows, const ReflectReque
     return table;
 }
 
-CommandResult runReflect(const ReflectOptions& o, const CommonInputs& inputs,
-                         const CommandContext& context) {
-    const Outcome<ReflectRequest, Failure> request = parseReflect(o, inputs, context);
+} // namespace
+
+TableOutcome reflectResults(const ReflectOptions& o, const CommandContext& context) {
+    const Outcome<CommonInputs, Failure> inputs = resolveCommon(o.common, context);
+    if (!inputs) {
+        return TableOutcome::failure(inputs.error());
+    }
+    const Outcome<ReflectRequest, Failure> request = parseReflect(o, *inputs, context);
     if (!request) {
-        return CommandResult::failure(request.error());
+        return TableOutcome::failure(request.error());
     }
     const Outcome<std::vector<ReflectRow>, std::string> rows = reflectionsAt(*request);
     if (!rows) {
-        return CommandResult::failure(attenuationFailure(rows.error()));
+        return TableOutcome::failure(attenuationFailure(rows.error()));
     }
     if (const std::optional<Failure> none =
-            checkSomeComputed(*rows, *request, inputs.crystal.name)) {
-        return CommandResult::failure(*none);
+            checkSomeComputed(*rows, *request, inputs->crystal.name)) {
+        return TableOutcome::failure(*none);
     }
-    const bool hexagonal = inputs.crystal.cell.system == CrystalSystem::Hexagonal;
-    return renderTable(reflectTable(*rows, *request, hexagonal), inputs.format);
+    const bool hexagonal = inputs->crystal.cell.system == CrystalSystem::Hexagonal;
+    return reflectTable(*rows, *request, hexagonal);
 }
+
+namespace {
 
 CommandRun defineReflect(CLI::App& app) {
     auto options = std::make_shared<ReflectOptions>();
@@ -431,7 +431,9 @@ CommandRun defineReflect(CLI::App& app) {
             "the absorption of the weakly and strongly absorbed wave fields; the refraction shift "
             "of the centre, mu photo and mu total. Definitions: man xtalyx, DEFINITIONS.\n\n") +
         app.get_footer() + "\n  xtalyx reflect --crystal Si --energy 9.7keV --all --theta-max 80");
-    return runWithCommonInputs(options, runReflect);
+    return [options](const CommandContext& context) {
+        return renderResults(reflectResults(*options, context), options->common.format);
+    };
 }
 
 } // namespace

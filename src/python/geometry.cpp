@@ -51,7 +51,8 @@ void bindGeometry(py::module_& m) {
                   "The angle between two planes (between their normals, and folded to 0-90 "
                   "degrees) (xtalyx angle).",
                   "    crystal: a Crystal, or the name of a crystal of the library\n"
-                  "    first, second: the planes ('111', (1, 1, 0))\n",
+                  "    first: a plane ('111', (1, 1, 0); h,k,i,l for a hexagonal cell)\n"
+                  "    second: the other plane, whose sign variants variants=True takes\n",
                   "h1, k1, l1, h2, k2, l2, angle_deg, acute_deg, note",
                   ">>> round(xtalyx.angle('Si', '111', '110')[0].angle_deg, 4)\n"
                   "35.2644"));

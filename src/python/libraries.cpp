@@ -46,7 +46,7 @@ void bindLibraries(py::module_& m) {
                       "    none\n",
                       "A Table with the columns name, other_names, formula, density_g_per_cm3, "
                       "source.",
-                      ">>> 'Kapton' in xtalyx.materials().name\n"
+                      ">>> 'kapton' in xtalyx.materials().name\n"
                       "True"));
 }
 

@@ -92,6 +92,10 @@ Example:
     bindCrystal(m);
     bindLibraries(m);
     bindGeometry(m);
+    bindReflect(m);
+    bindPowder(m);
+    bindOptics(m);
+    bindMirror(m);
     m.def(
         "data_files",
         [] {

@@ -7,6 +7,7 @@
 #include <variant>
 
 #include <pybind11/numpy.h>
+#include <pybind11/stl.h>
 
 #include "commands/options.h"
 #include "text/text.h"

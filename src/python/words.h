@@ -18,6 +18,9 @@
 #include <pybind11/pybind11.h>
 
 #include "commands/command.h"
+#include "commands/content.h"
+#include "commands/crystal_cut.h"
+#include "commands/medium.h"
 #include "commands/options.h"
 #include "quantity/quantity.h"
 
@@ -122,6 +125,64 @@ std::vector<Keyword<O>> radiationKeywords(std::function<RadiationOptions&(O&)> r
         "numbers as energy_eV= or energy_keV= (a bare number is refused)");
     energy.setText = of('e', &RadiationOptions::energy);
     return {line, wavelength, energy};
+}
+
+// How a crystal meets the beam: geometry, asymmetry, thickness, polarisation.
+template <typename O> std::vector<Keyword<O>> cutKeywords(std::function<CutOptions&(O&)> cut) {
+    return {
+        textKeyword<O>(
+            "geometry", [cut](O& o) -> std::string& { return cut(o).geometry; },
+            "'bragg' (the reflected beam leaves through the entrance surface) or 'laue' "
+            "(through the back of a plate, which needs thickness)",
+            Form::Text, "'bragg'"),
+        quantityKeyword<O>(
+            "asymmetry", Dimension::Angle, [cut](O& o) -> std::string& { return cut(o).asymmetry; },
+            "the angle between surface and planes, -90 to 90 degrees: 5 (degrees), '0.1rad', or "
+            "asymmetry_mrad=...; the beam meets the surface at theta_B - asymmetry; default 0, "
+            "90 in the Laue case"),
+        quantityKeyword<O>(
+            "thickness", Dimension::Length,
+            [cut](O& o) -> std::string& { return cut(o).thickness; },
+            "a plate's thickness with its unit: '100um', '0.5mm', or thickness_um=100; default "
+            "a thick crystal"),
+        textKeyword<O>(
+            "polarisation", [cut](O& o) -> std::string& { return cut(o).polarisation; },
+            "the degree P of linear polarisation of the beam, -1 to 1 (1 sigma, 0 unpolarised, "
+            "-1 pi): the beam's R = (1+P)/2 R_sigma + (1-P)/2 R_pi",
+            Form::Number),
+    };
+}
+
+// A material by name or by formula and density, or the formula of a crystal's cell.
+template <typename O>
+std::vector<Keyword<O>> materialKeywords(std::function<MaterialOptions&(O&)> material,
+                                         std::function<ContentOptions&(O&)> content) {
+    return {
+        textKeyword<O>(
+            "material", [material](O& o) -> std::string& { return material(o).material; },
+            "a material without a cell: a name of the materials library (xtalyx.materials()), "
+            "or a formula with density"),
+        textKeyword<O>(
+            "formula", [content](O& o) -> std::string& { return content(o).formula; },
+            "element symbols with counts ('Ga4As4', 'SiO2'): the atoms of one cell of the "
+            "crystal (times z), or with density a material's formula"),
+        quantityKeyword<O>(
+            "density", Dimension::Density,
+            [material](O& o) -> std::string& { return material(o).density; },
+            "the material's density with its unit: '2.2g/cm3', '2200kg/m3', or "
+            "density_g_per_cm3=2.2 (a bare number is refused)"),
+        textKeyword<O>(
+            "z", [content](O& o) -> std::string& { return content(o).units; },
+            "formula units in the cell: formula='GaAs', z=4 is Ga4As4 (default 1)", Form::Number),
+    };
+}
+
+// Keywords after others.
+template <typename O>
+std::vector<Keyword<O>> operator+(std::vector<Keyword<O>> first,
+                                  const std::vector<Keyword<O>>& more) {
+    first.insert(first.end(), more.begin(), more.end());
+    return first;
 }
 
 // The keyword forms of the units of a dimension: "A", "nm", ..., "g_per_cm3".

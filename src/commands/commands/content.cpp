@@ -27,23 +27,23 @@ Failure elementFailure(LookupError error, const std::string& symbol, const std::
     const std::string what = describe(error, symbol, path);
     switch (error) {
     case LookupError::CannotOpen:
-        return calculationError(what + ": expected it beside the program or named by --data");
+        return fileError(what + ": expected it beside the program or named by --data");
     case LookupError::NotRegularFile:
     case LookupError::TooLarge:
     case LookupError::NoElementData:
-        return calculationError(what + ": expected the atomic data file");
+        return fileError(what + ": expected the atomic data file");
     case LookupError::UnknownElement:
         // An element the periodic table knows and the file lacks is the
         // file's fault, not the user's.
         if (!elementSymbol(symbol).empty()) {
-            return calculationError(what + ": expected the atomic data of every element");
+            return fileError(what + ": expected the atomic data of every element");
         }
         return usageError(named + ": " + what + didYouMean(symbol, elementSymbols()) +
                           ": expected " + expected);
     case LookupError::BadData:
         break;
     }
-    return calculationError(what + ": expected a whole entry");
+    return fileError(what + ": expected a whole entry");
 }
 
 void addContentOptions(CLI::App& app, ContentOptions& options) {

@@ -12,7 +12,7 @@ namespace xtalyx {
 TableOutcome crystalsResults(const CommandContext& context) {
     const Outcome<std::vector<LibraryEntry>> entries = crystalLibrary(context.crystalLibrary);
     if (!entries) {
-        return TableOutcome::failure(calculationError(entries.error()));
+        return TableOutcome::failure(fileError(entries.error()));
     }
     ResultTable table;
     // The narrow table leaves the other names to --wide and CSV.
@@ -55,7 +55,7 @@ TableOutcome crystalsResults(const CommandContext& context) {
             message += " (and " + std::to_string(unreadable.size() - 1) + " more)";
         }
         *context.failureAfterResults =
-            calculationError(message + ": expected every crystal of the library's index");
+            fileError(message + ": expected every crystal of the library's index");
     }
     return table;
 }

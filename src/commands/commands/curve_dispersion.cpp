@@ -204,8 +204,8 @@ TableOutcome dispersionResults(const DispersionOptions& o, const CommandContext&
     const std::string name = elementSymbol(o.element);
     if (element->grid.empty()) {
         return TableOutcome::failure(
-            calculationError("the entry of " + name + " in " + context.atomDataPath +
-                             " has no energy grid: expected f' and f'' on a grid of energies"));
+            fileError("the entry of " + name + " in " + context.atomDataPath +
+                      " has no energy grid: expected f' and f'' on a grid of energies"));
     }
     const Outcome<std::vector<DispersionEnergy>, Failure> energies =
         rowEnergies(o.energy, *element);

@@ -110,9 +110,8 @@ Outcome<MirrorRequest, Failure> parseMirror(const MirrorOptions& o, const Comman
     }
     const MirrorScanOptions& s = o.scans;
     if (!s.stack.empty()) {
-        if (!o.crystal.crystal.empty() || !o.crystal.cif.empty() || !o.crystal.cell.empty() ||
-            !o.content.formula.empty() || !s.material.material.empty() ||
-            !s.material.density.empty()) {
+        if (crystalGiven(o.crystal, context) || !o.content.formula.empty() ||
+            !s.material.material.empty() || !s.material.density.empty()) {
             return Result::failure(
                 usageError("--stack gives the layers and the substrate, --crystal, --cif, "
                            "--cell, --formula and --material a single surface: expected one of "

@@ -124,7 +124,7 @@ Outcome<RockingInputs, Failure> parseRocking(const RockingOptions& o,
         prepareCrystal(*crystal->structure, context.atomDataPath, radiation->wavelength);
     if (!scattering) {
         return Result::failure(
-            calculationError(scattering.error() + ": expected the atomic data of every element"));
+            fileError(scattering.error() + ": expected the atomic data of every element"));
     }
     request.crystal = std::move(*scattering);
     inputs.reflection = crystal->name + " " + planeText(*hkl);

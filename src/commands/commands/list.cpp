@@ -227,7 +227,7 @@ Outcome<ListRequest, Failure> parseList(const ListOptions& o, const CommonInputs
         Outcome<ScatteringCrystal> scattering =
             prepareCrystal(*crystal.structure, context.atomDataPath, wavelength);
         if (!scattering) {
-            return Result::failure(calculationError(scattering.error()));
+            return Result::failure(fileError(scattering.error()));
         }
         request.powder.crystal = std::move(*scattering);
     }

@@ -67,8 +67,7 @@ Outcome<MaterialLibrary, Failure> loadMaterialLibrary(const CommandContext& cont
     const std::string expected = e.fault == MaterialFault::CannotOpen
                                      ? "the materials library beside the program"
                                      : "the materials library as installed with the program";
-    return Outcome<MaterialLibrary, Failure>::failure(
-        calculationError(withExpected(e.message, expected)));
+    return Outcome<MaterialLibrary, Failure>::failure(fileError(withExpected(e.message, expected)));
 }
 
 Outcome<AttenuationTable, Failure> loadAttenuationTable(const CommandContext& context,
@@ -83,7 +82,7 @@ Outcome<AttenuationTable, Failure> loadAttenuationTable(const CommandContext& co
                                      ? "the attenuation data file beside the program"
                                      : "the attenuation data file as installed with the program";
     return Outcome<AttenuationTable, Failure>::failure(
-        calculationError(withExpected(e.message, expected)));
+        fileError(withExpected(e.message, expected)));
 }
 
 Outcome<MaterialDefinition, std::string> materialOfWord(const MaterialLibrary* library,
@@ -142,8 +141,7 @@ Outcome<Medium, Failure> resolveMedium(const CrystalOptions& crystal, const Cont
                                        const MaterialOptions& material,
                                        const CommandContext& context) {
     using Result = Outcome<Medium, Failure>;
-    const bool crystalGiven =
-        !crystal.crystal.empty() || !crystal.cif.empty() || !crystal.cell.empty();
+    const bool crystalGiven = xtalyx::crystalGiven(crystal, context);
     const bool materialGiven = !material.material.empty() || !material.density.empty();
     if (materialGiven) {
         if (crystalGiven) {
@@ -270,7 +268,7 @@ std::string opticsNote(const OpticsRow& row, const Medium& medium) {
 }
 
 Failure attenuationFailure(const std::string& message) {
-    return calculationError(withExpected(message, "the attenuation data of every element"));
+    return fileError(withExpected(message, "the attenuation data of every element"));
 }
 
 } // namespace xtalyx

@@ -105,16 +105,24 @@ namespace {
 Outcome<Crystal, Failure> crystalOf(const Outcome<Structure>& structure, int status) {
     using Result = Outcome<Crystal, Failure>;
     if (!structure) {
-        return Result::failure({status, structure.error()});
+        // A file that cannot be read or used fails the run; a name the library lacks is
+        // the user's slip.
+        return Result::failure(status == STATUS_FAILED ? fileError(structure.error())
+                                                       : Failure{status, structure.error()});
     }
     Outcome<Crystal> crystal = crystalOfStructure(*structure);
     if (!crystal) {
-        return Result::failure(calculationError(crystal.error()));
+        return Result::failure(fileError(crystal.error()));
     }
     return std::move(*crystal);
 }
 
 } // namespace
+
+bool crystalGiven(const CrystalOptions& options, const CommandContext& context) {
+    return !options.crystal.empty() || !options.cif.empty() || !options.cell.empty() ||
+           context.crystal != nullptr;
+}
 
 Outcome<Crystal, Failure> resolveCrystal(const CrystalOptions& options,
                                          const CommandContext& context) {
@@ -131,7 +139,7 @@ Outcome<Crystal, Failure> resolveCrystal(const CrystalOptions& options,
         // A library that cannot be read is the installation's fault.
         const Outcome<std::vector<LibraryEntry>> library = crystalLibrary(context.crystalLibrary);
         if (!library) {
-            return Result::failure(calculationError(
+            return Result::failure(fileError(
                 library.error() + ": expected the crystal library beside the program or named "
                                   "by --crystals"));
         }

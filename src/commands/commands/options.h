@@ -37,6 +37,9 @@ struct CrystalOptions {
 };
 void addCrystalOptions(CLI::App& app, CrystalOptions& options);
 
+// Whether the options or the context give a crystal.
+bool crystalGiven(const CrystalOptions& options, const CommandContext& context);
+
 // Exactly one of --crystal, --cif and --cell; a library crystal is looked up
 // in context.crystalLibrary.
 Outcome<Crystal, Failure> resolveCrystal(const CrystalOptions& options,

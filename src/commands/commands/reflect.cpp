@@ -308,7 +308,7 @@ Outcome<ReflectRequest, Failure> parseReflect(const ReflectOptions& o, const Com
     Outcome<ScatteringCrystal> prepared =
         prepareCrystal(*crystal.structure, context.atomDataPath, radiation.front().wavelength);
     if (!prepared) {
-        return Result::failure(calculationError(prepared.error()));
+        return Result::failure(fileError(prepared.error()));
     }
     request.crystal = std::move(*prepared);
     Outcome<AttenuationTable, Failure> attenuation =

@@ -1,0 +1,159 @@
+"""Errors raise as Python exceptions with the commands' messages, the options they name
+spelt as keywords: ValueError where the command says status 2 (a bad request), OSError for
+a file that cannot be read or used and RuntimeError for a computation that cannot be done
+(status 1). Requests beyond the commands' limits are refused alike, naming the limit. No
+call prints."""
+import os
+import warnings
+
+import pytest
+
+from conftest import SOURCE, cli_failure, keyword_spelling
+
+MISSING = os.path.join(SOURCE, "no-such-file.cif")
+
+CASES = [
+    # quantities, names and planes
+    (["bragg", "--crystal", "Si", "--energy", "8", "111"], ValueError,
+     lambda x: x.bragg("Si", "111", energy="8")),
+    (["bragg", "--crystal", "Si", "--energy", "8eV:9keV:1", "111"], ValueError,
+     lambda x: x.bragg("Si", "111", energy="8eV:9keV:1")),
+    (["bragg", "--crystal", "Si", "--wavelength", "8keV", "111"], ValueError,
+     lambda x: x.bragg("Si", "111", wavelength="8keV")),
+    (["bragg", "--crystal", "Sii", "--line", "Cu-Kalfa1", "111"], ValueError,
+     lambda x: x.bragg("Sii", "111", line="Cu-Kalfa1")),
+    (["bragg", "--crystal", "Si", "--line", "Cu-Kx1", "111"], ValueError,
+     lambda x: x.bragg("Si", "111", line="Cu-Kx1")),
+    (["bragg", "--crystal", "Si", "--line", "Cu-Ka1", "1x1"], ValueError,
+     lambda x: x.bragg("Si", "1x1", line="Cu-Ka1")),
+    (["bragg", "--crystal", "Si", "--line", "Cu-Ka1"], ValueError,
+     lambda x: x.bragg("Si", line="Cu-Ka1")),
+    (["bragg", "--cell", "5.4309", "111"], ValueError,
+     lambda x: x.bragg(x.Crystal(cell=5.4309), "111")),
+    (["bragg", "--cell", "5.4309,5", "--line", "Cu-Ka1", "111"], ValueError,
+     lambda x: x.Crystal(cell=(5.4309, 5))),
+    (["bragg", "--cell", "4.9", "--system", "hex", "--line", "Cu-Ka1", "111"], ValueError,
+     lambda x: x.Crystal(cell=4.9, system="hex")),
+    (["angle", "--crystal", "Si", "111"], ValueError, lambda x: x.angle("Si", "111")),
+    (["bragg", "--cif", MISSING, "--line", "Cu-Ka1", "111"], OSError,
+     lambda x: x.Crystal(cif=MISSING)),
+    # reflect and its cut
+    (["reflect", "--cell", "5.43", "--line", "Cu-Ka1", "111"], ValueError,
+     lambda x: x.reflect(x.Crystal(cell=5.43), "111", line="Cu-Ka1")),
+    (["reflect", "--crystal", "Si", "--line", "Cu-Ka1", "--theta-max", "80", "111"], ValueError,
+     lambda x: x.reflect("Si", "111", line="Cu-Ka1", theta_max=80)),
+    (["reflect", "--crystal", "Si", "--line", "Cu-Ka1", "--all", "111"], ValueError,
+     lambda x: x.reflect("Si", "111", line="Cu-Ka1", all=True)),
+    (["reflect", "--crystal", "Si", "--line", "Cu-Ka1", "--thickness", "100", "111"], ValueError,
+     lambda x: x.reflect("Si", "111", line="Cu-Ka1", thickness=100)),
+    (["reflect", "--crystal", "Si", "--line", "Cu-Ka1", "--geometry", "lau", "111"], ValueError,
+     lambda x: x.reflect("Si", "111", line="Cu-Ka1", geometry="lau")),
+    (["reflect", "--crystal", "Si", "--line", "Cu-Ka1", "--polarisation", "2", "111"],
+     ValueError, lambda x: x.reflect("Si", "111", line="Cu-Ka1", polarisation=2)),
+    (["reflect", "--crystal", "Si", "--line", "Cu-Ka1", "--asymmetry", "20", "111"],
+     RuntimeError, lambda x: x.reflect("Si", "111", line="Cu-Ka1", asymmetry_deg=20)),
+    # curve rocking's refusals
+    (["curve", "rocking", "--crystal", "Si", "--line", "Cu-Ka1", "200"], RuntimeError,
+     lambda x: x.rocking_curve("Si", "200", line="Cu-Ka1")),
+    (["curve", "rocking", "--crystal", "Si", "--line", "Cu-Ka1", "555"], RuntimeError,
+     lambda x: x.rocking_curve("Si", "555", line="Cu-Ka1")),
+    (["curve", "rocking", "--crystal", "Si", "--line", "Cu-Ka1", "--points", "1", "111"],
+     ValueError, lambda x: x.rocking_curve("Si", "111", line="Cu-Ka1", points=1)),
+    (["curve", "rocking", "--crystal", "Si", "--line", "Cu-Ka1", "--geometry", "laue", "220"],
+     ValueError, lambda x: x.rocking_curve("Si", "220", line="Cu-Ka1", geometry="laue")),
+    (["curve", "rocking", "--crystal", "Si", "--energy", "8keV,9keV", "111"], ValueError,
+     lambda x: x.rocking_curve("Si", "111", energy_keV=[8, 9])),
+    # list
+    (["list", "--crystal", "Si", "--line", "Cu-Ka1", "--d-min", "1", "--two-theta-max", "90"],
+     ValueError, lambda x: x.reflections("Si", line="Cu-Ka1", d_min=1, two_theta_max=90)),
+    (["list", "--crystal", "Si", "--energy", "8keV", "--doublet"], ValueError,
+     lambda x: x.reflections("Si", energy="8keV", doublet=True)),
+    # optics and materials
+    (["optics", "--energy", "8keV"], ValueError, lambda x: x.optics(energy="8keV")),
+    (["optics", "--material", "watr", "--energy", "8keV"], ValueError,
+     lambda x: x.optics(material="watr", energy="8keV")),
+    (["optics", "--formula", "SiO2", "--energy", "8keV"], ValueError,
+     lambda x: x.optics(formula="SiO2", energy="8keV")),
+    (["optics", "--formula", "SiO2", "--density", "2.2", "--energy", "8keV"], ValueError,
+     lambda x: x.optics(formula="SiO2", density=2.2, energy="8keV")),
+    (["optics", "--formula", "Xx2", "--density", "2g/cm3", "--energy", "8keV"], ValueError,
+     lambda x: x.optics(formula="Xx2", density_g_per_cm3=2, energy="8keV")),
+    # filter
+    (["filter", "Al25um", "--energy", "8keV"], ValueError,
+     lambda x: x.transmission("Al25um", energy="8keV")),
+    (["filter", "--energy", "8keV"], ValueError, lambda x: x.transmission(energy="8keV")),
+    (["filter", "Al:25um", "--energy", "0.5eV"], ValueError,
+     lambda x: x.transmission("Al:25um", energy_eV=0.5)),
+    # curve dispersion
+    (["curve", "dispersion", "--element", "Gaa"], ValueError, lambda x: x.fprime("Gaa")),
+    (["curve", "dispersion", "--element", "Au", "--energy", "20:10keV"], ValueError,
+     lambda x: x.fprime("Au", energy="20:10keV")),
+    # mirrors
+    (["curve", "mirror", "--material", "Au", "--energy", "8keV", "--angles", "0:200:1mrad"],
+     ValueError, lambda x: x.mirror(material="Au", energy="8keV", angles="0:200:1mrad")),
+    (["curve", "mirror", "--material", "Au", "--energy", "8keV", "--scan", "energy"], ValueError,
+     lambda x: x.mirror(material="Au", energy="8keV", scan="energy")),
+    (["curve", "mirror", "--stack", "W:1nm/B4C on Si", "--energy", "8keV"], ValueError,
+     lambda x: x.multilayer("W:1nm/B4C on Si", energy="8keV")),
+    (["curve", "mirror", "--stack", "W:1nm on Si", "--energy", "8keV", "--peaks", "1"],
+     ValueError, lambda x: x.multilayer_peaks("W:1nm on Si", 1, energy="8keV")),
+    # the limits of a request
+    (["bragg", "--crystal", "Si", "--energy", "1keV:100keV:0.0001keV", "111"], ValueError,
+     lambda x: x.bragg("Si", "111", energy="1keV:100keV:0.0001keV")),
+    (["bragg", "--crystal", "Si", "--energy", "1keV:20keV:0.1keV"] + ["111"] * 1100, ValueError,
+     lambda x: x.bragg("Si", ["111"] * 1100, energy="1keV:20keV:0.1keV")),
+    (["list", "--crystal", "Si", "--wavelength", "0.01", "--d-min", "0.01"], ValueError,
+     lambda x: x.reflections("Si", wavelength=0.01, d_min=0.01)),
+    (["reflect", "--crystal", "Si", "--energy", "1keV:100keV:1keV", "--all"], ValueError,
+     lambda x: x.reflect("Si", energy="1keV:100keV:1keV", all=True)),
+    (["curve", "rocking", "--crystal", "Si", "--line", "Cu-Ka1", "--points", "100001", "111"],
+     ValueError, lambda x: x.rocking_curve("Si", "111", line="Cu-Ka1", points=100001)),
+]
+
+
+@pytest.mark.parametrize("args,kind,call", CASES, ids=[" ".join(c[0][:6]) for c in CASES])
+def test_module_raises_the_commands_message(xtalyx, capfd, args, kind, call):
+    status, message = cli_failure(args)
+    assert status == (2 if kind is ValueError else 1)
+    with pytest.raises(kind) as raised:
+        call(xtalyx)
+    assert type(raised.value) is kind
+    assert str(raised.value) == keyword_spelling(message)
+    assert capfd.readouterr() == ("", "")
+
+
+@pytest.mark.parametrize("call,message", [
+    (lambda x: x.bragg("Si", "111", enrgy="8keV"),
+     "bragg() got an unexpected keyword argument 'enrgy' (did you mean energy?)"),
+    (lambda x: x.bragg("Si", "111", energy="8keV", energy_keV=9),
+     "bragg() got multiple values for argument 'energy' (as energy and in a unit)"),
+    (lambda x: x.bragg("Si", "111", energy_keV="8"),
+     "energy_keV='8': expected a number in keV, or a list or array of them"),
+    (lambda x: x.bragg("Si", "111", energy=True),
+     "energy=True: expected a quantity with its unit as a str ('8keV'), a number, or a list "
+     "or array of them"),
+    (lambda x: x.reflect("Si", "111", energy="8keV", all="yes"),
+     "all='yes': expected True or False"),
+    (lambda x: x.bragg(5, "111", energy="8keV"),
+     "crystal=5: expected a Crystal or the name of a crystal of the library, as 'Si'"),
+    (lambda x: x.bragg("Si", 1.5, energy="8keV"),
+     "planes=1.5: expected a str ('111', '1,-1,0'), a tuple of indices ((1, 1, 1)), or a "
+     "list of them"),
+])
+def test_wrong_arguments_are_type_errors(xtalyx, call, message):
+    with pytest.raises(TypeError) as raised:
+        call(xtalyx)
+    assert str(raised.value) == message
+
+
+def test_a_notice_of_the_command_is_a_warning(xtalyx):
+    """list raises a d_min below lambda/2 to where the reflections end, and says so."""
+    status, out, err = __import__("conftest").run(
+        ["list", "--crystal", "Si", "--line", "Cu-Kalfa1", "--d-min", "0.5"])
+    assert status == 0
+    note = err.strip().split("note: ", 1)[1]
+    with warnings.catch_warnings(record=True) as caught:
+        warnings.simplefilter("always")
+        xtalyx.reflections("Si", line="Cu-Kalfa1", d_min=0.5)
+    assert [str(w.message) for w in caught] == [keyword_spelling(note)]
+    assert caught[0].category is UserWarning

@@ -30,7 +30,7 @@ module_report() {
   local folder=$1 report
   [ -f "$folder/$module" ] || { echo "no module $module in $folder"; exit 1; }
   report=$(cd "$work/elsewhere" && PYTHONPATH="$folder" /usr/bin/python3 -c \
-    "import xtalyx; print(xtalyx.bragg('Si', '111', energy='8keV'))")
+    "import xtalyx; print(xtalyx.reflect('Si', '111', energy='8keV'))")
   grep -q '^1  1  1 ' <<< "$report" || { echo "no Si 111 from the module in $folder: $report"; exit 1; }
 }
 
@@ -68,6 +68,7 @@ if [ -n "$module" ]; then
   python_files=$(dpkg-deb -c "$python_package" | awk '{print $6}' | grep -v '/$' | sort)
   expected=$(printf '%s\n' "./usr/lib/python3/dist-packages/$module" \
     ./usr/share/doc/python3-xtalyx/changelog.Debian.gz ./usr/share/doc/python3-xtalyx/copyright \
+    ./usr/share/doc/python3-xtalyx/python.md.gz \
     ./usr/share/lintian/overrides/python3-xtalyx | sort)
   if [ "$python_files" != "$expected" ]; then
     printf 'module package files differ:\n%s\nexpected:\n%s\n' "$python_files" "$expected"

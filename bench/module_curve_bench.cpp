@@ -1,0 +1,48 @@
+// What the Python module's rocking_curve computes, in C++: a command's
+// results from its options (the crystal read, the report of the reflection,
+// the curve and its table), per point of a 100,000-point curve of a 10 um
+// Si(004) plate at Cu Kalfa1 over 20 Darwin widths (two_beam_bench's
+// BM_rockingCurveOfAPlate) and of a thick crystal. module_curve.py times the
+// module on the same requests.
+#include <benchmark/benchmark.h>
+
+#include "commands/results.h"
+
+using namespace xtalyx;
+
+namespace {
+
+constexpr int POINTS = 100000;
+
+void rocking(benchmark::State& state, const char* thickness) {
+    RockingOptions o;
+    o.crystal.crystal = "Si";
+    o.radiation.line = "Cu-Kalfa1";
+    o.planes = {"004"};
+    o.cut.thickness = thickness;
+    o.window = "20";
+    o.points = std::to_string(POINTS);
+    const CommandContext context{XTALYX_DATA_DIR "/atomsf.dat", XTALYX_DATA_DIR "/crystals",
+                                 XTALYX_DATA_DIR "/attenuation.dat",
+                                 XTALYX_DATA_DIR "/materials.txt"};
+    for (auto _ : state) {
+        const TableOutcome table = rockingResults(o, context);
+        benchmark::DoNotOptimize(table.ok());
+    }
+    state.counters["per_point"] = benchmark::Counter(
+        POINTS, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+
+void BM_rockingResultsOfAPlate(benchmark::State& state) {
+    rocking(state, "10um");
+}
+BENCHMARK(BM_rockingResultsOfAPlate)->Unit(benchmark::kMillisecond);
+
+void BM_rockingResultsOfAThickCrystal(benchmark::State& state) {
+    rocking(state, "");
+}
+BENCHMARK(BM_rockingResultsOfAThickCrystal)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+BENCHMARK_MAIN();

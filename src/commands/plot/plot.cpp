@@ -292,8 +292,19 @@ std::optional<PlotError> runGnuplot(const std::string& program, const std::strin
     // -d: no start-up files, so that the user's own settings do not change the picture.
     char defaults[] = "-d";
     char* argv[] = {name.data(), defaults, nullptr};
+    // gnuplot gets SIGPIPE and SIGXFSZ at their defaults, which this program
+    // ignores: a picture cut short by a file size limit ends it.
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    sigset_t signalDefaults;
+    sigemptyset(&signalDefaults);
+    sigaddset(&signalDefaults, SIGPIPE);
+    sigaddset(&signalDefaults, SIGXFSZ);
+    posix_spawnattr_setsigdefault(&attributes, &signalDefaults);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
     pid_t pid = 0;
-    const int spawned = posix_spawnp(&pid, name.c_str(), &actions, nullptr, argv, environ);
+    const int spawned = posix_spawnp(&pid, name.c_str(), &actions, &attributes, argv, environ);
+    posix_spawnattr_destroy(&attributes);
     posix_spawn_file_actions_destroy(&actions);
     close(input[0]);
     const auto missing = [&program]() {

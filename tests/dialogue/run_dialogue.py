@@ -17,6 +17,7 @@ A case file holds header lines, then sections:
     copy: NAME               put data/NAME into the working directory
     results-dir: yes         make xtalyx.dat a directory, so it cannot be written
     results-link: PATH       make xtalyx.dat a link to PATH (/dev/full: writes fail)
+    results-fifo: yes        make xtalyx.dat a FIFO that no one reads
     --- stdin
     ...
     --- stdout
@@ -180,6 +181,8 @@ def run_case(program, header, sections, out=sys.stdout):
             os.mkdir(results)
         if "results-link" in header:
             os.symlink(header["results-link"], results)
+        if header.get("results-fifo") == "yes":
+            os.mkfifo(results)
         if "xtalyx.dat before" in sections:
             with open(results, "w", encoding="utf-8", newline="") as f:
                 f.write(sections["xtalyx.dat before"])

@@ -359,6 +359,31 @@ std::optional<PlotError> runGnuplot(const std::string& program, const std::strin
     return failure(PlotErrorKind::GnuplotFailed, "gnuplot failed: " + reason);
 }
 
+// Whether the picture in `fd` ends as its format must: the IEND chunk of a
+// PNG, </svg> of an SVG, %%EOF of a PDF, with nothing but white space after
+// the last two. A gnuplot whose writes failed (a full disk) may end well.
+bool pictureIsWhole(int fd, PlotTerminal terminal) {
+    char tail[64];
+    struct stat info;
+    if (fstat(fd, &info) != 0 || info.st_size <= 0)
+        return false;
+    const off_t start = std::max<off_t>(info.st_size - static_cast<off_t>(sizeof tail), 0);
+    const ssize_t n = pread(fd, tail, static_cast<std::size_t>(info.st_size - start), start);
+    if (n <= 0)
+        return false;
+    std::string end(tail, static_cast<std::size_t>(n));
+    if (terminal == PlotTerminal::Png) {
+        static const char IEND[] = "\0\0\0\0IEND\xae\x42\x60\x82";
+        const std::string chunk(IEND, sizeof IEND - 1);
+        return end.size() >= chunk.size() &&
+               end.compare(end.size() - chunk.size(), chunk.size(), chunk) == 0;
+    }
+    end.erase(end.find_last_not_of(" \t\r\n") + 1);
+    const std::string closing = terminal == PlotTerminal::Svg ? "</svg>" : "%%EOF";
+    return end.size() >= closing.size() &&
+           end.compare(end.size() - closing.size(), closing.size(), closing) == 0;
+}
+
 std::optional<PlotError> unwritable(const std::string& path, int error) {
     return failure(PlotErrorKind::Unwritable,
                    "cannot write plot file " + quotedPath(path) + ": " + std::strerror(error));
@@ -688,6 +713,9 @@ std::optional<PlotError> plotToFile(const PlotFigure& figure, const std::string&
     struct stat written;
     if (!error && fstat(fd, &written) == 0 && written.st_size == 0)
         error = failure(PlotErrorKind::GnuplotFailed, "gnuplot failed: it drew nothing");
+    if (!error && !pictureIsWhole(fd, *terminal))
+        error = failure(PlotErrorKind::GnuplotFailed,
+                        "gnuplot failed: the picture it wrote is cut short");
     if (!error) {
         // mkostemp makes the file private; a plot file gets the usual permissions.
         const mode_t mask = umask(0);

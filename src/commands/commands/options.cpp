@@ -214,14 +214,20 @@ Outcome<Crystal, Failure> resolveCrystal(const CrystalOptions& options,
                 library.error() + ": expected the crystal library beside the program or named "
                                   "by --crystals"));
         }
-        const Outcome<Structure> structure = loadCrystal(context.crystalLibrary, options.crystal);
-        if (!structure) {
+        const Outcome<LibraryEntry> entry = findEntry(*library, options.crystal);
+        if (!entry) {
             return Result::failure(usageError(quoted("--crystal", options.crystal) + ": " +
-                                              structure.error() +
+                                              entry.error() +
                                               ": expected a name of the crystal library "
                                               "(xtalyx crystals)"));
         }
-        return crystalOfStructure(structure, STATUS_USAGE);
+        // A file of the library that cannot be read or used is a data fault.
+        const Outcome<Structure> structure = loadEntry(context.crystalLibrary, *entry);
+        if (!structure) {
+            return Result::failure(calculationError(
+                structure.error() + ": expected the crystal library's file of " + entry->name));
+        }
+        return crystalOfStructure(structure, STATUS_FAILED);
     }
     if (!options.cif.empty()) {
         // An unreadable or unusable file is a failure, not a usage error.

@@ -659,10 +659,17 @@ Outcome<PlotLayout, Failure> resolvePlotLayout(const CLI::App& app) {
     const CLI::Option* font = app.get_option_no_throw("--plot-font");
     if (font != nullptr && font->count() > 0) {
         const std::string text = font->as<std::string>();
+        // NAME or NAME,SIZE: gnuplot's form, a size in points that a picture can show.
+        const std::vector<std::string> parts = split(text, ',');
+        double points = 12;
         if (trimmed(text).empty() || text.size() > 100 ||
-            text.find_first_of("\"'`\n") != std::string::npos) {
-            return Result::failure(usageError(quoted("--plot-font", text) +
-                                              ": expected a font name with its size, as Sans,18"));
+            text.find_first_of("\"'`\n") != std::string::npos || parts.size() > 2 ||
+            trimmed(parts[0]).empty() ||
+            (parts.size() == 2 &&
+             (!readNumber(trimmed(parts[1]), points) || points < 1 || points > 200))) {
+            return Result::failure(
+                usageError(quoted("--plot-font", text) +
+                           ": expected a font name with its size in points, 1 to 200, as Sans,18"));
         }
         layout.font = trimmed(text);
     }

@@ -382,30 +382,57 @@ Outcome<Structure> byOriginChoice(const GroupRead& read, const StatedContent& st
     return chosen;
 }
 
-// The charge of an ion's type symbol: "La3+" 3, "O2-" -2, "Cl-" -1, also
-// with the sign first ("Fe+2"); 0 for anything else.
-int chargeOf(const std::string& typeSymbol) {
-    size_t i = 0;
-    while (i < typeSymbol.size() && i < 2 &&
-           std::isalpha(static_cast<unsigned char>(typeSymbol[i]))) {
-        ++i;
-    }
-    const std::string rest = typeSymbol.substr(i);
-    if (rest.empty() || rest.size() > 2) {
+// An anion holds at most this many electrons beyond its atom's (none real
+// beyond -4).
+constexpr int MOST_ANION_CHARGE = 8;
+
+// The charge a type symbol gives its element after the element's letters:
+// "La3+" 3, "O2-" -2, "Cl-" -1, also with the sign first ("Fe+2"); 0 when
+// nothing follows. A symbol of the _atom_site_type_symbol column that says
+// something else is read as the neutral atom with a note; a charge the atom
+// cannot have (more electrons lost than it holds) is refused. A symbol taken
+// from the label ("Fe1") is read as the neutral atom unless it reads as one
+// with a charge.
+Outcome<int> chargeOf(const gemmi::SmallStructure::Site& site, bool typeColumn,
+                      const std::string& which, std::vector<std::string>& notes) {
+    const std::string& symbol = site.type_symbol;
+    const std::string element = site.element.name();
+    const std::string rest = symbol.substr(std::min(symbol.size(), element.size()));
+    const bool digitsFirst = !rest.empty() && std::isdigit(static_cast<unsigned char>(rest[0]));
+    const std::size_t digitsAt = digitsFirst ? 0 : 1;
+    const std::size_t digits = rest.find_first_not_of("0123456789", digitsAt);
+    const std::size_t digitsEnd = digits == std::string::npos ? rest.size() : digits;
+    const std::string sign = digitsFirst ? rest.substr(digitsEnd) : rest.substr(0, 1);
+    const bool charged = !rest.empty() && (sign == "+" || sign == "-") &&
+                         (digitsFirst ? digitsEnd + 1 == rest.size() : digitsEnd == rest.size());
+    const std::string quotedSymbol = "'" + symbol + "'";
+    if (rest.empty() || (!charged && !typeColumn)) {
         return 0;
     }
-    const char first = rest.front(), last = rest.back();
-    const bool signLast = last == '+' || last == '-';
-    const bool signFirst = first == '+' || first == '-';
-    if (!signLast && !signFirst) {
+    if (!charged) {
+        notes.push_back("_atom_site_type_symbol " + quotedSymbol + " of " + which +
+                        " is no element with a charge (as Fe3+ or O2-): read as neutral " +
+                        element);
         return 0;
     }
-    const char sign = signLast ? last : first;
-    const std::string digits = rest.size() == 2 ? std::string(1, signLast ? first : last) : "1";
-    if (!std::isdigit(static_cast<unsigned char>(digits[0])) || digits[0] == '0') {
+    const std::string number = rest.substr(digitsAt, digitsEnd - digitsAt);
+    // More digits than any charge has are a charge beyond every atom's.
+    const long magnitude = number.empty() ? 1 : number.size() > 4 ? 100000 : std::stol(number);
+    const int z = site.element.atomic_number();
+    if (magnitude == 0) {
+        notes.push_back("_atom_site_type_symbol " + quotedSymbol + " of " + which +
+                        " gives the charge 0: read as neutral " + element);
         return 0;
     }
-    return (sign == '+' ? 1 : -1) * (digits[0] - '0');
+    if (sign == "+" ? magnitude > z : magnitude > MOST_ANION_CHARGE) {
+        return Outcome<int>::failure(
+            "_atom_site_type_symbol " + quotedSymbol + " of " + which + ": a charge of " + sign +
+            (number.size() > 4 ? number.substr(0, 4) + "..." : number) +
+            (sign == "+" ? ", more than the " + std::to_string(z) + " electrons of " + element
+                         : ", more than an anion holds (at most " +
+                               std::to_string(MOST_ANION_CHARGE) + ")"));
+    }
+    return static_cast<int>(sign == "+" ? magnitude : -magnitude);
 }
 
 // The anisotropic U of each labelled site, from _atom_site_aniso_U_ij or
@@ -521,7 +548,11 @@ Failure readBlock(gemmi::cif::Block& block, const std::string& name) {
         }
         Site site;
         site.element = s.element.name();
-        site.charge = chargeOf(s.type_symbol);
+        const Outcome<int> charge = chargeOf(s, symbolColumn, which, notes);
+        if (!charge) {
+            return failure(charge.error());
+        }
+        site.charge = *charge;
         site.label = s.label;
         site.x = s.fract.x;
         site.y = s.fract.y;

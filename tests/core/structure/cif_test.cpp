@@ -261,6 +261,66 @@ TEST(CifText, ChargesOfIonsFromTheTypeSymbol) {
     }
 }
 
+// A type symbol that is no element with a charge is never passed over in
+// silence: read as the neutral atom with a note, or refused when the charge
+// is one the atom cannot have.
+TEST(CifText, TypeSymbolsWithoutAReadableChargeAreNotedOrRefused) {
+    const auto readSymbol = [](const std::string& symbol) {
+        return readCifText("data_x _cell_length_a 4 _cell_length_b 4 _cell_length_c 4\n"
+                           "_cell_angle_alpha 90 _cell_angle_beta 90 _cell_angle_gamma 90\n"
+                           "_space_group_IT_number 1\n"
+                           "loop_ _atom_site_label _atom_site_type_symbol _atom_site_fract_x\n"
+                           "_atom_site_fract_y _atom_site_fract_z _atom_site_B_iso_or_equiv\n"
+                           "A1 " +
+                               symbol + " 0 0 0 0.5\n",
+                           "ion.cif");
+    };
+    const struct {
+        const char* symbol;
+        const char* note;
+    } noted[] = {
+        {"Fe3.5+", "_atom_site_type_symbol 'Fe3.5+' of site A1 is no element with a charge (as "
+                   "Fe3+ or O2-): read as neutral Fe"},
+        {"Fe3+3", "_atom_site_type_symbol 'Fe3+3' of site A1 is no element with a charge (as "
+                  "Fe3+ or O2-): read as neutral Fe"},
+        {"Fe+-", "_atom_site_type_symbol 'Fe+-' of site A1 is no element with a charge (as Fe3+ "
+                 "or O2-): read as neutral Fe"},
+        {"O2-2-", "_atom_site_type_symbol 'O2-2-' of site A1 is no element with a charge (as "
+                  "Fe3+ or O2-): read as neutral O"},
+        {"Fe0+", "_atom_site_type_symbol 'Fe0+' of site A1 gives the charge 0: read as neutral "
+                 "Fe"},
+    };
+    for (const auto& c : noted) {
+        const Outcome<Structure> s = readSymbol(c.symbol);
+        ASSERT_TRUE(s.ok()) << c.symbol << ": " << s.error();
+        EXPECT_EQ(s->sites[0].charge, 0) << c.symbol;
+        ASSERT_EQ(s->notes.size(), 1u) << c.symbol;
+        EXPECT_EQ(s->notes[0], c.note);
+    }
+    const struct {
+        const char* symbol;
+        const char* error;
+    } refused[] = {
+        {"Fe99+", "ion.cif: _atom_site_type_symbol 'Fe99+' of site A1: a charge of +99, more "
+                  "than the 26 electrons of Fe"},
+        {"Fe2147483648+", "ion.cif: _atom_site_type_symbol 'Fe2147483648+' of site A1: a charge "
+                          "of +2147..., more than the 26 electrons of Fe"},
+        {"O9-", "ion.cif: _atom_site_type_symbol 'O9-' of site A1: a charge of -9, more than an "
+                "anion holds (at most 8)"},
+    };
+    for (const auto& c : refused) {
+        const Outcome<Structure> s = readSymbol(c.symbol);
+        ASSERT_FALSE(s.ok()) << c.symbol;
+        EXPECT_EQ(s.error(), c.error);
+    }
+    // A charge the table of ions lacks is a charge all the same (its note comes
+    // with the scattering factor).
+    const Outcome<Structure> fe9 = readSymbol("Fe9+");
+    ASSERT_TRUE(fe9.ok()) << fe9.error();
+    EXPECT_EQ(fe9->sites[0].charge, 9);
+    EXPECT_TRUE(fe9->notes.empty());
+}
+
 TEST(CifFixtures, UIsoBecomesB) {
     const Structure cu = read("u_instead_of_b.cif");
     EXPECT_NEAR(cu.sites[0].bIso, 8 * M_PI * M_PI * 0.0070, 1e-12); // the (3) is the su

@@ -89,7 +89,25 @@ Outcome<std::vector<ElementCount>, Failure> resolveContent(const ContentOptions&
         return Result::failure(usageError(
             "no formula given: expected --formula with the atoms of one cell, as in Ga4As4"));
     }
-    return lookUpContent(content, quoted("--formula", options.formula), atomDataPath);
+    Outcome<std::vector<ElementCount>, Failure> atoms =
+        lookUpContent(content, quoted("--formula", options.formula), atomDataPath);
+    if (atoms && crystal.structure) {
+        // An ion's forward scattering is Z - q: the charges of the structure's
+        // atoms, shared by the element's atoms, as in its structure factors.
+        for (ElementCount& a : *atoms) {
+            double charge = 0, count = 0;
+            for (const Site& atom : crystal.structure->cellAtoms) {
+                if (fileSymbol(atom.element) == a.element.symbol) {
+                    charge += atom.charge * atom.occupancy;
+                    count += atom.occupancy;
+                }
+            }
+            if (count > 0) {
+                a.element.electrons -= charge / count;
+            }
+        }
+    }
+    return atoms;
 }
 
 ContentAt contentAt(const std::vector<ElementCount>& atoms, const Radiation& radiation) {

@@ -38,6 +38,9 @@ constexpr double wavelengthFromEnergy(double energy) {
 // Classical electron radius in Angstrom, CODATA 1973 (2.8179380e-15 m).
 constexpr double CLASSICAL_ELECTRON_RADIUS = 2.817938e-5;
 
+// Bohr radius in Angstrom, CODATA 2018 (5.29177210903e-11 m).
+constexpr double BOHR_RADIUS = 0.529177210903;
+
 // --- Mass, density and length ----------------------------------------------------
 
 // Atomic mass unit in kg, CODATA 1973 (1.6605655e-27 kg).

@@ -44,6 +44,9 @@ struct RockingOptions {
 };
 
 std::string fwhmText(const CurveMeasures& m, bool energy) {
+    if (!(energy ? m.fwhmEnergyResolved : m.fwhmResolved)) {
+        return fmt::format(" (no FWHM, peak {:.4f})", m.peakReflectivity);
+    }
     return energy
                ? fmt::format(" (FWHM {:.4g} meV, peak {:.4f})",
                              m.fwhmEnergy * MILLIELECTRONVOLT_PER_ELECTRONVOLT, m.peakReflectivity)

@@ -70,6 +70,15 @@ std::vector<std::string> twoBeamNotes(const BraggReflection& b) {
     if (k.needsThickness) {
         notes.push_back("Laue case without a thickness: no curve");
     }
+    const CurveMeasures& sigma = b.sigma.curve;
+    if (sigma.measured && !(sigma.fwhmResolved && sigma.fwhmEnergyResolved &&
+                            b.pi.curve.fwhmResolved && b.pi.curve.fwhmEnergyResolved)) {
+        notes.push_back(fmt::format(
+            "a plate of {:.4g} um, far thinner than its extinction length: its curve stays above "
+            "half its peak to the end of the {} the geometry allows, no FWHM",
+            b.input.thickness / 1e4,
+            sigma.fwhmResolved && b.pi.curve.fwhmResolved ? "energies" : "angles"));
+    }
     return notes;
 }
 

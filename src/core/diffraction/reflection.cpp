@@ -45,6 +45,48 @@ struct AngleEstimate {
     bool unreached = false; // the centre needs sin theta > 1
 };
 
+// The incidence angle theta_B + offset (absolute, radians) at which the incident
+// beam, refracted at the entrance surface, meets the planes at the Bragg angle
+// of the wavelength inside, at relative energy `relative`: tangential wave
+// vectors continuous, cos a = n cos a' with n = 1 - delta for the grazing angles
+// a outside and a' inside, and sin theta_i = lambda / (2 d n). The usual form
+// expands this to first order in delta / a'^2, which fails for a beam that
+// grazes the surface within a few critical angles; near 90 deg, or where the
+// beam cannot enter, none.
+std::optional<double> refractedIncidence(const TwoBeamSetup& s, double relative) {
+    const TwoBeamCase& c = s.input;
+    const double delta = -c.chi0.real() / 2 / ((1 + relative) * (1 + relative));
+    const double sinInside = std::sin(c.braggAngle) / ((1 + relative) * (1 - delta));
+    if (!(delta > 0) || !(sinInside < 1)) {
+        return std::nullopt;
+    }
+    const double inside = std::asin(sinInside) - c.asymmetry; // signed grazing angle inside
+    const double outside = std::acos(std::min(1.0, (1 - delta) * std::cos(inside)));
+    return c.asymmetry + std::copysign(outside, inside);
+}
+
+// The reflection about refractedIncidence for the exact form of a beam that
+// grazes the surface more than the reflected one: its centre, and its width, the width inside
+// (w / sqrt|b| with the grazing angle inside) carried outside by
+// d a / d a' = n sin a' / sin a.
+std::optional<Scale> refractedScale(const TwoBeamSetup& s) {
+    const TwoBeamCase& c = s.input;
+    const std::optional<double> theta = refractedIncidence(s, 0);
+    if (!theta || c.solution != Solution::Exact || !(s.gamma0 < std::abs(s.gammaH)) ||
+        !s.coupled) {
+        return std::nullopt;
+    }
+    const double delta = -c.chi0.real() / 2;
+    const double inside = std::abs(std::asin(std::sin(c.braggAngle) / (1 - delta)) - c.asymmetry);
+    const double outside = std::abs(*theta - c.asymmetry);
+    Scale scale;
+    scale.centre = *theta - c.braggAngle;
+    const double b = std::sin(inside) / std::abs(s.gammaH);
+    scale.width = 2 * std::sqrt(std::abs(s.couplingSquared)) / (std::abs(s.sin2) * std::sqrt(b)) *
+                  (1 - delta) * std::sin(inside) / std::sin(outside);
+    return scale;
+}
+
 AngleEstimate angleEstimate(const TwoBeamSetup& s) {
     AngleEstimate e;
     const double theta = s.input.braggAngle;
@@ -63,6 +105,8 @@ AngleEstimate angleEstimate(const TwoBeamSetup& s) {
     } else if (high > 1) {
         e.scale.centre = PI / 2 - theta;
         e.scale.width = PI - 2 * std::asin(low);
+    } else if (const std::optional<Scale> refracted = refractedScale(s)) {
+        e.scale = *refracted;
     } else {
         e.scale.centre = std::asin(middle) - theta;
         e.scale.width = std::asin(high) - std::asin(low);
@@ -86,6 +130,26 @@ Scale energyEstimate(const TwoBeamSetup& s, double offset) {
     scale.centre = relativeEnergyAt(sinB, sinTheta, centre);
     scale.width = std::abs(relativeEnergyAt(sinB, sinTheta, centre - half) -
                            relativeEnergyAt(sinB, sinTheta, centre + half));
+    // A grazing incident beam: the energy whose refracted incidence angle is the
+    // fixed one, by the secant method from dE/E = -dtheta / tan theta_B; the
+    // width the angle's over tan theta_B.
+    if (const std::optional<Scale> refracted = refractedScale(s)) {
+        const double target = s.input.braggAngle + offset;
+        const double tanB = std::tan(s.input.braggAngle);
+        double x0 = -(offset - refracted->centre) / tanB, x1 = x0 + 1e-3 * refracted->width / tanB;
+        std::optional<double> f0 = refractedIncidence(s, x0), f1 = refractedIncidence(s, x1);
+        for (int i = 0; i < 30 && f0 && f1 && *f1 != *f0 && x1 != x0; ++i) {
+            const double next = x1 - (*f1 - target) * (x1 - x0) / (*f1 - *f0);
+            x0 = x1;
+            f0 = f1;
+            x1 = next;
+            f1 = refractedIncidence(s, x1);
+        }
+        if (f1 && std::isfinite(x1)) {
+            scale.centre = x1;
+            scale.width = refracted->width / tanB;
+        }
+    }
     return scale;
 }
 

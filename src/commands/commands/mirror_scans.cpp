@@ -343,7 +343,9 @@ Outcome<ResultTable, Failure> peakTable(const StackMedia& s, const std::vector<C
                      {"fwhm_mrad", "FWHM", "mrad", 6},
                      {"fwhm_deg", "FWHM", "deg", 6},
                      {"bragg_refracted_mrad", "Bragg+refr.", "mrad", 7},
-                     {"bragg_mrad", "Bragg", "mrad", 7}};
+                     {"bragg_mrad", "Bragg", "mrad", 7},
+                     {"note", "note", "", 0, true}};
+    bool noted = false;
     for (int order : scan.orders) {
         const Outcome<BraggPeak> peak = braggPeak(m, r.wavelength, order);
         if (!peak) {
@@ -351,13 +353,42 @@ Outcome<ResultTable, Failure> peakTable(const StackMedia& s, const std::vector<C
                 calculationError(quoted("--peaks", peaksText) + ": " + peak.error() +
                                  ": expected orders whose peaks lie below 90 degrees"));
         }
+        const double estimate = peak->estimate * MILLIRADIAN_PER_RADIAN;
+        std::string note;
+        if (peak->suppressed) {
+            // Two layers cancel the orders m where m t_1 / d is whole.
+            const std::string share =
+                m.period.size() == 2
+                    ? fmt::format("; {} x {:.4g}, the order times the first layer's share of "
+                                  "the period, is near a whole number",
+                                  order, m.period[0].thickness / periodThickness(m))
+                    : std::string();
+            note = fmt::format("order {} suppressed: the layers of a period cancel it (its "
+                               "structure factor {:.2g} of their contrast{}), no peak",
+                               order, peak->strength, share);
+        } else if (!peak->found) {
+            note = fmt::format("no peak of order {} within its width of {:.6g} mrad: the "
+                               "highest maximum near it, at {:.6g} mrad, is a fringe",
+                               order, estimate, peak->angle * MILLIRADIAN_PER_RADIAN);
+        }
+        noted = noted || !note.empty();
+        const auto found = [&peak](double x) { return peak->found ? Value(x) : Value(); };
         const double mrad = peak->angle * MILLIRADIAN_PER_RADIAN;
-        table.rows.push_back({static_cast<long long>(order), r.energy, periodThickness(m), mrad,
-                              peak->angle * RAD_TO_DEG, peak->reflectivity,
-                              peak->fwhm * MILLIRADIAN_PER_RADIAN, peak->fwhm * RAD_TO_DEG,
-                              peak->estimate * MILLIRADIAN_PER_RADIAN,
-                              peak->uncorrected * MILLIRADIAN_PER_RADIAN});
-        markers.push_back({mrad, fmt::format("Bragg peak {}", order)});
+        table.rows.push_back(
+            {static_cast<long long>(order), r.energy, periodThickness(m), found(mrad),
+             found(peak->angle * RAD_TO_DEG), found(peak->reflectivity),
+             found(peak->fwhm * MILLIRADIAN_PER_RADIAN), found(peak->fwhm * RAD_TO_DEG), estimate,
+             peak->uncorrected * MILLIRADIAN_PER_RADIAN, note.empty() ? Value() : Value(note)});
+        if (peak->found) {
+            markers.push_back({mrad, fmt::format("Bragg peak {}", order)});
+        }
+    }
+    // The note column where a row has something to say.
+    if (!noted) {
+        table.columns.pop_back();
+        for (std::vector<Value>& row : table.rows) {
+            row.pop_back();
+        }
     }
     return table;
 }

@@ -204,6 +204,34 @@ double braggPeakEstimate(const PeriodicMultilayer& multilayer, double wavelength
     return std::asin(std::sqrt(sin2));
 }
 
+double orderStrength(const PeriodicMultilayer& multilayer, int order) {
+    const double d = periodThickness(multilayer);
+    if (!(d > 0) || order < 1) {
+        return 0;
+    }
+    double contrast = 0;
+    for (const Layer& a : multilayer.period) {
+        for (const Layer& b : multilayer.period) {
+            contrast = std::max(contrast,
+                                std::abs(std::complex<double>(a.delta - b.delta, a.beta - b.beta)));
+        }
+    }
+    std::complex<double> sum = 0;
+    double z = 0;
+    const double q = 2 * PI * order / d;
+    for (const Layer& layer : multilayer.period) {
+        const std::complex<double> n(layer.delta, layer.beta);
+        // The integral of exp(i q z) over the layer, divided by d.
+        const std::complex<double> phase =
+            (std::exp(std::complex<double>(0, q * (z + layer.thickness))) -
+             std::exp(std::complex<double>(0, q * z))) /
+            std::complex<double>(0, q * d);
+        sum += n * phase;
+        z += layer.thickness;
+    }
+    return contrast > 0 ? PI * order * std::abs(sum) / contrast : 0;
+}
+
 Outcome<BraggPeak> braggPeak(const PeriodicMultilayer& multilayer, double wavelength, int order) {
     using Result = Outcome<BraggPeak>;
     const LayerStack stack = periodicStack(multilayer);
@@ -300,6 +328,12 @@ Outcome<BraggPeak> braggPeak(const PeriodicMultilayer& multilayer, double wavele
                                " does not fall to half its height between " + number(low) +
                                " and " + number(high) + " rad");
     peak.fwhm = right - left;
+    peak.strength = orderStrength(multilayer, order);
+    peak.suppressed = peak.strength < SUPPRESSED_ORDER_STRENGTH;
+    const double kinematical =
+        0.886 * wavelength / (2 * multilayer.repeats * d * std::cos(peak.estimate));
+    peak.found = !peak.suppressed &&
+                 std::fabs(peak.angle - peak.estimate) <= std::max(peak.fwhm, kinematical);
     return peak;
 }
 

@@ -30,6 +30,8 @@ through their CSV outputs, against xraylib, xrayutilities and formulas evaluated
   theta - 2 delta_mean)), Bragg's law corrected for refraction with delta from
   xraylib: the period within 1.5 % (first order: the dynamical shift of a strong
   peak, within its half width) and 0.1 % (second order);
+- --peaks of orders the period's layers cancel (equal Ni and C layers: the even ones;
+  12 A of W in 30 A: the fifth): no peak, a note why;
 - --plot of filter and of --peaks: an SVG with the title, the legend, the peak marked;
   the examples of the new curves' help run.
 Prints a line a check with the worst difference where there is one; fails if any fails.
@@ -386,6 +388,25 @@ def bragg_peaks():
               f"{relative(p['fwhm_mrad'], width):.1e}")
 
 
+def suppressed_orders():
+    """Equal layers cancel the even orders, 12 A of W in a 30 A period the fifth (the
+    period's structure factor sin(pi m t_W / d) / (pi m)): such an order's row has no peak,
+    and says why, where a fringe of the stack used to stand as its peak."""
+    for stack, orders, cancelled in (("[Ni:2.5nm/graphite:2.5nm]x30 on Si", "1,2,3,4", {2, 4}),
+                                     (W_B4C, "4,5", {5})):
+        peaks = rows("curve", "mirror", "--stack", stack, "--energy", "8keV", "--peaks", orders)
+        for p in peaks:
+            gone = int(p["order"]) in cancelled
+            empty = all(p[k] is None for k in ("peak_angle_mrad", "R_peak", "fwhm_mrad"))
+            said = f"order {int(p['order'])} suppressed" in (p.get("note") or "")
+            check(empty == gone and said == gone
+                  and (gone or abs(p["peak_angle_mrad"] - p["bragg_refracted_mrad"])
+                       < p["fwhm_mrad"]),
+                  f"{stack}, order {int(p['order'])}: " + (
+                      "no peak, and the note says the period cancels it" if gone else
+                      f"a peak within its width of {p['bragg_refracted_mrad']:.6g} mrad"))
+
+
 def pictures():
     if not os.environ.get("XTALYX_GNUPLOT") and shutil.which("gnuplot") is None:
         print("gnuplot is not installed: the pictures are not checked")
@@ -416,6 +437,7 @@ optics_curve()
 surface_energy_scan()
 stacks_against_xrayutilities()
 bragg_peaks()
+suppressed_orders()
 pictures()
 print(f"{len(failures)} failed")
 sys.exit(1 if failures else 0)

@@ -216,6 +216,32 @@ TEST(BraggPeak, LiesWhereBraggsLawCorrectedForRefractionPutsIt) {
     }
 }
 
+// Two layers of a period cancel the orders m where m t_1 / d is whole: their strength is
+// |sin(pi m t_1 / d)|. Equal layers have no even orders, 12 A of W in 30 A no fifth; such
+// an order's row is no peak, and neither is a maximum far from its corrected angle.
+TEST(BraggPeak, OrdersThePeriodCancelsAreNoPeaks) {
+    PeriodicMultilayer equal = findCase("w-b4c").periodic;
+    equal.period[0].thickness = 15;
+    equal.period[1].thickness = 15;
+    const PeriodicMultilayer w12 = findCase("w-b4c").periodic;
+    const double lambda = reference().wavelength;
+    for (int order = 1; order <= 5; ++order) {
+        EXPECT_NEAR(orderStrength(equal, order), std::fabs(std::sin(M_PI * order / 2)), 1e-12);
+        EXPECT_NEAR(orderStrength(w12, order), std::fabs(std::sin(M_PI * order * 0.4)), 1e-12);
+        const PeriodicMultilayer* const stacks[] = {&equal, &w12};
+        for (const PeriodicMultilayer* m : stacks) {
+            const auto peak = braggPeak(*m, lambda, order);
+            ASSERT_TRUE(peak.ok()) << peak.error();
+            const bool cancelled = m == &equal ? order % 2 == 0 : order == 5;
+            EXPECT_EQ(peak->suppressed, cancelled) << order;
+            EXPECT_EQ(peak->found, !cancelled) << order;
+            if (peak->found) {
+                EXPECT_LT(std::fabs(peak->angle - peak->estimate), peak->fwhm) << order;
+            }
+        }
+    }
+}
+
 TEST(BraggPeak, RefusesWhatHasNoPeak) {
     const PeriodicMultilayer good = findCase("w-b4c").periodic;
     const double lambda = reference().wavelength;

@@ -1,5 +1,9 @@
 #include "commands/content.h"
 
+#include <fmt/format.h>
+
+#include "analysis/analysis.h"
+
 #include "elements/scattering.h"
 #include "structure/structure.h"
 
@@ -108,6 +112,56 @@ Outcome<std::vector<ElementCount>, Failure> resolveContent(const ContentOptions&
         }
     }
     return atoms;
+}
+
+std::optional<Failure> outsideDispersionData(const std::vector<const ElementRecord*>& elements,
+                                             const std::vector<Radiation>& radiation) {
+    for (const ElementRecord* e : elements) {
+        if (e->grid.empty()) {
+            continue;
+        }
+        const double lo = e->grid.front().energy, hi = e->grid.back().energy;
+        for (const Radiation& r : radiation) {
+            if (!(r.energy >= lo && r.energy <= hi)) {
+                return usageError(fmt::format(
+                    "a photon energy of {:.6g} eV lies outside the f' f'' data of {}, {:.6g} to "
+                    "{:.6g} eV: expected energies within them (--energy, --line or --wavelength)",
+                    r.energy, elementSymbol(e->symbol), lo, hi));
+            }
+        }
+    }
+    return std::nullopt;
+}
+
+std::optional<Failure> outsideDispersionData(const std::vector<ElementCount>& atoms,
+                                             const std::vector<Radiation>& radiation) {
+    std::vector<const ElementRecord*> elements;
+    for (const ElementCount& a : atoms) {
+        elements.push_back(&a.element);
+    }
+    return outsideDispersionData(elements, radiation);
+}
+
+std::optional<Failure> outsideDispersionData(const ScatteringCrystal& crystal,
+                                             const std::vector<Radiation>& radiation) {
+    std::vector<const ElementRecord*> elements;
+    for (const AtomType& type : crystal.contents.types) {
+        elements.push_back(&type.element);
+    }
+    return outsideDispersionData(elements, radiation);
+}
+
+std::optional<Failure> decrementFailure(const ForwardOptics& optics, const std::string& name,
+                                        double energy) {
+    const double delta = optics.decrement.real();
+    if (delta < 1) {
+        return std::nullopt;
+    }
+    return usageError(fmt::format(
+        "{} at {:.6g} eV: delta = {:.4g}, not below 1 (a refractive index of zero or less, a "
+        "critical angle past sqrt 2 rad): the optics of X-rays, which rest on delta << 1, do "
+        "not hold: expected a material and energy where delta is small",
+        name, energy, delta));
 }
 
 ContentAt contentAt(const std::vector<ElementCount>& atoms, const Radiation& radiation) {

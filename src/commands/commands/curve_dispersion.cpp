@@ -8,6 +8,7 @@
 #include "dispersion/dispersion.h"
 #include "elements/elements.h"
 #include "structure/structure.h"
+#include "units/units.h"
 
 namespace xtalyx {
 
@@ -140,6 +141,13 @@ CommandResult runDispersion(const DispersionOptions& o, const CommandContext& co
     if (!energies) {
         return CommandResult::failure(energies.error());
     }
+    std::vector<Radiation> radiation;
+    for (double e : *energies) {
+        radiation.push_back({wavelengthFromEnergy(e), e});
+    }
+    if (const std::optional<Failure> outside = outsideDispersionData({&*element}, radiation)) {
+        return CommandResult::failure(*outside);
+    }
     ResultTable table;
     table.columns = {{"energy_eV", "energy", "eV", 8},
                      {"f_prime", "f'", "", 6},
@@ -160,9 +168,6 @@ CommandResult runDispersion(const DispersionOptions& o, const CommandContext& co
             const DispersionLookup d = interpolateDispersion(grid, e);
             f1 = d.value.fPrime;
             f2 = d.value.fDoublePrime;
-            if (d.outsideGrid) {
-                note = std::string("beyond the grid: its end values");
-            }
         }
         table.rows.push_back({e, f1, f2, note});
         fPrime.x.push_back(e);

@@ -63,7 +63,14 @@ CommandResult runMirror(const MirrorOptions& o, const CommandContext& context) {
     if (!radiation) {
         return CommandResult::failure(radiation.error());
     }
-    const MediumAt at = mediumAt(*medium, *radiation);
+    if (const std::optional<Failure> outside = outsideDispersionData(medium->atoms, {*radiation})) {
+        return CommandResult::failure(*outside);
+    }
+    const Outcome<MediumAt, Failure> checked = checkedMediumAt(*medium, *radiation);
+    if (!checked) {
+        return CommandResult::failure(checked.error());
+    }
+    const MediumAt& at = *checked;
     const ForwardOptics& f = at.optics;
     const std::string& note = at.note;
     const MirrorSurface smooth{f.decrement.real(), f.decrement.imag(), 0, radiation->wavelength};

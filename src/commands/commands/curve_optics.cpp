@@ -49,7 +49,11 @@ CommandResult runOpticsCurve(const OpticsCurveOptions& o, const CommandContext& 
     PlotSeries photo{"absorption length 1/µ photo (from f″)", {}, {}};
     PlotSeries total{"attenuation length 1/µ total (with scattering)", {}, {}};
     for (const Radiation& r : inputs->radiation) {
-        MediumAt at = mediumAt(*medium, r);
+        Outcome<MediumAt, Failure> checked = checkedMediumAt(*medium, r);
+        if (!checked) {
+            return CommandResult::failure(checked.error());
+        }
+        MediumAt& at = *checked;
         const ForwardOptics& f = at.optics;
         const Outcome<std::optional<Attenuation>, Failure> a =
             totalAttenuationAt(*inputs, at, r.energy);

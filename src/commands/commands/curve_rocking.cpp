@@ -6,6 +6,7 @@
 
 #include "analysis/analysis.h"
 #include "analysis/notes.h"
+#include "commands/content.h"
 #include "commands/crystal_cut.h"
 #include "commands/curve.h"
 #include "text/text.h"
@@ -128,6 +129,9 @@ CommandResult runRocking(const RockingOptions& o, const CommandContext& context)
     if (!scattering) {
         return CommandResult::failure(
             calculationError(scattering.error() + ": expected the atomic data of every element"));
+    }
+    if (const std::optional<Failure> outside = outsideDispersionData(*scattering, {*radiation})) {
+        return CommandResult::failure(*outside);
     }
     const std::string reflection = crystal->name + " " + planeText(*hkl);
     const Outcome<ReflectionReport> report = analyseReflection(*scattering, *hkl, *cut);

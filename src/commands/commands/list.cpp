@@ -10,6 +10,7 @@
 
 #include "analysis/analysis.h"
 #include "commands/command.h"
+#include "commands/content.h"
 #include "commands/curve.h"
 #include "commands/options.h"
 #include "diffraction/reflections.h"
@@ -231,6 +232,10 @@ CommandResult runList(const ListOptions& o, const CommonInputs& inputs,
             prepareCrystal(*crystal.structure, context.atomDataPath, wavelength);
         if (!scattering) {
             return CommandResult::failure(calculationError(scattering.error()));
+        }
+        if (const std::optional<Failure> outside = outsideDispersionData(
+                *scattering, {{wavelength, energyFromWavelength(wavelength)}})) {
+            return CommandResult::failure(*outside);
         }
         reflections = powderLines(*scattering, *dMin);
         note = crystalNote(*scattering);

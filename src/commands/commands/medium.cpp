@@ -236,8 +236,28 @@ Outcome<Medium, Failure> resolveMedium(const CrystalOptions& crystal, const Cont
 
 MediumAt mediumAt(const Medium& medium, const Radiation& radiation) {
     const ContentAt at = contentAt(medium.atoms, radiation);
-    return {at.sums, forwardOptics(at.sums, medium.volume, radiation.wavelength),
-            dataNote(at.outsideGrid, at.nearEdges, medium.cellNote)};
+    MediumAt m{at.sums, forwardOptics(at.sums, medium.volume, radiation.wavelength),
+               dataNote(at.outsideGrid, at.nearEdges, medium.cellNote)};
+    // What does not exist here is no number in the rows: say why.
+    const auto add = [&m](const char* why) {
+        m.note += (m.note.empty() ? "" : "; ") + std::string(why);
+    };
+    if (!(m.optics.absorptionCoefficient > 0)) {
+        add("no photoabsorption (f'' = 0 here): no absorption length");
+    }
+    if (!(m.optics.decrement.real() > 0)) {
+        add("delta <= 0: no total external reflection, no critical angle");
+    }
+    return m;
+}
+
+Outcome<MediumAt, Failure> checkedMediumAt(const Medium& medium, const Radiation& radiation) {
+    MediumAt at = mediumAt(medium, radiation);
+    if (const std::optional<Failure> wrong =
+            decrementFailure(at.optics, medium.name, radiation.energy)) {
+        return Outcome<MediumAt, Failure>::failure(*wrong);
+    }
+    return at;
 }
 
 Outcome<MediumInputs, Failure> resolveMediumInputs(const CrystalOptions& crystal,
@@ -253,6 +273,9 @@ Outcome<MediumInputs, Failure> resolveMediumInputs(const CrystalOptions& crystal
     Outcome<std::vector<Radiation>, Failure> radiations = resolveRadiation(radiation);
     if (!radiations) {
         return Result::failure(radiations.error());
+    }
+    if (const std::optional<Failure> outside = outsideDispersionData(medium->atoms, *radiations)) {
+        return Result::failure(*outside);
     }
     Outcome<AttenuationTable, Failure> attenuation =
         loadAttenuationTable(context, symbolsOf(medium->formula));

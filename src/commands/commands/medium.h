@@ -91,6 +91,8 @@ struct MediumAt {
     std::string note; // empty when there is nothing to say
 };
 MediumAt mediumAt(const Medium& medium, const Radiation& radiation);
+// The same, a failure where the forward optics do not hold (decrementFailure).
+Outcome<MediumAt, Failure> checkedMediumAt(const Medium& medium, const Radiation& radiation);
 
 // --- Total attenuation -------------------------------------------------------------
 
@@ -102,7 +104,8 @@ totalAttenuation(const AttenuationTable& table, const std::vector<FormulaPart>& 
                  double density, double energy);
 
 // The medium, the radiation and the attenuation data of a command of the
-// forward optics, read in this order; the first failure is the command's.
+// forward optics, read in this order; the first failure is the command's (an
+// energy beyond the f' f'' data of the medium's elements among them).
 struct MediumInputs {
     Medium medium;
     std::vector<Radiation> radiation;

@@ -258,7 +258,11 @@ CommandResult surfaceEnergyScan(const Medium& medium, const std::vector<Radiatio
     PlotSeries roughened{fmt::format("roughness {:.6g} Å (Névot–Croce)", scan.roughness), {}, {}};
     std::vector<std::string> notes;
     for (const Radiation& r : radiation) {
-        const MediumAt at = mediumAt(medium, r);
+        const Outcome<MediumAt, Failure> checked = checkedMediumAt(medium, r);
+        if (!checked) {
+            return CommandResult::failure(checked.error());
+        }
+        const MediumAt& at = *checked;
         const ForwardOptics& f = at.optics;
         MirrorSurface surface{f.decrement.real(), f.decrement.imag(), 0, r.wavelength};
         flat.x.push_back(r.energy);
@@ -393,6 +397,18 @@ Outcome<ResultTable, Failure> peakTable(const StackMedia& s, const std::vector<C
     return table;
 }
 
+// A stack the recursion cannot take at a radiation (a layer too thick for a number, a
+// material whose delta is not below 1 there): a usage error naming the layer.
+std::optional<Failure> stackFailure(const StackMedia& s, const std::vector<Constants>& c,
+                                    const std::string& stackText, const Radiation& r) {
+    const Outcome<LayerStack> checked = checkedStack(layerStack(s, c));
+    if (checked) {
+        return std::nullopt;
+    }
+    return usageError(fmt::format("{} at {:.6g} eV: {}", quoted("--stack", stackText), r.energy,
+                                  checked.error()));
+}
+
 CommandResult stackScan(const StackMedia& s, const std::vector<Radiation>& radiation,
                         const Scan& scan, const std::string& stackText,
                         const std::string& peaksText, const TableFormat& format,
@@ -406,6 +422,9 @@ CommandResult stackScan(const StackMedia& s, const std::vector<Radiation>& radia
         table.columns = {{"wavelength_A", "lambda", "A", 7}, {"energy_eV", "energy", "eV", 7}};
         for (const Radiation& r : radiation) {
             const std::vector<Constants> c = constantsAt(s.media, r);
+            if (const std::optional<Failure> wrong = stackFailure(s, c, stackText, r)) {
+                return CommandResult::failure(*wrong);
+            }
             curve.x.push_back(r.energy);
             curve.y.push_back(stackReflectivity(layerStack(s, c), r.wavelength, alpha));
             notes.push_back(stackNote(s, c));
@@ -415,6 +434,9 @@ CommandResult stackScan(const StackMedia& s, const std::vector<Radiation>& radia
     } else {
         const Radiation& r = radiation.front();
         const std::vector<Constants> c = constantsAt(s.media, r);
+        if (const std::optional<Failure> wrong = stackFailure(s, c, stackText, r)) {
+            return CommandResult::failure(*wrong);
+        }
         const LayerStack stack = layerStack(s, c);
         const std::vector<double> angles = scan.anglesMrad.empty()
                                                ? defaultAngles(s, c, r.wavelength, scan.orders)
@@ -543,6 +565,11 @@ CommandResult runMirrorScan(const MirrorScanOptions& s, const MirrorInputs& in,
             return CommandResult::failure(r.error());
         }
         radiation = {*r};
+    }
+    for (const Medium& m : stack ? stack->media : std::vector<Medium>{*medium}) {
+        if (const std::optional<Failure> outside = outsideDispersionData(m.atoms, radiation)) {
+            return CommandResult::failure(*outside);
+        }
     }
     if (stack) {
         return stackScan(*stack, radiation, scan, s.stack, s.peaks, *format, in.output, context);

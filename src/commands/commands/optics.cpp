@@ -62,7 +62,11 @@ CommandResult runOptics(const OpticsOptions& o, const CommandContext& context) {
         "beta",         "critical_angle_deg", "absorption_length_um", "attenuation_length_um",
         "note"};
     for (const Radiation& r : inputs->radiation) {
-        MediumAt at = mediumAt(inputs->medium, r);
+        Outcome<MediumAt, Failure> checked = checkedMediumAt(inputs->medium, r);
+        if (!checked) {
+            return CommandResult::failure(checked.error());
+        }
+        MediumAt& at = *checked;
         const CellSums& sums = at.sums;
         const ForwardOptics& f = at.optics;
         const Outcome<std::optional<Attenuation>, Failure> total =

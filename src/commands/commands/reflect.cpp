@@ -324,6 +324,9 @@ CommandResult runReflect(const ReflectOptions& o, const CommonInputs& inputs,
     if (!prepared) {
         return CommandResult::failure(calculationError(prepared.error()));
     }
+    if (const std::optional<Failure> outside = outsideDispersionData(*prepared, radiation)) {
+        return CommandResult::failure(*outside);
+    }
     const Outcome<AttenuationTable, Failure> attenuationTable =
         loadAttenuationTable(context, symbolsOf(crystal.content));
     if (!attenuationTable) {

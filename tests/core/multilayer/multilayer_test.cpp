@@ -371,8 +371,11 @@ TEST(CheckedStack, NamesTheLayerAndWhatIsWrong) {
          "layer 3: a beta of -1e-09: expected zero or a positive number"},
         {{{w}, Layer{0, 1e-5, 1e-7, -2}},
          "the substrate: a roughness of -2 A: expected zero or a positive number"},
+        // A message shows no inf or nan.
         {{{Layer{INFINITY, 1e-5, 1e-7, 0}}, w},
-         "layer 1: a thickness of inf A: expected zero or a positive number"},
+         "layer 1: a thickness too large for a number: expected zero or a positive number"},
+        {{{Layer{NAN, 1e-5, 1e-7, 0}}, w},
+         "layer 1: a thickness that is no number: expected zero or a positive number"},
     };
     for (const auto& c : cases) {
         const auto got = checkedStack(c.stack);

@@ -291,6 +291,9 @@ Outcome<std::optional<Attenuation>, Failure> totalAttenuationAt(const MediumInpu
         totalAttenuation(inputs.attenuation, inputs.medium.formula, at.optics.massDensity, energy);
     if (total && !*total) {
         at.note += (at.note.empty() ? "" : "; ") + std::string(BEYOND_ATTENUATION_NOTE);
+    } else if (total && !std::isfinite((*total)->attenuationLength * ANGSTROM_PER_CM)) {
+        at.note += (at.note.empty() ? "" : "; ") +
+                   std::string("no attenuation length: beyond what a number holds");
     }
     return total;
 }

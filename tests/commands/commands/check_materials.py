@@ -416,8 +416,9 @@ def no_number_that_is_none():
     never inf or nan: hydrogen at 8 keV (f'' = 0: no photoabsorption, no absorption
     length); a mirror of W on Si with 100 nm of substrate roughness at 0 mrad reflects
     wholly (r = -1 at the surface, whatever lies below); and delta not below 1 (1e8 Si
-    atoms in a 5.43 A cell, delta = r_e lambda^2 N (Z + f') / (2 pi V) with xraylib's f')
-    is refused with its value, the model of X-ray optics not holding there."""
+    atoms in a 5.43 A cell, delta = r_e lambda^2 N (Z + f') / (2 pi V) with xraylib's f';
+    a mirror or a stack's layer of silicon at 1e8 g/cm3) is refused with its value, the
+    model of X-ray optics not holding there."""
     h = rows("optics", "--formula", "H", "--density", "0.09g/cm3", "--energy", "8keV")[0]
     table = run("optics", "--formula", "H", "--density", "0.09g/cm3", "--energy", "8keV").stdout
     data = json.loads(run("optics", "--formula", "H", "--density", "0.09g/cm3", "--energy",
@@ -439,6 +440,19 @@ def no_number_that_is_none():
           and relative(float(said.group(1)), delta) < 1e-2,
           f"Si99999999 in a 5.43 A cell: refused, delta {said.group(1) if said else None} "
           f"(here {delta:.4g})")
+    # The same for a mirror's surface and a stack's layer: silicon at 1e8 g/cm3 (N = rho N_A / M
+    # atoms per cm3, 1e-24 of them per A^3), refused before the recursion takes it.
+    dense = (2.817938e-5 * wavelength ** 2 * 1e8 * 6.02214076e23 / xraylib.AtomicWeight(14)
+             * 1e-24 * (14 + xraylib.Fi(14, energy)) / (2 * math.pi))
+    for args, said in ((("--formula", "Si", "--density", "1e8g/cm3"), r"Si at 8000 eV: delta = "),
+                       (("--stack", "Si@1e8g/cm3:1nm on Si"),
+                        r"--stack 'Si@1e8g/cm3:1nm on Si' at 8000 eV: layer 1: a delta of ")):
+        done = run("curve", "mirror", *args, "--energy", "8keV", "--angles", "0:10mrad:5mrad")
+        value = re.search(re.escape(said) + r"([0-9.e+]+)", done.stderr)
+        check(done.returncode == 2 and done.stdout == "" and value
+              and relative(float(value.group(1)), dense) < 1e-2,
+              f"curve mirror {' '.join(args)}: refused, delta "
+              f"{value.group(1) if value else done.stderr.strip()} (here {dense:.4g})")
 
 
 def pictures():

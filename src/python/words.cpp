@@ -38,9 +38,12 @@ bool isFlag(const py::handle& value) {
            py::cast<std::string>(py::type::of(value).attr("__name__")) == "bool_";
 }
 
+// A list, a tuple, a range, a one-or-more-dimensional array: not a text.
 bool isSequence(const py::handle& value) {
-    return PyList_Check(value.ptr()) != 0 || PyTuple_Check(value.ptr()) != 0 ||
-           (py::isinstance<py::array>(value) && py::cast<py::array>(value).ndim() > 0);
+    if (py::isinstance<py::array>(value)) {
+        return py::cast<py::array>(value).ndim() > 0;
+    }
+    return PySequence_Check(value.ptr()) != 0 && !isText(value) && PyBytes_Check(value.ptr()) == 0;
 }
 
 // A number's text: an integer's digits as Python writes them, a real's shortest text.

@@ -78,6 +78,10 @@ CASES = [
      lambda x: x.optics(formula="SiO2", density=2.2, energy="8keV")),
     (["optics", "--formula", "Xx2", "--density", "2g/cm3", "--energy", "8keV"], ValueError,
      lambda x: x.optics(formula="Xx2", density_g_per_cm3=2, energy="8keV")),
+    (["optics", "--material", "water", "--energy", "1eV:10eV:1eV"], ValueError,
+     lambda x: x.optics(material="water", energy_eV=range(1, 11))),
+    (["reflect", "--crystal", "Si", "--energy", "150keV", "111"], ValueError,
+     lambda x: x.reflect("Si", "111", energy_keV=150)),
     # filter
     (["filter", "Al25um", "--energy", "8keV"], ValueError,
      lambda x: x.transmission("Al25um", energy="8keV")),

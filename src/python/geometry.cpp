@@ -18,7 +18,7 @@ void bindGeometry(py::module_& m) {
             return runCommand("bragg", o, bragg, kwargs, crystalArgument(crystal), braggResults);
         },
         py::arg("crystal"), py::arg("planes") = py::none(),
-        docstring("bragg", "crystal, planes", bragg,
+        docstring("bragg", "crystal, planes", "crystal: Crystal | str, planes: Words", bragg,
                   "Spacing d, Bragg angle and 2theta of planes at wavelengths or energies (xtalyx "
                   "bragg): a row for each plane at each wavelength, the wavelength outermost.",
                   "    crystal: a Crystal, or the name of a crystal of the library ('Si')\n"
@@ -47,7 +47,8 @@ void bindGeometry(py::module_& m) {
             return runCommand("angle", o, angle, kwargs, crystalArgument(crystal), angleResults);
         },
         py::arg("crystal"), py::arg("first") = py::none(), py::arg("second") = py::none(),
-        docstring("angle", "crystal, first, second", angle,
+        docstring("angle", "crystal, first, second",
+                  "crystal: Crystal | str, first: Plane, second: Plane", angle,
                   "The angle between two planes (between their normals, and folded to 0-90 "
                   "degrees) (xtalyx angle).",
                   "    crystal: a Crystal, or the name of a crystal of the library\n"

@@ -6,6 +6,9 @@
 namespace xtalyx::python {
 
 void bindLibraries(py::module_& m) {
+    for (const char* name : {"lines", "crystals", "materials"}) {
+        stubSignatures().push_back(std::string(name) + "() -> Table");
+    }
     m.def(
         "lines",
         [] {

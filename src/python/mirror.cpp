@@ -55,7 +55,7 @@ void bindMirror(py::module_& m) {
                               mirrorResults);
         },
         py::arg("crystal") = py::none(),
-        docstring("mirror", "crystal=None", surface,
+        docstring("mirror", "crystal=None", "crystal: Crystal | str | None = None", surface,
                   "The Fresnel reflectivity of the flat surface of a crystal or a material "
                   "against the grazing angle at one energy, or against the energy at one "
                   "grazing angle (xtalyx curve mirror).",
@@ -76,7 +76,7 @@ void bindMirror(py::module_& m) {
             return runCommand("multilayer", o, layers, kwargs, nullptr, mirrorResults);
         },
         py::arg("stack"),
-        docstring("multilayer", "stack", layers,
+        docstring("multilayer", "stack", "stack: str", layers,
                   "The reflectivity of layers on a substrate by Parratt's recursion with "
                   "Nevot-Croce roughness, against the grazing angle or the energy (xtalyx curve "
                   "mirror --stack).",
@@ -100,7 +100,8 @@ void bindMirror(py::module_& m) {
             return runCommand("multilayer_peaks", o, peaks, kwargs, nullptr, mirrorResults);
         },
         py::arg("stack"), py::arg("orders") = py::none(),
-        docstring("multilayer_peaks", "stack, orders=1", peaks,
+        docstring("multilayer_peaks", "stack, orders=1",
+                  "stack: str, orders: int | Sequence[int] = 1", peaks,
                   "The Bragg peaks of a periodic multilayer: angle, reflectivity and FWHM of "
                   "each order, beside Bragg's law with and without refraction (xtalyx curve "
                   "mirror --peaks).",

@@ -4,6 +4,7 @@
 #include <deque>
 
 #include <pybind11/pybind11.h>
+#include <pybind11/stl.h>
 
 #include "python/data.h"
 #include "python/module.h"
@@ -49,6 +50,11 @@ std::string wrapped(const std::string& text) {
 }
 
 } // namespace
+
+std::vector<std::string>& stubSignatures() {
+    static std::vector<std::string> signatures;
+    return signatures;
+}
 
 const char* keptDocstring(const std::string& signature, const std::string& summary,
                           const std::string& arguments, const std::string& returns,
@@ -96,6 +102,7 @@ Example:
     bindPowder(m);
     bindOptics(m);
     bindMirror(m);
+    m.attr("_stub_signatures") = stubSignatures();
     m.def(
         "data_files",
         [] {

@@ -29,11 +29,20 @@ const char* keptDocstring(const std::string& signature, const std::string& summa
                           const std::string& arguments, const std::string& returns,
                           const std::string& example);
 
+// The signatures of the stub (xtalyx.pyi), by function: the module's
+// _stub_signatures, which the build writes into the stub.
+std::vector<std::string>& stubSignatures();
+
+// The docstring of a function returning a Table; `positional` names its
+// positional arguments with their defaults ("crystal, planes=None"),
+// `typed` with their types for the stub ("crystal: Crystal | str, planes:
+// Planes | None = None").
 template <typename O>
 const char* docstring(const std::string& name, const std::string& positional,
-                      const std::vector<Keyword<O>>& keywords, const std::string& summary,
-                      const std::string& positionalLines, const std::string& columns,
-                      const std::string& example) {
+                      const std::string& typed, const std::vector<Keyword<O>>& keywords,
+                      const std::string& summary, const std::string& positionalLines,
+                      const std::string& columns, const std::string& example) {
+    stubSignatures().push_back(typedSignature(name, typed, keywords, "Table"));
     return keptDocstring(signature(name, positional, keywords, "Table"), summary,
                          positionalLines + keywordLines(keywords),
                          "A Table, a row for each result, with the columns " + columns + ".",

@@ -21,7 +21,7 @@ void bindOptics(py::module_& m) {
         },
         py::arg("crystal") = py::none(),
         docstring(
-            "optics", "crystal=None", optics,
+            "optics", "crystal=None", "crystal: Crystal | str | None = None", optics,
             "The forward-scattering optics of a crystal's cell or of a material by name or by "
             "formula and density, with photoabsorption and total attenuation, at each "
             "wavelength (xtalyx optics): the sums of f0, f' and f'', F0, chi0, delta and beta "
@@ -55,7 +55,7 @@ void bindOptics(py::module_& m) {
             return runCommand("transmission", o, filter, kwargs, nullptr, filterResults);
         },
         py::arg("foils") = py::none(),
-        docstring("transmission", "foils=None", filter,
+        docstring("transmission", "foils=None", "foils: Words | None = None", filter,
                   "The transmission of a stack of foils, windows and air paths, its absorbed "
                   "and scattered fractions, and each foil's, against the photon energy, from "
                   "the total attenuation of the attenuation data (xtalyx filter, curve "
@@ -88,7 +88,7 @@ void bindOptics(py::module_& m) {
             return runCommand("fprime", o, dispersion, kwargs, nullptr, dispersionResults);
         },
         py::arg("element") = py::none(),
-        docstring("fprime", "element", dispersion,
+        docstring("fprime", "element", "element: str", dispersion,
                   "f' and f'' of an element against the photon energy from the atomic data "
                   "file's grid, the absorption edges the rows lie at in their notes (xtalyx "
                   "curve dispersion); vectorised over an array of energies.",

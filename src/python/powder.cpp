@@ -33,7 +33,7 @@ void bindPowder(py::module_& m) {
                               listResults);
         },
         py::arg("crystal"),
-        docstring("reflections", "crystal", list,
+        docstring("reflections", "crystal", "crystal: Crystal | str", list,
                   "The reflections of a crystal up to a 2theta or a d limit at one wavelength, "
                   "merged into families of equivalent ones, with multiplicity, |F|^2 and powder "
                   "intensity (the strongest 100), by decreasing d (xtalyx list).",
@@ -52,7 +52,7 @@ void bindPowder(py::module_& m) {
                               listResults);
         },
         py::arg("crystal"),
-        docstring("powder_lines", "crystal", list,
+        docstring("powder_lines", "crystal", "crystal: Crystal | str", list,
                   "The powder lines of a crystal (xtalyx list --powder-lines): the families of "
                   "one spacing summed (5 1 1 and 3 3 3 of a cubic cell), their indices in the "
                   "column hkl.",

@@ -41,7 +41,8 @@ void bindReflect(py::module_& m) {
         },
         py::arg("crystal"), py::arg("planes") = py::none(),
         docstring(
-            "reflect", "crystal, planes=None", reflect,
+            "reflect", "crystal, planes=None",
+            "crystal: Crystal | str, planes: Words | None = None", reflect,
             "Structure factors, susceptibilities and the two-beam quantities of reflections "
             "(xtalyx reflect): the Darwin widths, the FWHM, peak and integral of the "
             "reflectivity curve for sigma, pi and a beam of polarisation P, extinction length, "
@@ -92,7 +93,7 @@ void bindReflect(py::module_& m) {
         },
         py::arg("crystal"), py::arg("plane") = py::none(),
         docstring(
-            "rocking_curve", "crystal, plane", rocking,
+            "rocking_curve", "crystal, plane", "crystal: Crystal | str, plane: Plane", rocking,
             "The reflectivity curve of a perfect crystal, thick or a plate, Bragg or Laue case, "
             "against theta - theta_B or the photon energy (xtalyx curve rocking): sigma, pi, "
             "unpolarised and, with polarisation, the beam's; behind a plate also the "

@@ -130,6 +130,41 @@ std::string textWord(const py::handle& value, const std::string& keyword) {
     return py::cast<std::string>(value);
 }
 
+std::string namesWord(const py::handle& value, const std::string& keyword) {
+    if (isText(value)) {
+        return py::cast<std::string>(value);
+    }
+    if (!isSequence(value)) {
+        typeError(keyword, "a str or a list of them", value);
+    }
+    std::string names;
+    for (const py::object& item : itemsOf(value)) {
+        if (!isText(item)) {
+            typeError(keyword, "a str or a list of them", value);
+        }
+        names += (names.empty() ? "" : ",") + py::cast<std::string>(item);
+    }
+    return names;
+}
+
+const char* stubType(Form form) {
+    switch (form) {
+    case Form::Text:
+        return "str";
+    case Form::Names:
+        return "str | Sequence[str]";
+    case Form::Number:
+        return "Number | str";
+    case Form::Quantity:
+        return "Quantity";
+    case Form::Flag:
+        return "bool";
+    case Form::Words:
+        break;
+    }
+    return "Words";
+}
+
 std::string numberWord(const py::handle& value, const std::string& keyword) {
     std::string text;
     if (isText(value)) {

@@ -37,7 +37,8 @@ std::string keywordSpelling(const std::string& message);
 
 // What a keyword takes.
 enum class Form {
-    Text,     // a str: "bragg", "Cu-Kalfa1"
+    Text,     // a str: "bragg", "Si"
+    Names,    // a str or several: "Cu-Kalfa1", ["Cu-Kalfa1", "Mo-Kalfa1"]
     Number,   // a number or its text: 401, 0.5, "0.5"
     Quantity, // one or several quantities (see above), also as NAME_UNIT=numbers
     Flag,     // True or False
@@ -111,7 +112,9 @@ std::vector<Keyword<O>> radiationKeywords(std::function<RadiationOptions&(O&)> r
     };
     Keyword<O> line = textKeyword<O>(
         "line", [radiation](O& o) -> std::string& { return radiation(o).line; },
-        "emission lines by name, as 'Cu-Kalfa1' or 'Cu-Ka1', or several (xtalyx.lines())");
+        "emission lines by name, as 'Cu-Kalfa1' or 'Cu-Ka1', or a list of them "
+        "(xtalyx.lines())",
+        Form::Names);
     line.setText = of('l', &RadiationOptions::line);
     Keyword<O> wavelength = quantityKeyword<O>(
         "wavelength", Dimension::Length,
@@ -194,6 +197,7 @@ std::string quantityWord(const py::handle& value, const std::string& unit,
                          const std::string& keyword);
 std::string numberWord(const py::handle& value, const std::string& keyword);
 std::string textWord(const py::handle& value, const std::string& keyword);
+std::string namesWord(const py::handle& value, const std::string& keyword);
 bool flagWord(const py::handle& value, const std::string& keyword);
 std::vector<std::string> wordsOf(const py::handle& value, const std::string& keyword);
 
@@ -259,6 +263,9 @@ void readKeywords(const std::string& function, const std::vector<Keyword<O>>& ke
         case Form::Text:
             found->setText(options, textWord(item.second, key));
             break;
+        case Form::Names:
+            found->setText(options, namesWord(item.second, key));
+            break;
         case Form::Number:
             found->setText(options, numberWord(item.second, key));
             break;
@@ -286,6 +293,29 @@ std::string signature(const std::string& name, const std::string& positional,
         }
     }
     return text + ") -> " + returns;
+}
+
+// The type of a keyword's value as the stub (xtalyx.pyi) writes it.
+const char* stubType(Form form);
+
+// The signature with the types of the stub, "NAME(crystal: Crystal | str, *,
+// energy: Quantity | None = None, ..., **units: Numbers) -> Table": the
+// positional arguments as `positional` types them.
+template <typename O>
+std::string typedSignature(const std::string& name, const std::string& positional,
+                           const std::vector<Keyword<O>>& keywords, const std::string& returns) {
+    std::string text = name + "(" + positional;
+    bool units = false;
+    if (!keywords.empty()) {
+        text += std::string(positional.empty() ? "" : ", ") + "*";
+        for (const Keyword<O>& k : keywords) {
+            const bool none = k.defaultText == "None";
+            text += ", " + k.name + ": " + stubType(k.form) + (none ? " | None" : "") + " = " +
+                    k.defaultText;
+            units = units || k.form == Form::Quantity;
+        }
+    }
+    return text + (units ? ", **units: Numbers" : "") + ") -> " + returns;
 }
 
 template <typename O> std::string keywordLines(const std::vector<Keyword<O>>& keywords) {

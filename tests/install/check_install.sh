@@ -28,7 +28,8 @@ si_report() {
 # The module of an installation, from another directory, with its data.
 module_report() {
   local folder=$1 report
-  [ -f "$folder/$module" ] || { echo "no module $module in $folder"; exit 1; }
+  [ -f "$folder/$module" ] && [ -f "$folder/xtalyx.pyi" ] \
+    || { echo "no module $module and its stub in $folder"; exit 1; }
   report=$(cd "$work/elsewhere" && PYTHONPATH="$folder" /usr/bin/python3 -c \
     "import xtalyx; print(xtalyx.reflect('Si', '111', energy='8keV'))")
   grep -q '^1  1  1 ' <<< "$report" || { echo "no Si 111 from the module in $folder: $report"; exit 1; }
@@ -67,6 +68,7 @@ if [ -n "$module" ]; then
   python_package=$(ls "$work"/package/python3-xtalyx_*.deb)
   python_files=$(dpkg-deb -c "$python_package" | awk '{print $6}' | grep -v '/$' | sort)
   expected=$(printf '%s\n' "./usr/lib/python3/dist-packages/$module" \
+    ./usr/lib/python3/dist-packages/xtalyx.pyi \
     ./usr/share/doc/python3-xtalyx/changelog.Debian.gz ./usr/share/doc/python3-xtalyx/copyright \
     ./usr/share/doc/python3-xtalyx/python.md.gz \
     ./usr/share/lintian/overrides/python3-xtalyx | sort)

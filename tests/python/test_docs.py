@@ -92,3 +92,32 @@ def test_examples_of_the_readme_and_the_guide_run(tmp_path, document, index):
 
 def test_the_readme_shows_one_python_example():
     assert len(examples("README.md")) == 1
+
+
+def stub():
+    import ast
+    import xtalyx
+    folder = os.path.dirname(xtalyx.__file__)
+    with open(os.path.join(folder, "xtalyx.pyi"), encoding="utf-8") as f:
+        return ast.parse(f.read())
+
+
+def test_the_stub_has_the_functions_signatures(xtalyx):
+    import ast
+    defs = {node.name: node for node in stub().body if isinstance(node, ast.FunctionDef)}
+    assert sorted(defs) == sorted(FUNCTIONS + ["data_files"])
+    for name in FUNCTIONS:
+        node = defs[name]
+        names = [a.arg for a in node.args.args + node.args.kwonlyargs]
+        assert names == signature(getattr(xtalyx, name))[1], name
+
+
+def test_the_stub_has_the_classes_members(xtalyx):
+    import ast
+    classes = {node.name: node for node in stub().body if isinstance(node, ast.ClassDef)}
+    assert sorted(classes) == ["Crystal", "Row", "Table"]
+    for name, node in classes.items():
+        declared = {f.name for f in node.body if isinstance(f, ast.FunctionDef)}
+        present = {m for m in dir(getattr(xtalyx, name)) if not m.startswith("_")}
+        assert {m for m in declared if not m.startswith("_")} == present, name
+        assert all(hasattr(getattr(xtalyx, name), m) for m in declared), name

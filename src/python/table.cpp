@@ -181,6 +181,15 @@ std::vector<std::string> keysOf(const TableData& data) {
     throw py::key_error(message);
 }
 
+// The index of the key's column; KeyError (AttributeError for an attribute) when there is none.
+std::size_t columnOf(const TableData& data, const std::string& key, bool attribute) {
+    const std::size_t c = columnIndex(data, key);
+    if (c == data.columns.size()) {
+        noKey(data, key, attribute);
+    }
+    return c;
+}
+
 std::size_t rowIndex(const TableData& data, py::ssize_t i) {
     const py::ssize_t n = static_cast<py::ssize_t>(data.rows);
     if (i < 0) {
@@ -291,20 +300,14 @@ the JSON output has null.)")
         .def(
             "__getattr__",
             [](const Row& r, const std::string& key) {
-                const std::size_t c = columnIndex(r.data(), key);
-                if (c == r.data().columns.size()) {
-                    noKey(r.data(), key, true);
-                }
+                const std::size_t c = columnOf(r.data(), key, true);
                 return cellValue(r.data(), c, r.index());
             },
             py::arg("key"))
         .def(
             "__getitem__",
             [](const Row& r, const std::string& key) {
-                const std::size_t c = columnIndex(r.data(), key);
-                if (c == r.data().columns.size()) {
-                    noKey(r.data(), key, false);
-                }
+                const std::size_t c = columnOf(r.data(), key, false);
                 return cellValue(r.data(), c, r.index());
             },
             py::arg("key"))
@@ -358,20 +361,14 @@ aligned table the command prints.)")
         .def(
             "__getitem__",
             [](const Table& t, const std::string& key) {
-                const std::size_t c = columnIndex(t.data(), key);
-                if (c == t.data().columns.size()) {
-                    noKey(t.data(), key, false);
-                }
+                const std::size_t c = columnOf(t.data(), key, false);
                 return t.data().columns[c].values;
             },
             py::arg("key"))
         .def(
             "__getattr__",
             [](const Table& t, const std::string& key) {
-                const std::size_t c = columnIndex(t.data(), key);
-                if (c == t.data().columns.size()) {
-                    noKey(t.data(), key, true);
-                }
+                const std::size_t c = columnOf(t.data(), key, true);
                 return t.data().columns[c].values;
             },
             py::arg("key"))

@@ -90,8 +90,8 @@ RuntimeError (a computation that cannot be done), with the command's message.
 Example:
     >>> import xtalyx
     >>> r = xtalyx.reflect("Si", "111", energy="8keV")[0]
-    >>> round(r.darwin_incidence_sigma_urad, 1)
-    33.9
+    >>> round(r.theta_deg, 2), r.peak_sigma > 0.9
+    (14.31, True)
 )";
     m.attr("__version__") = XTALYX_VERSION;
     bindTable(m);

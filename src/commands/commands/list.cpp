@@ -12,6 +12,7 @@
 #include "commands/command.h"
 #include "commands/curve.h"
 #include "commands/options.h"
+#include "cost/cost.h"
 #include "diffraction/reflections.h"
 #include "emission/emission.h"
 #include "units/units.h"
@@ -19,13 +20,6 @@
 namespace xtalyx {
 
 namespace {
-
-// Beyond these a list is surely a slip, and would take minutes and gigabytes:
-// families of reflections (rows), index triples searched, and structure-factor
-// terms (families times atoms in the cell, about 3 ns each).
-constexpr double MOST_LIST_FAMILIES = 500000;
-constexpr double MOST_LIST_INDEX_BOX = 2e8;
-constexpr double MOST_LIST_TERMS = 3e9;
 
 struct ListOptions {
     CommonOptions common;
@@ -61,41 +55,17 @@ Outcome<double, Failure> smallestSpacing(const ListOptions& o, double wavelength
 }
 
 // A usage error when the reflections down to `dMin` are more work than the
-// limits allow, with the spacing that would fit.
+// cost model allows, with the spacing that would fit.
 std::optional<Failure> checkListWork(const Crystal& crystal, double dMin) {
-    const ReflectionWork work = reflectionWork(crystal.cell, sinThetaOverLambda(dMin));
     const int order = crystal.structure ? laueOrder(indexRotations(crystal.structure->spaceGroup))
                                         : laueOrder({});
-    const double families = work.reflections / order;
     const double atoms =
         crystal.structure ? static_cast<double>(crystal.structure->cellAtoms.size()) : 0;
-    // The work grows as 1/d^3: the spacing whose work fits, and the limit passed most.
-    const double byFamilies = families / MOST_LIST_FAMILIES, byBox = work.box / MOST_LIST_INDEX_BOX,
-                 byTerms = families * atoms / MOST_LIST_TERMS;
-    const double excess = std::max({byFamilies, byBox, byTerms});
-    if (excess <= 1) {
-        return std::nullopt;
+    if (const std::optional<Refusal> refused =
+            weighReflectionList(crystal.cell, dMin, order, atoms)) {
+        return usageError(refusalMessage(*refused));
     }
-    const auto about = [](double x) {
-        return std::isfinite(x) ? fmt::format("about {:.3g}", x) : std::string("endless");
-    };
-    std::string what;
-    if (excess == byFamilies) {
-        what = fmt::format("{} families of reflections: expected at most {:g}", about(families),
-                           MOST_LIST_FAMILIES);
-    } else if (excess == byBox) {
-        what = fmt::format("{} index triples to search: expected at most {:g}", about(work.box),
-                           MOST_LIST_INDEX_BOX);
-    } else {
-        what = fmt::format("{} families times {:g} atoms in the cell: expected at most {:g}",
-                           about(families), atoms, MOST_LIST_TERMS);
-    }
-    const std::string larger =
-        std::isfinite(excess) ? fmt::format(" (about {:.3g} A)", dMin * std::cbrt(excess) * 1.01)
-                              : std::string();
-    return usageError(fmt::format("down to d = {:.4g} A, {}, with a larger --d-min{} or a smaller "
-                                  "--two-theta-max",
-                                  dMin, what, larger));
+    return std::nullopt;
 }
 
 // The Kalfa1 lines whose Kalfa2 the table holds: "Cu-Kalfa1, Mo-Kalfa1 or Ag-Kalfa1".

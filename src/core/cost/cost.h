@@ -1,0 +1,94 @@
+#pragma once
+
+// The cost of a request, weighed before anything is allocated or computed.
+// Every limit of the program's work stands here once, with the reason for
+// its size, beside the estimates that weigh a whole request against them; a
+// front end (a command, the Python module) calls them first and refuses what
+// they refuse with their message, which names the limit and a request that
+// fits. The limits keep every request within them to about 10 s and 1 GB on
+// one core of the development machine (an x86-64 core of the 2020s, the
+// sums and curves timed by bench/); each says the time or memory of its unit.
+
+#include <optional>
+#include <string>
+
+#include "cell/cell.h"
+
+namespace xtalyx {
+
+// --- Refusals ---------------------------------------------------------------
+
+// A request beyond a limit. The text names the parameters a front end spells
+// its own way as {d-min}: "--d-min" on the command line, "d_min" as a keyword.
+struct Refusal {
+    std::string text;
+};
+enum class Spelling { Options, Keywords };
+// The refusal's text with its parameters spelled for the front end.
+std::string refusalMessage(const Refusal& refusal, Spelling spelling = Spelling::Options);
+
+// "about 1.83e+05", or "endless" for a count no number holds.
+std::string aboutCount(double count);
+
+// --- Tables -----------------------------------------------------------------
+
+// The rows of one table. A command holds its rows before it writes them (an
+// aligned table needs the widths of all), about 0.5 KB a row of ten values.
+constexpr double MOST_ROWS = 200000;
+// Rows times columns: a table's text is held whole before it is written, up
+// to some 50 bytes a value as JSON, 250 MB for this many.
+constexpr double MOST_TABLE_VALUES = 5e6;
+
+// A table of `rows` rows of `columns` values: refused beyond MOST_ROWS or
+// MOST_TABLE_VALUES, "<what> make N rows: expected at most 200000 (<narrower>)".
+std::optional<Refusal> weighTable(double rows, double columns, const std::string& what,
+                                  const std::string& narrower);
+
+// --- Reflections of a cell --------------------------------------------------
+
+// The work of the reflections with s = sin(theta)/lambda <= maxS (1/Angstrom):
+// about 4 pi / 3 (2 maxS)^3 V of them lie in the sphere (V the cell's volume,
+// 1/V the reciprocal lattice's density), and a search walks the index box
+// |h| <= 2 maxS a, |k| <= 2 maxS b, |l| <= 2 maxS c. Both infinite where an
+// index would reach beyond MOST_INDEX_REACH, where no search begins.
+struct ReflectionWork {
+    double reflections = 0;
+    double box = 0; // index triples walked
+};
+constexpr double MOST_INDEX_REACH = 1e6;
+ReflectionWork reflectionWork(const Cell& cell, double maxS);
+
+// Families of reflections of a list: each row about 100 bytes while the list
+// is made and its text some 150 bytes as CSV; 500,000 rows stay near 150 MB.
+constexpr double MOST_LIST_FAMILIES = 500000;
+// Index triples a search for families walks, some 3 ns each: 0.6 s.
+constexpr double MOST_INDEX_BOX = 2e8;
+// Structure-factor terms of a list, families times the atoms of the cell,
+// summed from tables at under 2 ns a term: 6 s.
+constexpr double MOST_FAMILY_TERMS = 3e9;
+
+// The families of reflections down to the spacing dMin (Angstrom) of a cell
+// whose Laue group has the order `laueOrder` (its largest multiplicity),
+// with `atoms` atoms in the cell (0 for a bare cell): refused beyond
+// MOST_LIST_FAMILIES, MOST_INDEX_BOX or MOST_FAMILY_TERMS, with the spacing
+// that fits ({d-min}, {two-theta-max}).
+std::optional<Refusal> weighReflectionList(const Cell& cell, double dMin, double laueOrder,
+                                           double atoms);
+
+// --- Crystal structures -----------------------------------------------------
+
+// Images of sites a cell's expansion weighs, sites times the operations of
+// the cell (centring included), at some 40 ns an image: 4 s.
+constexpr double MOST_SITE_IMAGES = 1e8;
+// Atoms of a cell held for structure factors: some 0.6 KB each in the
+// structure, its scatterers and the tables of their sums, 300 MB for these.
+constexpr double MOST_CELL_ATOMS = 500000;
+
+// The expansion of `sites` sites by `operations` operations (the symbol of
+// the group in `group` for the message): refused beyond MOST_SITE_IMAGES.
+std::optional<Refusal> weighExpansion(double sites, double operations, const std::string& group);
+// A cell of `atoms` atoms, whose structure factors are asked for: refused
+// beyond MOST_CELL_ATOMS.
+std::optional<Refusal> weighCellAtoms(double atoms);
+
+} // namespace xtalyx

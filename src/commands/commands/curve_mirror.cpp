@@ -136,6 +136,7 @@ CurveDefinition defineMirrorCurve(CLI::App& curve) {
     m->footer("Example:\n  xtalyx curve mirror --crystal Au --energy 8keV --roughness 5 "
               "--plot au.svg");
     addCrystalOptions(*m, options->crystal);
+    options->crystal.atoms = CellAtoms::Counted; // the composition, cell and density
     addContentOptions(*m, options->content);
     addRadiationOptions(*m, options->radiation);
     m->add_option("--angles", options->angles,

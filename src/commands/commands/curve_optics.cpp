@@ -100,6 +100,7 @@ CurveDefinition defineOpticsCurve(CLI::App& curve) {
               "\n\nExample:\n  xtalyx curve optics --material Be --energy 1keV:30keV:0.1keV --draw "
               "lengths --plot be.svg");
     addCrystalOptions(*c, options->crystal);
+    options->crystal.atoms = CellAtoms::Counted; // the composition, cell and density
     addMaterialOptions(*c, options->material);
     addContentOptions(*c, options->content);
     addRadiationOptions(*c, options->radiation);

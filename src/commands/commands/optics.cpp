@@ -107,6 +107,7 @@ CommandRun defineOptics(CLI::App& app) {
     app.footer(std::string(ATTENUATION_HELP) + "\n\n" + app.get_footer());
     auto options = std::make_shared<OpticsOptions>();
     addCrystalOptions(app, options->crystal);
+    options->crystal.atoms = CellAtoms::Counted; // the composition, cell and density
     addMaterialOptions(app, options->material);
     addRadiationOptions(app, options->radiation);
     addFormatOption(app, options->format);

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdio>
 #include <limits>
+#include <type_traits>
 
 #include "commands/range.h"
 #include "emission/emission.h"
@@ -166,23 +167,23 @@ namespace {
 // The atoms of a structure's cell as a formula, in the order of its sites.
 std::vector<FormulaPart> contentOf(const Structure& structure) {
     std::vector<FormulaPart> content;
-    for (const Site& atom : structure.cellAtoms) {
-        auto part = std::find_if(content.begin(), content.end(), [&atom](const FormulaPart& p) {
-            return p.symbol == atom.element;
-        });
-        if (part == content.end()) {
-            content.push_back({atom.element, 0});
-            part = content.end() - 1;
-        }
-        part->count += atom.occupancy;
+    for (const auto& [element, count] : cellContent(structure)) {
+        content.push_back({element, count});
     }
     return content;
 }
 
-Outcome<Crystal, Failure> crystalOfStructure(const Outcome<Structure>& structure, int status) {
+template <typename E>
+Outcome<Crystal, Failure> crystalOfStructure(const Outcome<Structure, E>& structure, int status) {
     using Result = Outcome<Crystal, Failure>;
     if (!structure) {
-        return Result::failure({status, structure.error()});
+        if constexpr (std::is_same_v<E, StructureFailure>) {
+            // A structure beyond the cost model's limits is a request to narrow.
+            return Result::failure(
+                {structure.error().refused ? STATUS_USAGE : status, structure.error().message});
+        } else {
+            return Result::failure({status, structure.error()});
+        }
     }
     Outcome<Cell> cell = makeCell(structure->system, structure->cell);
     if (!cell) {
@@ -225,7 +226,7 @@ Outcome<Crystal, Failure> resolveCrystal(const CrystalOptions& options,
     }
     if (!options.cif.empty()) {
         // An unreadable or unusable file is a failure, not a usage error.
-        return crystalOfStructure(readCifFile(options.cif), STATUS_FAILED);
+        return crystalOfStructure(readCifFile(options.cif, options.atoms), STATUS_FAILED);
     }
     CrystalSystem system = CrystalSystem::Cubic;
     if (!crystalSystemFromName(options.system, system)) {

@@ -291,65 +291,59 @@ CommandResult runList(const ListOptions& o, const CommonInputs& inputs,
     if (!note.empty()) {
         table.columns.push_back({"note", "note", "", 0, true});
     }
-    // A row at the wavelength, and with --doublet one at Kalfa2 where it reaches.
-    const auto addRows = [&](const std::vector<Value>& indices, int multiplicity, double d,
-                             double twoTheta, std::optional<double> squaredModulus,
-                             double intensity) {
-        for (int component = 0; component < (*doublet ? 2 : 1); ++component) {
-            if (component == 1) {
-                const std::optional<DoubletComponent> second = atKalfa2(d, intensity);
-                if (!second) {
-                    break;
-                }
-                twoTheta = second->twoTheta;
-                intensity = second->intensity;
+    // A row at the wavelength, and with --doublet one at Kalfa2 where it
+    // reaches; the rows are made as they are written, from the families or
+    // lines (row 2 i + c of item i and component c with --doublet).
+    const std::size_t items = o.powderLines ? lines.size() : reflections.size();
+    std::vector<std::size_t> made;
+    if (*doublet) {
+        for (std::size_t i = 0; i < items; ++i) {
+            const PowderReflection& first = reflections[o.powderLines ? lines[i].first : i];
+            made.push_back(2 * i);
+            if (atKalfa2(first.family.d, 1)) {
+                made.push_back(2 * i + 1);
             }
-            // Sized once: a table of 200,000 rows holds no spare capacity.
-            std::vector<Value> row;
-            row.reserve(table.columns.size());
-            row.insert(row.end(), indices.begin(), indices.end());
-            row.push_back(static_cast<long long>(multiplicity));
-            row.push_back(d);
-            row.push_back(twoTheta * RAD_TO_DEG);
-            if (intensities) {
-                if (squaredModulus) {
-                    row.push_back(*squaredModulus);
-                }
-                row.push_back(intensity);
+        }
+    }
+    table.source.count = *doublet ? made.size() : items;
+    table.source.fill = [&](std::size_t r, std::vector<Value>& row) {
+        const std::size_t item = *doublet ? made[r] / 2 : r;
+        const int component = *doublet ? static_cast<int>(made[r] % 2) : 0;
+        const PowderReflection& first = reflections[o.powderLines ? lines[item].first : item];
+        double twoTheta = first.twoTheta;
+        double intensity = o.powderLines ? lines[item].intensity : first.intensity;
+        if (component == 1) {
+            const std::optional<DoubletComponent> second = atKalfa2(first.family.d, intensity);
+            twoTheta = second->twoTheta;
+            intensity = second->intensity;
+        }
+        row.clear();
+        if (o.powderLines) {
+            row.push_back(lineIndexText(reflections, lines[item], hexagonal, false));
+            row.push_back(static_cast<long long>(lines[item].multiplicity));
+        } else {
+            addIndexValues(row, first.family.representative, hexagonal);
+            row.push_back(static_cast<long long>(first.family.multiplicity));
+        }
+        row.push_back(first.family.d);
+        row.push_back(twoTheta * RAD_TO_DEG);
+        if (intensities) {
+            if (!o.powderLines) {
+                row.push_back(first.squaredModulus);
             }
-            if (*doublet) {
-                row.push_back(std::string(component == 0 ? "Kalfa1" : "Kalfa2"));
-            }
-            if (!note.empty()) {
-                row.push_back(note);
-            }
-            table.rows.push_back(std::move(row));
+            row.push_back(intensity);
+        }
+        if (*doublet) {
+            row.push_back(std::string(component == 0 ? "Kalfa1" : "Kalfa2"));
+        }
+        if (!note.empty()) {
+            row.push_back(note);
         }
     };
-    table.rows.reserve((o.powderLines ? lines.size() : reflections.size()) * (*doublet ? 2 : 1));
-    if (o.powderLines) {
-        for (const CoincidentLine& line : lines) {
-            const PowderReflection& first = reflections[line.first];
-            addRows({lineIndexText(reflections, line, hexagonal, false)}, line.multiplicity,
-                    first.family.d, first.twoTheta, std::nullopt, line.intensity);
-        }
-    } else {
-        for (const PowderReflection& r : reflections) {
-            std::vector<Value> indices;
-            addIndexValues(indices, r.family.representative, hexagonal);
-            addRows(indices, r.family.multiplicity, r.family.d, r.twoTheta,
-                    intensities ? std::optional<double>(r.squaredModulus) : std::nullopt,
-                    r.intensity);
-        }
-    }
-    // The families are in the rows and the picture now: their memory goes
-    // before the table's text is made.
-    std::vector<PowderReflection>().swap(reflections);
-    std::vector<CoincidentLine>().swap(lines);
     if (!intensities) {
-        return renderTable(table, format);
+        return renderTable(std::move(table), format);
     }
-    return withPlot(renderTable(table, format), o.plot, std::move(figure), context);
+    return withPlot(renderTable(std::move(table), format), o.plot, std::move(figure), context);
 }
 
 CommandRun defineList(CLI::App& app) {

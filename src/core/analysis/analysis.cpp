@@ -227,33 +227,41 @@ std::vector<IndexRotation> indexRotations(const SpaceGroup& group) {
 std::vector<PowderReflection> powderLines(const ScatteringCrystal& crystal, double dMin) {
     // Only families the wavelength reaches (s < 1/lambda) are lines: none beyond is summed.
     const double maxS = std::min(sinThetaOverLambda(dMin), 1 / crystal.wavelength);
-    std::vector<ReflectionFamily> families =
+    std::vector<ReflectionFamily> allowed =
         reflectionFamilies(crystal.cell, maxS, indexRotations(crystal.structure.spaceGroup));
-    std::vector<ReflectionFamily> allowed;
-    for (ReflectionFamily& family : families) {
-        const Miller& m = family.representative;
-        if (!systematicallyAbsent(crystal.structure.spaceGroup, m.h, m.k, m.l)) {
-            allowed.push_back(std::move(family));
+    // In place: a list of 500,000 families holds one copy of them.
+    allowed.erase(std::remove_if(allowed.begin(), allowed.end(),
+                                 [&crystal](const ReflectionFamily& family) {
+                                     const Miller& m = family.representative;
+                                     return systematicallyAbsent(crystal.structure.spaceGroup, m.h,
+                                                                 m.k, m.l);
+                                 }),
+                  allowed.end());
+    std::vector<double> squared;
+    {
+        std::vector<Miller> hkl;
+        std::vector<double> s;
+        hkl.reserve(allowed.size());
+        s.reserve(allowed.size());
+        for (const ReflectionFamily& family : allowed) {
+            hkl.push_back(family.representative);
+            s.push_back(family.s);
+        }
+        const std::vector<StructureFactorPair> f = structureFactors(crystal.contents, hkl, s);
+        // As for one reflection, what a cancelling sum leaves is no intensity.
+        const double scale = std::abs(forwardStructureFactor(crystal.contents).fh);
+        squared.reserve(f.size());
+        for (const StructureFactorPair& pair : f) {
+            // Friedel pairs are one line: the mean of |F_h|^2 and |F_-h|^2.
+            squared.push_back((std::norm(withoutResidue(pair.fh, scale)) +
+                               std::norm(withoutResidue(pair.fhbar, scale))) /
+                              2);
         }
     }
-    std::vector<Miller> hkl;
-    std::vector<double> s;
-    for (const ReflectionFamily& family : allowed) {
-        hkl.push_back(family.representative);
-        s.push_back(family.s);
-    }
-    const std::vector<StructureFactorPair> f = structureFactors(crystal.contents, hkl, s);
-    // As for one reflection, what a cancelling sum leaves is no intensity.
-    const double scale = std::abs(forwardStructureFactor(crystal.contents).fh);
-    std::vector<double> squared;
-    for (const StructureFactorPair& pair : f) {
-        // Friedel pairs are one line: the mean of |F_h|^2 and |F_-h|^2.
-        squared.push_back((std::norm(withoutResidue(pair.fh, scale)) +
-                           std::norm(withoutResidue(pair.fhbar, scale))) /
-                          2);
-    }
+    const std::vector<PowderLine> pattern = powderPattern(allowed, squared, crystal.wavelength);
     std::vector<PowderReflection> lines;
-    for (const PowderLine& line : powderPattern(allowed, squared, crystal.wavelength)) {
+    lines.reserve(pattern.size());
+    for (const PowderLine& line : pattern) {
         lines.push_back({allowed[static_cast<size_t>(line.family)], line.twoTheta,
                          squared[static_cast<size_t>(line.family)], line.intensity});
     }

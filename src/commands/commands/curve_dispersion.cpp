@@ -107,12 +107,8 @@ std::string edgeText(const AbsorptionEdge& edge) {
     return fmt::format("the {} edge ({:g} eV)", edge.shell, edge.energy);
 }
 
-void addNote(Value& note, const std::string& text) {
-    if (std::string* s = std::get_if<std::string>(&note)) {
-        *s += "; " + text;
-    } else {
-        note = text;
-    }
+void addNote(std::string& note, const std::string& text) {
+    note += (note.empty() ? "" : "; ") + text;
 }
 
 CommandResult runDispersion(const DispersionOptions& o, const CommandContext& context) {
@@ -146,10 +142,13 @@ CommandResult runDispersion(const DispersionOptions& o, const CommandContext& co
                      {"f_double_prime", "f''", "", 6},
                      {"note", "note", "", 0, true}};
     PlotSeries fPrime{"f′", {}, {}}, fDoublePrime{"f″", {}, {}};
+    // The rows' numbers are those of the picture's series, their notes beside
+    // them; the rows are made from them as they are written.
+    std::vector<std::string> notes(energies->size());
     std::size_t g = 0; // grid points are looked up in order
     for (double e : *energies) {
         double f1 = 0, f2 = 0;
-        Value note;
+        std::string& note = notes[fPrime.x.size()];
         if (onGrid) {
             while (grid[g].energy != e) {
                 ++g;
@@ -164,7 +163,6 @@ CommandResult runDispersion(const DispersionOptions& o, const CommandContext& co
                 note = std::string("beyond the grid: its end values");
             }
         }
-        table.rows.push_back({e, f1, f2, note});
         fPrime.x.push_back(e);
         fPrime.y.push_back(f1);
         fDoublePrime.x.push_back(e);
@@ -180,8 +178,8 @@ CommandResult runDispersion(const DispersionOptions& o, const CommandContext& co
         if (above == 0 || above == energies->size()) {
             continue; // not inside the rows
         }
-        addNote(table.rows[above - 1].back(), "below " + edgeText(edge));
-        addNote(table.rows[above].back(), "above " + edgeText(edge));
+        addNote(notes[above - 1], "below " + edgeText(edge));
+        addNote(notes[above], "above " + edgeText(edge));
         figure.markers.push_back({edge.energy, edge.shell});
     }
     // Near an edge the free-atom values say little of a real compound.
@@ -189,9 +187,15 @@ CommandResult runDispersion(const DispersionOptions& o, const CommandContext& co
         std::vector<NearEdge> near;
         addEdgesNear(*element, name, (*energies)[i], near);
         if (!near.empty()) {
-            addNote(table.rows[i].back(), nearEdgeNote(near));
+            addNote(notes[i], nearEdgeNote(near));
         }
     }
+    table.source.count = notes.size();
+    table.source.fill = [&](std::size_t i, std::vector<Value>& row) {
+        row = {fPrime.x[i], fPrime.y[i], fDoublePrime.y[i],
+               notes[i].empty() ? Value() : Value(notes[i])};
+    };
+    CommandResult text = renderTable(std::move(table), *format);
     const std::string source = dispersionSource(context.atomDataPath);
     figure.title = name + ": anomalous scattering factors f′ and f″ " +
                    (source.empty() ? "from " + context.atomDataPath : "of " + source);
@@ -199,7 +203,7 @@ CommandResult runDispersion(const DispersionOptions& o, const CommandContext& co
     figure.yLabel = "f′, f″ (electrons)";
     figure.key = PlotKey::BottomRight; // f' dips and f'' rises at the edges
     figure.series = {std::move(fPrime), std::move(fDoublePrime)};
-    return withPlot(renderTable(table, *format), o.output, std::move(figure), context);
+    return withPlot(std::move(text), o.output, std::move(figure), context);
 }
 
 } // namespace

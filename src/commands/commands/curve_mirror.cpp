@@ -99,16 +99,18 @@ CommandResult runMirror(const MirrorOptions& o, const CommandContext& context) {
     if (rough) {
         roughened = {roughened.title, angles, mirrorCurve(surface, alpha)};
     }
-    for (std::size_t i = 0; i < angles.size(); ++i) {
-        std::vector<Value> row = {angles[i], alpha[i] * RAD_TO_DEG, flat.y[i]};
+    // The rows are made from the curves as they are written.
+    table.source.count = angles.size();
+    table.source.fill = [&](std::size_t i, std::vector<Value>& row) {
+        row = {angles[i], alpha[i] * RAD_TO_DEG, flat.y[i]};
         if (rough) {
             row.push_back(roughened.y[i]);
         }
         if (!note.empty()) {
             row.push_back(note);
         }
-        table.rows.push_back(std::move(row));
-    }
+    };
+    CommandResult text = renderTable(std::move(table), *format);
     const std::string& name = medium->name;
     PlotFigure figure;
     figure.title = name + " mirror at " + radiationText(*radiation) +
@@ -123,7 +125,7 @@ CommandResult runMirror(const MirrorOptions& o, const CommandContext& context) {
     if (critical > 0 && critical >= angles.front() && critical <= angles.back()) {
         figure.markers.push_back({critical, "critical angle"});
     }
-    return withPlot(renderTable(table, *format), o.output, std::move(figure), context);
+    return withPlot(std::move(text), o.output, std::move(figure), context);
 }
 
 } // namespace

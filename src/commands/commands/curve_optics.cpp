@@ -48,6 +48,15 @@ CommandResult runOpticsCurve(const OpticsCurveOptions& o, const CommandContext& 
     PlotSeries delta{"δ", {}, {}}, beta{"β", {}, {}};
     PlotSeries photo{"absorption length 1/µ photo (from f″)", {}, {}};
     PlotSeries total{"attenuation length 1/µ total (with scattering)", {}, {}};
+    // A row's numbers, held compactly; the rows are made from them as they are written.
+    struct Row {
+        double wavelength, energy, delta, beta, critical, absorption, attenuation;
+        bool attenuated;
+    };
+    std::vector<Row> rows;
+    std::vector<std::string> notes;
+    const bool drawing = !o.output.plot.empty(); // the picture's series only for a picture
+    rows.reserve(inputs->radiation.size());
     for (const Radiation& r : inputs->radiation) {
         MediumAt at = mediumAt(*medium, r);
         const ForwardOptics& f = at.optics;
@@ -60,19 +69,38 @@ CommandResult runOpticsCurve(const OpticsCurveOptions& o, const CommandContext& 
         Value attenuationUm;
         if (*a) {
             attenuationUm = (*a)->attenuationLength * ANGSTROM_PER_CM / ANGSTROM_PER_MICROMETRE;
-            total.x.push_back(r.energy);
-            total.y.push_back(std::get<double>(attenuationUm));
+            if (drawing) {
+                total.x.push_back(r.energy);
+                total.y.push_back(std::get<double>(attenuationUm));
+            }
         }
-        table.rows.push_back({r.wavelength, r.energy, f.decrement.real(), f.decrement.imag(),
-                              f.criticalAngle * MILLIRADIAN_PER_RADIAN, absorptionUm, attenuationUm,
-                              at.note.empty() ? Value() : Value(at.note)});
-        delta.x.push_back(r.energy);
-        delta.y.push_back(f.decrement.real());
-        beta.x.push_back(r.energy);
-        beta.y.push_back(f.decrement.imag());
-        photo.x.push_back(r.energy);
-        photo.y.push_back(absorptionUm);
+        rows.push_back({r.wavelength, r.energy, f.decrement.real(), f.decrement.imag(),
+                        f.criticalAngle * MILLIRADIAN_PER_RADIAN, absorptionUm,
+                        *a ? std::get<double>(attenuationUm) : std::nan(""),
+                        static_cast<bool>(*a)});
+        notes.push_back(std::move(at.note));
+        if (drawing) {
+            delta.x.push_back(r.energy);
+            delta.y.push_back(f.decrement.real());
+            beta.x.push_back(r.energy);
+            beta.y.push_back(f.decrement.imag());
+            photo.x.push_back(r.energy);
+            photo.y.push_back(absorptionUm);
+        }
     }
+    table.source.count = rows.size();
+    table.source.fill = [&](std::size_t i, std::vector<Value>& row) {
+        const Row& x = rows[i];
+        row = {x.wavelength,
+               x.energy,
+               x.delta,
+               x.beta,
+               x.critical,
+               x.absorption,
+               x.attenuated ? Value(x.attenuation) : Value(),
+               notes[i].empty() ? Value() : Value(notes[i])};
+    };
+    CommandResult text = renderTable(std::move(table), *format);
     PlotFigure figure;
     figure.xLabel = "photon energy (eV)";
     figure.logY = true;
@@ -86,7 +114,7 @@ CommandResult runOpticsCurve(const OpticsCurveOptions& o, const CommandContext& 
         figure.yLabel = "δ, β";
         figure.series = {std::move(delta), std::move(beta)};
     }
-    return withPlot(renderTable(table, *format), o.output, std::move(figure), context);
+    return withPlot(std::move(text), o.output, std::move(figure), context);
 }
 
 } // namespace

@@ -202,14 +202,14 @@ CommandResult runRocking(const RockingOptions& o, const CommandContext& context)
             "energy_offset_meV", "offset_urad", "R_sigma", "R_pi", "R_unpolarised", "R_beam",
             "T_unpolarised",     "T_beam",      "note"};
     }
-    PlotSeries sigma{"σ", {}, curve.sigma}, pi{"π", {}, curve.pi};
-    PlotSeries unpolarised{"unpolarised", {}, curve.unpolarised};
-    PlotSeries beam{fmt::format("P = {:g}", cut->polarisationDegree), {}, curve.beam};
-    PlotSeries sigmaT{"T σ", {}, curve.sigmaT};
-    for (std::size_t i = 0; i < curve.offset.size(); ++i) {
-        const double x = energy ? curve.offset[i] * MILLIELECTRONVOLT_PER_ELECTRONVOLT
-                                : curve.offset[i] * MICRORADIAN_PER_RADIAN;
-        std::vector<Value> row;
+    // The rows are made from the curve as they are written.
+    const auto xOf = [&](std::size_t i) {
+        return energy ? curve.offset[i] * MILLIELECTRONVOLT_PER_ELECTRONVOLT
+                      : curve.offset[i] * MICRORADIAN_PER_RADIAN;
+    };
+    table.source.count = curve.offset.size();
+    table.source.fill = [&](std::size_t i, std::vector<Value>& row) {
+        const double x = xOf(i);
         if (energy) {
             row = {b.energy + curve.offset[i], x};
         } else {
@@ -228,31 +228,38 @@ CommandResult runRocking(const RockingOptions& o, const CommandContext& context)
         if (!note.empty()) {
             row.push_back(note);
         }
-        table.rows.push_back(std::move(row));
-        for (PlotSeries* s : {&sigma, &pi, &unpolarised, &beam, &sigmaT}) {
-            s->x.push_back(x);
+    };
+    PlotFigure figure;
+    if (!o.output.plot.empty()) {
+        PlotSeries sigma{"σ", {}, curve.sigma}, pi{"π", {}, curve.pi};
+        PlotSeries unpolarised{"unpolarised", {}, curve.unpolarised};
+        PlotSeries beam{fmt::format("P = {:g}", cut->polarisationDegree), {}, curve.beam};
+        PlotSeries sigmaT{"T σ", {}, curve.sigmaT};
+        for (std::size_t i = 0; i < curve.offset.size(); ++i) {
+            for (PlotSeries* s : {&sigma, &pi, &unpolarised, &beam, &sigmaT}) {
+                s->x.push_back(xOf(i));
+            }
+        }
+        sigma.title += fwhmText(b.sigma.curve, energy);
+        pi.title += fwhmText(b.pi.curve, energy);
+        beam.title += fwhmText(b.beam, energy);
+        if (!polarised) {
+            unpolarised.title += fwhmText(b.beam, energy); // the beam of P = 0
+        }
+        figure.title = reflection + " at " + radiationText(*radiation) + ", " +
+                       cutText(*cut, b.input.asymmetry * RAD_TO_DEG) +
+                       (energy ? ", against the energy at a fixed angle" : "");
+        figure.xLabel = energy ? "E − E₀ (meV)" : "θ − θB (µrad)";
+        figure.yLabel = plate ? "reflectivity, transmission" : "reflectivity";
+        figure.series = {std::move(sigma), std::move(pi), std::move(unpolarised)};
+        if (polarised) {
+            figure.series.push_back(std::move(beam));
+        }
+        if (plate) {
+            figure.series.push_back(std::move(sigmaT)); // pi's transmission in the numbers only
         }
     }
-    sigma.title += fwhmText(b.sigma.curve, energy);
-    pi.title += fwhmText(b.pi.curve, energy);
-    beam.title += fwhmText(b.beam, energy);
-    if (!polarised) {
-        unpolarised.title += fwhmText(b.beam, energy); // the beam of P = 0
-    }
-    PlotFigure figure;
-    figure.title = reflection + " at " + radiationText(*radiation) + ", " +
-                   cutText(*cut, b.input.asymmetry * RAD_TO_DEG) +
-                   (energy ? ", against the energy at a fixed angle" : "");
-    figure.xLabel = energy ? "E − E₀ (meV)" : "θ − θB (µrad)";
-    figure.yLabel = plate ? "reflectivity, transmission" : "reflectivity";
-    figure.series = {std::move(sigma), std::move(pi), std::move(unpolarised)};
-    if (polarised) {
-        figure.series.push_back(std::move(beam));
-    }
-    if (plate) {
-        figure.series.push_back(std::move(sigmaT)); // pi's transmission in the numbers only
-    }
-    return withPlot(renderTable(table, *format), o.output, std::move(figure), context);
+    return withPlot(renderTable(std::move(table), *format), o.output, std::move(figure), context);
 }
 
 } // namespace

@@ -278,23 +278,25 @@ CommandResult surfaceEnergyScan(const Medium& medium, const std::vector<Radiatio
     if (note) {
         table.columns.push_back({"note", "note", "", 0, true});
     }
-    for (std::size_t i = 0; i < radiation.size(); ++i) {
-        std::vector<Value> row = {radiation[i].wavelength, radiation[i].energy, flat.y[i]};
+    // The rows are made from the curves as they are written.
+    table.source.count = radiation.size();
+    table.source.fill = [&](std::size_t i, std::vector<Value>& row) {
+        row = {radiation[i].wavelength, radiation[i].energy, flat.y[i]};
         if (scan.rough) {
             row.push_back(roughened.y[i]);
         }
         if (note) {
             row.push_back(notes[i].empty() ? Value() : Value(notes[i]));
         }
-        table.rows.push_back(std::move(row));
-    }
+    };
+    CommandResult text = renderTable(std::move(table), format);
     PlotFigure figure = reflectivityFigure(
         medium.name + " mirror at a grazing angle of " + angleText(scan.angleMrad), true);
     figure.series.push_back(std::move(flat));
     if (scan.rough) {
         figure.series.push_back(std::move(roughened));
     }
-    return withPlot(renderTable(table, format), output, std::move(figure), context);
+    return withPlot(std::move(text), output, std::move(figure), context);
 }
 
 // The default angles of a stack's scan, mrad.
@@ -413,8 +415,9 @@ CommandResult stackScan(const StackMedia& s, const std::vector<Radiation>& radia
     if (note) {
         table.columns.push_back({"note", "note", "", 0, true});
     }
-    for (std::size_t i = 0; i < curve.x.size(); ++i) {
-        std::vector<Value> row;
+    // The rows are made from the curve as they are written.
+    table.source.count = curve.x.size();
+    table.source.fill = [&](std::size_t i, std::vector<Value>& row) {
         if (scan.energy) {
             row = {radiation[i].wavelength, radiation[i].energy};
         } else {
@@ -424,10 +427,10 @@ CommandResult stackScan(const StackMedia& s, const std::vector<Radiation>& radia
         if (note) {
             row.push_back(notes[i].empty() ? Value() : Value(notes[i]));
         }
-        table.rows.push_back(std::move(row));
-    }
+    };
+    CommandResult text = renderTable(std::move(table), format);
     figure.series.push_back(std::move(curve));
-    return withPlot(renderTable(table, format), output, std::move(figure), context);
+    return withPlot(std::move(text), output, std::move(figure), context);
 }
 
 } // namespace

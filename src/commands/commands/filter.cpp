@@ -12,6 +12,7 @@
 #include "commands/layers.h"
 #include "commands/medium.h"
 #include "commands/quantity.h"
+#include "cost/cost.h"
 #include "units/units.h"
 
 namespace xtalyx {
@@ -110,6 +111,14 @@ CommandResult runFilter(const FilterOptions& o, const CommandContext& context) {
     if (!radiation) {
         return CommandResult::failure(radiation.error());
     }
+    // A row an energy; beside the stack's three fractions two columns a foil.
+    const double columns = 5 + (words.size() > 1 ? 2 * static_cast<double>(words.size()) : 0);
+    if (const std::optional<Refusal> refused =
+            weighTable(static_cast<double>(radiation->size()), columns,
+                       fmt::format("{} energies through {} foils", radiation->size(), words.size()),
+                       "fewer energies or fewer foils")) {
+        return CommandResult::failure(usageError(refusalMessage(*refused)));
+    }
     std::optional<MaterialLibrary> materials;
     if (library) {
         Outcome<MaterialLibrary, Failure> read = loadMaterialLibrary(context);
@@ -159,6 +168,11 @@ CommandResult runFilter(const FilterOptions& o, const CommandContext& context) {
         }
     }
     PlotSeries transmitted{"transmitted", {}, {}}, absorbed{"photoabsorbed", {}, {}};
+    // The rows' numbers held in one array, a row after another; the rows are
+    // made from them as they are written.
+    const std::size_t width = table.columns.size();
+    std::vector<double> values;
+    values.reserve(radiation->size() * width);
     for (const Radiation& r : *radiation) {
         const Outcome<StackTransmission, AttenuationError> t =
             stackTransmission(*data, stack, r.energy);
@@ -175,14 +189,13 @@ CommandResult runFilter(const FilterOptions& o, const CommandContext& context) {
                 t.error().message + ": expected the attenuation data of every element"));
         }
         // What neither passes nor is photoabsorbed is scattered out of the beam.
-        std::vector<Value> row = {r.wavelength, r.energy, t->transmission, t->photoabsorbed,
-                                  std::max(0.0, t->attenuated - t->photoabsorbed)};
+        values.insert(values.end(), {r.wavelength, r.energy, t->transmission, t->photoabsorbed,
+                                     std::max(0.0, t->attenuated - t->photoabsorbed)});
         if (each) {
             for (const FoilTransmission& f : t->foils) {
-                row.insert(row.end(), {f.transmission, f.photoabsorbed});
+                values.insert(values.end(), {f.transmission, f.photoabsorbed});
             }
         }
-        table.rows.push_back(std::move(row));
         transmitted.x.push_back(r.energy);
         transmitted.y.push_back(t->transmission);
         absorbed.x.push_back(r.energy);
@@ -198,7 +211,12 @@ CommandResult runFilter(const FilterOptions& o, const CommandContext& context) {
     figure.yLabel = "fraction of the incident beam";
     figure.key = PlotKey::CentreRight; // the curves part towards the ends of a scan
     figure.series = {std::move(transmitted), std::move(absorbed)};
-    return withPlot(renderTable(table, *format), o.output, std::move(figure), context);
+    table.source.count = values.size() / width;
+    table.source.fill = [&values, width](std::size_t i, std::vector<Value>& row) {
+        row.assign(values.begin() + static_cast<std::ptrdiff_t>(i * width),
+                   values.begin() + static_cast<std::ptrdiff_t>((i + 1) * width));
+    };
+    return withPlot(renderTable(std::move(table), *format), o.output, std::move(figure), context);
 }
 
 void addFilterOptions(CLI::App& app, FilterOptions& options) {

@@ -70,6 +70,10 @@ std::vector<std::string> twoBeamNotes(const BraggReflection& b) {
     if (k.needsThickness) {
         notes.push_back("Laue case without a thickness: no curve");
     }
+    if (b.sigma.curve.averaged || b.pi.curve.averaged || b.beam.averaged) {
+        notes.push_back("Pendelloesung fringes finer than the report resolves: FWHM, peak and "
+                        "integrals of the fringe-averaged curve");
+    }
     return notes;
 }
 

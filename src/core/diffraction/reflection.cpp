@@ -184,14 +184,14 @@ template <typename F> CurveMeasures measureSmooth(const F& f, const Scale& s) {
     return m;
 }
 
-// The most samples a fringed curve is measured or integrated with.
-constexpr int MOST_SAMPLES = 400000;
-
 // The curve of a plate, with its thickness fringes (of a period that is
 // also the width of a thin plate's curve): sampled finer than a fringe over a
 // window it leaves below half its peak; the outermost half-maximum points
-// bisected.
-template <typename F> CurveMeasures measureFringes(const F& f, const Scale& s) {
+// bisected. None where the samples that resolve the fringes would take more
+// than `most` evaluations of the curve: the fringes are finer than a measure
+// of this budget resolves.
+template <typename F>
+std::optional<CurveMeasures> measureFringes(const F& f, const Scale& s, long most) {
     CurveMeasures m;
     m.measured = true;
     m.peakOffset = s.centre;
@@ -200,7 +200,11 @@ template <typename F> CurveMeasures measureFringes(const F& f, const Scale& s) {
     double half = 3 * std::max(s.width, s.fringe);
     std::vector<double> values;
     for (int attempt = 0; attempt < 6; ++attempt, half *= 2) {
-        const int n = static_cast<int>(std::min<double>(MOST_SAMPLES, std::ceil(2 * half / fine)));
+        const double wanted = std::ceil(2 * half / fine);
+        if (!(wanted <= static_cast<double>(most) / 2)) {
+            return std::nullopt;
+        }
+        const int n = static_cast<int>(wanted);
         const double step = 2 * half / n;
         const auto at = [&](int i) { return s.centre - half + i * step; };
         values.assign(static_cast<std::size_t>(n) + 1, 0);
@@ -240,11 +244,11 @@ template <typename F> CurveMeasures measureFringes(const F& f, const Scale& s) {
 
 // --- Integrals ------------------------------------------------------------------
 
-// The halvings an adaptive integral may make a panel (as QUADPACK limits its
-// subintervals, Piessens et al. 1983): a curve whose values are noisier than the
-// tolerance (a width near the resolution of its angles) would otherwise be halved
-// down to the depth limit everywhere, 2^30 times a panel.
-constexpr long MOST_HALVINGS_A_PANEL = 512;
+// The evaluations of its curve one integral may make, in all its panels and
+// halvings (as QUADPACK limits its subintervals, Piessens et al. 1983): a curve
+// whose values are noisier than the tolerance (a width near the resolution of
+// its angles) would otherwise be halved down to the depth limit everywhere, and
+// a report's time is that of its integrals.
 
 // The least tolerance an integral about `centre` can meet: the curve is taken at
 // centre + x, so its variable is known to the rounding of the centre, and a
@@ -254,53 +258,13 @@ double roundingFloor(double centre) {
     return 256 * std::numeric_limits<double>::epsilon() * std::abs(centre);
 }
 
-// Whether [a, b] may be halved once more: within the budget, and wide enough
-// that its halves are distinct numbers.
-bool mayHalve(double a, double b, long& budget) {
-    const double mid = (a + b) / 2;
-    if (budget <= 0 || !(mid > a && mid < b)) {
-        return false;
-    }
-    --budget;
-    return true;
-}
-
-template <typename F>
-double simpsonPart(const F& f, double a, double b, double fa, double fm, double fb, double whole,
-                   double tolerance, int depth, long& budget) {
-    const double m = (a + b) / 2, lm = (a + m) / 2, rm = (m + b) / 2;
-    const double flm = f(lm), frm = f(rm);
-    const double left = (m - a) / 6 * (fa + 4 * flm + fm);
-    const double right = (b - m) / 6 * (fm + 4 * frm + fb);
-    const double both = left + right;
-    if (depth <= 0 || std::abs(both - whole) <= 15 * tolerance || !mayHalve(a, b, budget)) {
-        return both + (both - whole) / 15;
-    }
-    return simpsonPart(f, a, m, fa, flm, fm, left, tolerance / 2, depth - 1, budget) +
-           simpsonPart(f, m, b, fm, frm, fb, right, tolerance / 2, depth - 1, budget);
-}
-
-// Adaptive Simpson over `panels` equal parts of [a, b].
-template <typename F>
-double adaptiveSimpson(const F& f, double a, double b, int panels, double tolerance) {
-    double sum = 0;
-    const double width = (b - a) / panels;
-    double fa = f(a);
-    long budget = MOST_HALVINGS_A_PANEL * panels;
-    for (int i = 0; i < panels; ++i) {
-        const double lo = a + i * width, hi = lo + width, mid = (lo + hi) / 2;
-        const double fm = f(mid), fb = f(hi);
-        const double whole = width / 6 * (fa + 4 * fm + fb);
-        sum += simpsonPart(f, lo, hi, fa, fm, fb, whole, tolerance / panels, 24, budget);
-        fa = fb;
-    }
-    return sum;
-}
-
-// Gauss-Kronrod 7-15 on [a, b], halved where the two rules differ by more than
-// the tolerance (nodes and weights: Piessens et al., QUADPACK (1983)).
-template <typename F>
-double kronrod(const F& f, double a, double b, double tolerance, int depth, long& budget) {
+// Gauss-Kronrod 7-15 on [a, b]: the Kronrod value and its difference from
+// Gauss's, the error estimate (nodes and weights: Piessens et al., QUADPACK (1983)).
+struct Panel {
+    double a = 0, b = 0;
+    double value = 0, error = 0;
+};
+template <typename F> Panel kronrodPanel(const F& f, double a, double b) {
     static const double x[8] = {
         0.991455371120812639, 0.949107912342758525, 0.864864423359769073, 0.741531185599394440,
         0.586087235467691130, 0.405845151377397167, 0.207784955007898468, 0.0};
@@ -320,20 +284,53 @@ double kronrod(const F& f, double a, double b, double tolerance, int depth, long
     }
     kronrodSum *= half;
     gaussSum *= half;
-    if (depth <= 0 || std::abs(kronrodSum - gaussSum) <= tolerance || !mayHalve(a, b, budget)) {
-        return kronrodSum;
-    }
-    return kronrod(f, a, mid, tolerance / 2, depth - 1, budget) +
-           kronrod(f, mid, b, tolerance / 2, depth - 1, budget);
+    return {a, b, kronrodSum, std::abs(kronrodSum - gaussSum)};
 }
 
+// Globally adaptive Gauss-Kronrod over `panels` equal parts of [a, b], as
+// QUADPACK's QAG: the panel of the largest error estimate is halved until the
+// estimates sum to the tolerance, or the budget of evaluations is spent
+// (each panel 15), or no panel can be halved into distinct numbers. The
+// evaluations go where the curve needs them: to the edges of total reflection,
+// where a plate's fringes crowd.
 template <typename F>
-double adaptiveKronrod(const F& f, double a, double b, int panels, double tolerance) {
-    double sum = 0;
+double adaptiveKronrod(const F& f, double a, double b, int panels, double tolerance, long& budget) {
+    const auto worse = [](const Panel& p, const Panel& q) { return p.error < q.error; };
+    std::vector<Panel> heap;
+    heap.reserve(static_cast<std::size_t>(panels) +
+                 static_cast<std::size_t>(std::max(budget, 15L * panels) / 30) + 1);
     const double width = (b - a) / panels;
-    long budget = MOST_HALVINGS_A_PANEL * panels;
+    double error = 0, settled = 0; // settled: the panels that cannot be halved
     for (int i = 0; i < panels; ++i) {
-        sum += kronrod(f, a + i * width, a + (i + 1) * width, tolerance / panels, 30, budget);
+        heap.push_back(kronrodPanel(f, a + i * width, i + 1 == panels ? b : a + (i + 1) * width));
+        error += heap.back().error;
+    }
+    budget -= 15 * static_cast<long>(panels);
+    std::make_heap(heap.begin(), heap.end(), worse);
+    while (error > tolerance && budget >= 30 && !heap.empty()) {
+        std::pop_heap(heap.begin(), heap.end(), worse);
+        const Panel worst = heap.back();
+        heap.pop_back();
+        const double mid = (worst.a + worst.b) / 2;
+        if (!(mid > worst.a && mid < worst.b)) {
+            settled += worst.value;
+            error -= worst.error;
+            continue;
+        }
+        const Panel left = kronrodPanel(f, worst.a, mid), right = kronrodPanel(f, mid, worst.b);
+        budget -= 30;
+        error += left.error + right.error - worst.error;
+        heap.push_back(left);
+        std::push_heap(heap.begin(), heap.end(), worse);
+        heap.push_back(right);
+        std::push_heap(heap.begin(), heap.end(), worse);
+    }
+    // Summed from the smallest panels up, so that their rounding stays below the tolerance.
+    std::sort(heap.begin(), heap.end(),
+              [](const Panel& p, const Panel& q) { return std::abs(p.value) < std::abs(q.value); });
+    double sum = settled;
+    for (const Panel& p : heap) {
+        sum += p.value;
     }
     return sum;
 }
@@ -352,68 +349,116 @@ double tailTo(double a, double b, double x, double limit) {
 struct Domain {
     double lo = -INFINITE, hi = INFINITE;
 };
+// The relative energies E / E_0 - 1 an energy curve is integrated over: from
+// half to twice the energy, so that the widest curve (a plate of a few
+// nanometres, its kinematical curve a tenth of E_0 wide) ends on photons.
+constexpr Domain ENERGY_DOMAIN{-0.5, 1};
 
-// The integral over the domain of a curve whose tails fall as 1 /
-// (x - centre)^2 (a reflection's, fringes averaged): within 16 widths of the
-// centre, then over shells of doubling width up to a thousand widths, and
-// from there to the domain's end from the last two shells.
+// The integral over the domain beyond `from` (both sides) of a curve whose
+// tails fall as 1 / (x - centre)^2 (a reflection's, fringes averaged): over
+// shells of doubling width up to a thousand widths (and three shells at
+// least), and from there to the domain's end from the last two shells.
 template <typename F>
-double integrateSmooth(const F& f, double centre, double width, double height,
-                       const Domain& d = {}) {
-    const double tolerance = std::max(1e-11 * width, roundingFloor(centre)) * height;
-    const double inner = 16 * width;
-    double sum = adaptiveKronrod(f, std::max(d.lo, centre - inner), std::min(d.hi, centre + inner),
-                                 16, tolerance);
+double integrateTails(const F& f, double centre, double width, double from, double tolerance,
+                      long& budget, const Domain& d) {
+    double sum = 0;
     for (double side : {-1.0, 1.0}) {
         const double end = side > 0 ? d.hi - centre : centre - d.lo;
-        double previous = 0, last = 0, x = inner;
-        for (; x < 1024 * width && x < end; x *= 2) {
+        double previous = 0, last = 0, x = from;
+        // At least three shells, so that the last two fit the tail.
+        const double shells = std::max(1024 * width, 8 * from);
+        for (; x < shells && x < end; x *= 2) {
             const double far = std::min(2 * x, end);
             previous = last;
-            last = side > 0 ? adaptiveKronrod(f, centre + x, centre + far, 1, tolerance)
-                            : adaptiveKronrod(f, centre - far, centre - x, 1, tolerance);
+            last = side > 0 ? adaptiveKronrod(f, centre + x, centre + far, 1, tolerance, budget)
+                            : adaptiveKronrod(f, centre - far, centre - x, 1, tolerance, budget);
             sum += last;
         }
-        if (x < end && x > 2 * inner) {
+        if (x < end && x > 2 * from) {
             sum += tailTo(previous, last, x, end);
         }
     }
     return sum;
 }
 
-// The same for a plate: adaptive Simpson from panels of half a fringe over
-// 64 widths about the centre (near the edges of total reflection the fringes
-// crowd), and beyond as much again as over the outer half; or, where the
-// fringes are finer than the samples allowed, the fringe average (the usual
-// form only).
+// The integral over the domain of a smooth curve: within 16 widths of the
+// centre, then its tails.
+template <typename F>
+double integrateSmooth(const F& f, double centre, double width, double height, long& budget,
+                       const Domain& d = {}) {
+    const double tolerance = std::max(1e-11 * width, roundingFloor(centre)) * height;
+    const double inner = 16 * width;
+    const double sum = adaptiveKronrod(f, std::max(d.lo, centre - inner),
+                                       std::min(d.hi, centre + inner), 16, tolerance, budget);
+    return sum + integrateTails(f, centre, width, inner, tolerance, budget, d);
+}
+
+// The widths about the centre over which a plate's fringes are resolved in
+// its integral, at most: their Pendelloesung (the stationary phase of a Laue
+// curve at its centre, which makes the integral oscillate with the thickness)
+// lies there. Over as many widths again the curve is blended into its fringe
+// average (a cos^2 taper), which is integrated beyond: the fringes'
+// oscillation integrates through the taper to its amplitude there times the
+// fringe over the taper's width, some 1e-7 of the whole.
+constexpr double MOST_RESOLVED_WIDTHS = 32;
+// The evaluations of a resolved fringe: a Gauss-Kronrod panel of 15 points
+// (which integrates a fringe to some 1e-12), and a margin for the halvings
+// where the fringes crowd.
+constexpr double EVALUATIONS_A_FRINGE = 20;
+
+// The widths about the centre whose fringes the budget resolves (the taper
+// beyond them included), a quarter of it kept for the tails: none (0) where
+// not one width's fringes fit.
+double resolvedWidths(const Scale& s, long budget) {
+    const double width = std::max(s.width, s.fringe);
+    // Both sides, the taper's as many again at twice the evaluations.
+    const double perWidth = 2 * width / s.fringe * EVALUATIONS_A_FRINGE * 3;
+    const double widths =
+        std::min(MOST_RESOLVED_WIDTHS, 0.75 * static_cast<double>(budget) / perWidth);
+    return widths >= 1 ? widths : 0;
+}
+bool fringesResolved(const Scale& s, long budget) {
+    return s.fringe <= 0 || resolvedWidths(s, budget) > 0;
+}
+
+// The same for a plate: adaptive Gauss-Kronrod from panels of a fringe over
+// as many widths about the centre as the budget resolves (up to
+// MOST_RESOLVED_WIDTHS; near the edges of total reflection the fringes
+// crowd), the taper into the fringe average over as many again, and the
+// average's tails beyond; where not one width's fringes fit the budget, the
+// fringe average's integral alone.
 template <typename F, typename A>
-double integrateCurve(const F& f, const A& averaged, const Scale& s, bool exact,
+double integrateCurve(const F& f, const A& averaged, const Scale& s, long budget,
                       const Domain& d = {}) {
     if (s.fringe <= 0) {
-        return integrateSmooth(f, s.centre, s.width, s.height, d);
+        return integrateSmooth(f, s.centre, s.width, s.height, budget, d);
     }
-    const double x = 64 * std::max(s.width, s.fringe);
+    const double width = std::max(s.width, s.fringe);
     const double c = s.centre;
-    const double wanted = x / (s.fringe / 2);
-    if (wanted * 8 > MOST_SAMPLES && !exact) {
-        return integrateSmooth(averaged, c, s.width, s.height, d);
+    const double widths = resolvedWidths(s, budget);
+    if (widths <= 0) {
+        return integrateSmooth(averaged, c, width, s.height, budget, d);
     }
-    const int panels = static_cast<int>(std::min<double>(MOST_SAMPLES / 16, std::ceil(wanted / 2)));
+    const double x = widths * width;
+    const int panels = static_cast<int>(std::ceil(x / s.fringe)); // a fringe a panel
     const double tolerance = std::max(1e-10 * s.width, roundingFloor(c)) * s.height;
-    const auto part = [&](double a, double b, int n) {
+    long resolving = budget * 3 / 4;
+    budget -= resolving;
+    const auto tapered = [&](double at) {
+        const double u = std::abs(at - c) / x - 1; // 0 to 1 over the taper
+        const double w = std::cos(PI / 2 * u);
+        return w * w * f(at) + (1 - w * w) * averaged(at);
+    };
+    const auto part = [&](const auto& g, double a, double b, int n, long& left) {
         a = std::max(a, d.lo);
         b = std::min(b, d.hi);
-        return b > a ? adaptiveSimpson(f, a, b, n, tolerance) : 0.0;
+        return b > a ? adaptiveKronrod(g, a, b, n, tolerance, left) : 0.0;
     };
-    double sum = part(c - x / 2, c + x / 2, 2 * panels);
-    for (double side : {-1.0, 1.0}) {
-        const double outer =
-            side > 0 ? part(c + x / 2, c + x, panels) : part(c - x, c - x / 2, panels);
-        // Beyond X to the domain's end L, A (1/X - 1/L) of an A / x^2 tail.
-        const double end = side > 0 ? d.hi - c : c - d.lo;
-        sum += outer + (x < end ? outer * (1 - (std::isinf(end) ? 0 : x / end)) : 0);
-    }
-    return sum;
+    long inner = resolving / 3, taper = (resolving - inner) / 2;
+    const double sum = part(f, c - x, c + x, 2 * panels, inner) +
+                       part(tapered, c - 2 * x, c - x, panels, taper) +
+                       part(tapered, c + x, c + 2 * x, panels, taper);
+    return sum + integrateTails(averaged, c, width, 2 * x, tolerance, budget, d);
 }
 
 // --- Total reflection -------------------------------------------------------------
@@ -505,8 +550,27 @@ template <typename F> struct Mixed {
     double operator()(double x) const { return (1 + p) / 2 * sigma(x) + (1 - p) / 2 * pi(x); }
 };
 
-template <typename F> CurveMeasures measure(const F& f, const Scale& s) {
-    return s.fringe > 0 ? measureFringes(f, s) : measureSmooth(f, s);
+// The evaluations of a curve one measure or integral of it may make.
+long evaluationsOf(Solution solution) {
+    return solution == Solution::Exact ? MOST_EXACT_EVALUATIONS : MOST_USUAL_EVALUATIONS;
+}
+
+// A curve's numbers; those of the fringe average where a plate's fringes are
+// finer than the budget resolves (`averaged` says so).
+template <typename F, typename A>
+CurveMeasures measure(const F& f, const A& averaged, const Scale& s, long budget) {
+    if (s.fringe <= 0) {
+        return measureSmooth(f, s);
+    }
+    if (const std::optional<CurveMeasures> m = measureFringes(f, s, budget)) {
+        return *m;
+    }
+    Scale smooth = s;
+    smooth.width = std::max(s.width, s.fringe);
+    smooth.fringe = 0;
+    CurveMeasures m = measureSmooth(averaged, smooth);
+    m.averaged = true;
+    return m;
 }
 
 // The incidence angles of a curve: the beams keep to their sides of the
@@ -614,7 +678,9 @@ void polarised(BraggReflection& r, Polarisation p, const AngleEstimate& estimate
     }
     Scale angle = angleScale(r, s);
     const Curve curve{&s, 0, false};
-    w.curve = measure(curve, angle);
+    const AveragedCurve averaged{&s, 0, false};
+    const long budget = evaluationsOf(k.solution);
+    w.curve = measure(curve, averaged, angle, budget);
     const double height = w.curve.measured && w.curve.peakReflectivity > 0
                               ? std::min(w.curve.peakReflectivity, 1.0)
                               : 1.0;
@@ -623,8 +689,9 @@ void polarised(BraggReflection& r, Polarisation p, const AngleEstimate& estimate
     // meets the Darwin and kinematical limits there; the exact form's holds
     // for the angles the geometry allows.
     const bool exact = k.solution == Solution::Exact;
-    w.curve.integrated = integrateCurve(curve, AveragedCurve{&s, 0, false}, angle, exact,
-                                        exact ? angleDomain(r) : Domain{});
+    w.curve.averaged = w.curve.averaged || (angle.fringe > 0 && !fringesResolved(angle, budget));
+    w.curve.integrated =
+        integrateCurve(curve, averaged, angle, budget, exact ? angleDomain(r) : Domain{});
     if (k.solution == Solution::Usual) {
         // dE / E = dtheta / tan theta_B.
         w.curve.fwhmEnergy = w.curve.fwhm / tanB * r.energy;
@@ -633,10 +700,14 @@ void polarised(BraggReflection& r, Polarisation p, const AngleEstimate& estimate
         const double fixed = w.curve.peakOffset;
         Scale e = energyScale(r, s, fixed);
         const Curve along{&s, fixed, true};
-        w.curve.fwhmEnergy = measure(along, e).fwhm * r.energy;
+        const AveragedCurve alongAveraged{&s, fixed, true};
+        const CurveMeasures m = measure(along, alongAveraged, e, budget);
+        w.curve.fwhmEnergy = m.fwhm * r.energy;
         e.height = height;
+        w.curve.averaged =
+            w.curve.averaged || m.averaged || (e.fringe > 0 && !fringesResolved(e, budget));
         w.curve.integratedEnergy =
-            integrateCurve(along, AveragedCurve{&s, fixed, true}, e, true) * r.energy;
+            integrateCurve(along, alongAveraged, e, budget, ENERGY_DOMAIN) * r.energy;
     }
 }
 
@@ -653,7 +724,10 @@ void beamMeasures(BraggReflection& r) {
     const TwoBeamSetup q = setupOf(r, Polarisation::Pi);
     const Scale angle = angleScale(r, s);
     const Mixed<Curve> curve{{&s, 0, false}, {&q, 0, false}, p};
-    m = measure(curve, angle);
+    const Mixed<AveragedCurve> averaged{{&s, 0, false}, {&q, 0, false}, p};
+    const long budget = evaluationsOf(r.conditions.solution);
+    m = measure(curve, averaged, angle, budget);
+    m.averaged = m.averaged || r.sigma.curve.averaged || r.pi.curve.averaged;
     const auto mix = [p](double a, double b) { return (1 + p) / 2 * a + (1 - p) / 2 * b; };
     m.integrated = mix(r.sigma.curve.integrated, r.pi.curve.integrated);
     m.integratedEnergy = mix(r.sigma.curve.integratedEnergy, r.pi.curve.integratedEnergy);
@@ -662,7 +736,9 @@ void beamMeasures(BraggReflection& r) {
     } else {
         const double fixed = m.peakOffset;
         const Mixed<Curve> along{{&s, fixed, true}, {&q, fixed, true}, p};
-        m.fwhmEnergy = measure(along, energyScale(r, s, fixed)).fwhm * r.energy;
+        const Mixed<AveragedCurve> alongAveraged{{&s, fixed, true}, {&q, fixed, true}, p};
+        m.fwhmEnergy =
+            measure(along, alongAveraged, energyScale(r, s, fixed), budget).fwhm * r.energy;
     }
 }
 

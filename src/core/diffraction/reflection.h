@@ -69,7 +69,19 @@ struct CurveMeasures {
     double integrated = 0;       // integral of R over the incidence angle, radians
     double fwhmEnergy = 0;       // against the photon energy at a fixed angle, eV
     double integratedEnergy = 0; // integral of R over the photon energy, eV
+    // A plate's Pendelloesung fringes finer than MOST_*_EVALUATIONS resolve:
+    // the numbers are those of the fringe-averaged curve.
+    bool averaged = false;
 };
+
+// The evaluations of its curve one measure (peak, FWHM) or one integral of a
+// reflection's curve may make: a report holds some ten of them (sigma, pi and
+// the beam; against the angle and, in the exact form, the energy), so that it
+// keeps within MOST_REPORT_SECONDS of cost/cost.h: about 0.15 us an evaluation
+// of the usual form, 2 us of the exact one (its quartic and the matching at
+// both surfaces). Fringes that need more samples than these are averaged.
+constexpr long MOST_USUAL_EVALUATIONS = 20000;
+constexpr long MOST_EXACT_EVALUATIONS = 1500;
 
 // The quantities that depend on the polarisation.
 struct PolarisedWidths {

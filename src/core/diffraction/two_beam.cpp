@@ -235,6 +235,9 @@ std::array<complex, 4> quarticRoots(const Quartic& q) {
             }
         }
     }
+    // Reciprocals as conj(z) / |z|^2 and the steps measured by their squares:
+    // no complex division or square root in the iteration.
+    const auto reciprocal = [](complex x) { return std::conj(x) / std::norm(x); };
     for (int iteration = 0; iteration < 80; ++iteration) {
         double largest = 0;
         for (int i = 0; i < 4; ++i) {
@@ -245,21 +248,22 @@ std::array<complex, 4> quarticRoots(const Quartic& q) {
             }
             if (slope == complex(0, 0)) {
                 z[i] += 1e-9 * scale;
-                largest = scale;
+                largest = 1;
                 continue;
             }
-            const complex newton = value / slope;
+            const complex newton = value * reciprocal(slope);
             complex repulsion = 0;
             for (int j = 0; j < 4; ++j) {
                 if (j != i) {
-                    repulsion += 1.0 / (z[i] - z[j]);
+                    repulsion += reciprocal(z[i] - z[j]);
                 }
             }
-            const complex step = newton / (1.0 - newton * repulsion);
+            const complex step = newton * reciprocal(1.0 - newton * repulsion);
             z[i] -= step;
-            largest = std::max(largest, std::abs(step) / (std::abs(z[i]) + scale));
+            const double size = std::sqrt(std::norm(z[i])) + scale;
+            largest = std::max(largest, std::norm(step) / (size * size));
         }
-        if (largest < 1e-15) {
+        if (largest < 1e-30) {
             break;
         }
     }

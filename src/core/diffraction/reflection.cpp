@@ -592,6 +592,59 @@ Domain angleDomain(const BraggReflection& r) {
     return d;
 }
 
+// A plate this much thinner than its Pendelloesung distance integrates as
+// the kinematical theory says to a part in some 3e-7 ((pi t / Lambda_0)^2 / 3,
+// the first term the dynamical theory adds to tanh A / A).
+constexpr double KINEMATICAL_THICKNESS = 3e-4;
+
+// int_0^z J0(x) dx, by Gauss-Kronrod over panels of a half period of J0.
+double besselIntegral(double z) {
+    long budget = 1 << 20;
+    const int panels = static_cast<int>(std::min(1e5, std::ceil(z / PI) + 1));
+    return adaptiveKronrod([](double x) { return std::cyl_bessel_j(0.0, x); }, 0.0, z, panels,
+                           1e-14 * std::max(1.0, z), budget);
+}
+
+// The integrated reflectivity over the angle of a plate in the usual form
+// where a closed form holds (W. H. Zachariasen, Theory of X-ray Diffraction in
+// Crystals (1945) sec. 3.8-3.9), with w/2 the angle a unit of eta takes (w the
+// incidence width) and A = pi t / Lambda_0:
+// - a crystal that does not absorb: Bragg case (w/2) pi tanh A, Laue case
+//   (w/2) (pi/2) int_0^2A J0(x) dx;
+// - a plate far thinner than Lambda_0 (KINEMATICAL_THICKNESS): the
+//   kinematical Q t / gamma_0, Q = pi^2 C^2 |chi_h chi_-h| / (lambda sin 2
+//   theta_B), each depth's part attenuated along its paths in and out.
+// None elsewhere: the curve is integrated.
+std::optional<double> closedIntegral(const BraggReflection& r, const TwoBeamSetup& s,
+                                     const PolarisedWidths& w) {
+    const BraggInput& in = r.input;
+    if (r.conditions.solution != Solution::Usual || !(in.thickness > 0) || !s.coupled ||
+        !w.pendelloesungDistance || !w.incidenceWidth) {
+        return std::nullopt;
+    }
+    const double t = in.thickness;
+    const double a = PI * t / *w.pendelloesungDistance;
+    const bool laue = in.geometry == Geometry::Laue;
+    const std::complex<double> product = r.chi.chih * r.chi.chihbar;
+    if (r.chi.chi0.imag() == 0 && product.imag() == 0 && product.real() > 0) {
+        const double half = *w.incidenceWidth / 2;
+        return laue ? half * PI / 2 * besselIntegral(2 * a) : half * PI * std::tanh(a);
+    }
+    if (!(t < KINEMATICAL_THICKNESS * *w.pendelloesungDistance)) {
+        return std::nullopt;
+    }
+    const double q = PI * PI * w.factor * w.factor * std::abs(product) /
+                     (in.wavelength * std::abs(std::sin(2 * in.braggAngle)));
+    const double mu = r.absorptionCoefficient;
+    const double g0 = r.gamma0, gh = std::abs(r.gammaH);
+    // The mean over the depth z of exp(-mu (z / gamma_0 + path out)): out through
+    // the entrance (Bragg, z / |gamma_h|) or the back (Laue, (t - z) / gamma_h).
+    const auto mean = [](double x) { return std::abs(x) < 1e-8 ? 1 - x / 2 : -std::expm1(-x) / x; };
+    const double attenuation = laue ? std::exp(-mu * t / gh) * mean(mu * t * (1 / g0 - 1 / gh))
+                                    : mean(mu * t * (1 / g0 + 1 / gh));
+    return q * t / g0 * attenuation;
+}
+
 void polarised(BraggReflection& r, Polarisation p, const AngleEstimate& estimate) {
     PolarisedWidths& w = p == Polarisation::Sigma ? r.sigma : r.pi;
     const BraggInput& in = r.input;
@@ -689,9 +742,14 @@ void polarised(BraggReflection& r, Polarisation p, const AngleEstimate& estimate
     // meets the Darwin and kinematical limits there; the exact form's holds
     // for the angles the geometry allows.
     const bool exact = k.solution == Solution::Exact;
-    w.curve.averaged = w.curve.averaged || (angle.fringe > 0 && !fringesResolved(angle, budget));
-    w.curve.integrated =
-        integrateCurve(curve, averaged, angle, budget, exact ? angleDomain(r) : Domain{});
+    if (const std::optional<double> closed = closedIntegral(r, s, w)) {
+        w.curve.integrated = *closed;
+    } else {
+        w.curve.averaged =
+            w.curve.averaged || (angle.fringe > 0 && !fringesResolved(angle, budget));
+        w.curve.integrated =
+            integrateCurve(curve, averaged, angle, budget, exact ? angleDomain(r) : Domain{});
+    }
     if (k.solution == Solution::Usual) {
         // dE / E = dtheta / tan theta_B.
         w.curve.fwhmEnergy = w.curve.fwhm / tanB * r.energy;
@@ -815,7 +873,11 @@ TwoBeamSetup setupOf(const BraggReflection& r, Polarisation p) {
         caseOf(r.input, r.chi, factorOf(p, r.input.braggAngle), r.conditions.solution));
 }
 
-Outcome<BraggReflection> braggReflection(const BraggInput& in) {
+namespace {
+
+// The reflection's input checked, its susceptibilities, geometry and the
+// conditions of its solution: all but the curves.
+Outcome<BraggReflection> withConditions(const BraggInput& in) {
     using Result = Outcome<BraggReflection>;
     if (!(in.volume > 0) || !(in.wavelength > 0) || !std::isfinite(in.volume) ||
         !std::isfinite(in.wavelength)) {
@@ -849,7 +911,6 @@ Outcome<BraggReflection> braggReflection(const BraggInput& in) {
     r.input = in;
     r.chi = susceptibilities(in.volume, in.wavelength, in.f0, in.fh, in.fhbar);
     r.energy = energyFromWavelength(in.wavelength);
-    const double sin2 = std::sin(2 * in.braggAngle);
     {
         const TwoBeamSetup s = twoBeamSetup(caseOf(in, r.chi, 1, Solution::Usual));
         r.gamma0 = s.gamma0;
@@ -859,6 +920,26 @@ Outcome<BraggReflection> braggReflection(const BraggInput& in) {
     r.absorptionCoefficient = absorptionCoefficient(-r.chi.chi0.imag() / 2, in.wavelength);
     r.absorptionLength = r.absorptionCoefficient > 0 ? 1 / r.absorptionCoefficient : INFINITE;
     r.conditions = conditionsOf(r);
+    return r;
+}
+
+} // namespace
+
+Outcome<TwoBeamConditions> twoBeamConditions(const BraggInput& in) {
+    const Outcome<BraggReflection> r = withConditions(in);
+    if (!r) {
+        return Outcome<TwoBeamConditions>::failure(r.error());
+    }
+    return r->conditions;
+}
+
+Outcome<BraggReflection> braggReflection(const BraggInput& in) {
+    Outcome<BraggReflection> prepared = withConditions(in);
+    if (!prepared) {
+        return prepared;
+    }
+    BraggReflection& r = *prepared;
+    const double sin2 = std::sin(2 * in.braggAngle);
     const TwoBeamSetup sigma = setupOf(r, Polarisation::Sigma);
     const AngleEstimate estimate = angleEstimate(sigma);
     r.conditions.unreached = r.conditions.backscattering && estimate.unreached;
@@ -887,7 +968,7 @@ Outcome<BraggReflection> braggReflection(const BraggInput& in) {
     polarised(r, Polarisation::Sigma, estimate);
     polarised(r, Polarisation::Pi, estimate);
     beamMeasures(r);
-    return r;
+    return prepared;
 }
 
 double reflectivity(const BraggReflection& r, Polarisation p, double offset) {

@@ -81,7 +81,7 @@ struct CurveMeasures {
 // of the usual form, 2 us of the exact one (its quartic and the matching at
 // both surfaces). Fringes that need more samples than these are averaged.
 constexpr long MOST_USUAL_EVALUATIONS = 20000;
-constexpr long MOST_EXACT_EVALUATIONS = 1500;
+constexpr long MOST_EXACT_EVALUATIONS = 1000;
 
 // The quantities that depend on the polarisation.
 struct PolarisedWidths {
@@ -145,6 +145,12 @@ struct BraggReflection {
 // thickness is negative or P lies outside [-1, 1]. A vanishing chi_h chi_-h
 // (Si 222 with spherical atoms) is no failure: nothing reflects.
 Outcome<BraggReflection> braggReflection(const BraggInput& input);
+
+// What a reflection's numbers would rest on (the form of the solution, a beam
+// grazing the surface, near backscattering), worked out without its curves,
+// for a caller that weighs a request before it computes it; fails as
+// braggReflection does.
+Outcome<TwoBeamConditions> twoBeamConditions(const BraggInput& input);
 
 // The two-beam case of a reflection's input and susceptibilities for a polarisation
 // factor (1 for sigma) and a form of the solution.

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "commands/options.h"
+#include "cost/cost.h"
 #include "text/text.h"
 #include "units/units.h"
 
@@ -81,6 +82,12 @@ Outcome<CrystalCut, Failure> resolveCut(const CutOptions& o) {
         return Result::failure(usageError(
             quoted("--thickness", o.thickness) +
             ": expected a positive thickness with its unit, as in 100um, 0.5mm or 200nm"));
+    }
+    if (!o.thickness.empty()) {
+        if (const std::optional<Refusal> refused = weighThickness(cut.thickness)) {
+            return Result::failure(
+                usageError(quoted("--thickness", o.thickness) + ": " + refusalMessage(*refused)));
+        }
     }
     if (!o.polarisation.empty() && (!readNumber(o.polarisation, cut.polarisationDegree) ||
                                     !(std::fabs(cut.polarisationDegree) <= 1))) {

@@ -14,6 +14,7 @@
 #include "commands/crystal_cut.h"
 #include "commands/medium.h"
 #include "commands/options.h"
+#include "cost/cost.h"
 #include "diffraction/reflections.h"
 #include "units/units.h"
 
@@ -220,32 +221,23 @@ std::string planeText(const Miller& m) {
 
 // The allowed reflections the wavelength reaches with theta_B up to
 // `thetaMax`, one a family, by decreasing spacing.
-// Each reflection of --all is a whole two-beam report (a fraction of a
-// millisecond): beyond this many rows the run would take minutes.
-constexpr double MOST_ALL_ROWS = 20000;
-
-// A usage error when --all would make more than MOST_ALL_ROWS rows, estimated
-// from the count of reciprocal lattice points within reach at each wavelength
-// (4 pi / 3 V / d^3) over the Laue group's order and the centring's translations.
+// A usage error when --all would reach more reflections than the cost model
+// allows, estimated from the reciprocal lattice points within reach at each
+// wavelength over the Laue group's order and the centring's translations.
 std::optional<Failure> checkAllRows(const Crystal& crystal, const std::vector<Radiation>& radiation,
                                     double thetaMax) {
     // Of the families, a lattice centring leaves one in as many as it has translations.
     const SpaceGroup& group = crystal.structure->spaceGroup;
     const double order = static_cast<double>(laueOrder(indexRotations(group))) *
                          static_cast<double>(std::max<std::size_t>(group.centring.size(), 1));
-    double rows = 0;
+    std::vector<double> dMin;
     for (const Radiation& r : radiation) {
-        const double dMin = r.wavelength / (2 * std::sin(thetaMax));
-        rows += reflectionWork(crystal.cell, sinThetaOverLambda(dMin)).reflections / order;
+        dMin.push_back(r.wavelength / (2 * std::sin(thetaMax)));
     }
-    if (rows <= MOST_ALL_ROWS) {
-        return std::nullopt;
+    if (const std::optional<Refusal> refused = weighAllReflections(crystal.cell, dMin, order)) {
+        return usageError(refusalMessage(*refused));
     }
-    return usageError(fmt::format(
-        "--all reaches {} reflections: expected at most {:g}, with a smaller --theta-max, "
-        "fewer energies or a longer wavelength",
-        std::isfinite(rows) ? fmt::format("about {:.3g}", rows) : std::string("endless"),
-        MOST_ALL_ROWS));
+    return std::nullopt;
 }
 
 std::vector<Miller> reachable(const ScatteringCrystal& crystal, double thetaMax) {
@@ -311,11 +303,42 @@ CommandResult runReflect(const ReflectOptions& o, const CommonInputs& inputs,
             return CommandResult::failure(*tooMany);
         }
     }
+    const std::string narrower =
+        o.all ? "a smaller --theta-max, fewer energies or a longer wavelength"
+              : "fewer reflections or energies";
+    const double atoms = static_cast<double>(crystal.structure->cellAtoms.size());
+    if (!o.all) {
+        // The structure factors alone, before anything is summed.
+        const double rows =
+            static_cast<double>(parsed->size()) * static_cast<double>(radiation.size());
+        ReportCounts least;
+        least.plain = rows;
+        least.terms = 2 * rows * atoms;
+        if (const std::optional<Refusal> refused = weighReports(least, narrower)) {
+            return CommandResult::failure(usageError(refusalMessage(*refused)));
+        }
+    }
     // The data file is read once; each wavelength takes its f', f'' from the records.
     const Outcome<ScatteringCrystal> prepared =
         prepareCrystal(*crystal.structure, context.atomDataPath, radiation.front().wavelength);
     if (!prepared) {
         return CommandResult::failure(calculationError(prepared.error()));
+    }
+    // Every report weighed by what it computes before one is made.
+    std::vector<std::vector<Miller>> planesAt;
+    ReportCounts counts;
+    for (const Radiation& r : radiation) {
+        const ScatteringCrystal scattering = atWavelength(*prepared, r.wavelength);
+        planesAt.push_back(o.all ? reachable(scattering, thetaMax * DEG_TO_RAD) : *parsed);
+        const ReportCounts more = reportCounts(scattering, planesAt.back(), *cut);
+        counts.plain += more.plain;
+        counts.thick += more.thick;
+        counts.plate += more.plate;
+        counts.exact += more.exact;
+        counts.terms += more.terms;
+    }
+    if (const std::optional<Refusal> refused = weighReports(counts, narrower)) {
+        return CommandResult::failure(usageError(refusalMessage(*refused)));
     }
     const Outcome<AttenuationTable, Failure> attenuationTable =
         loadAttenuationTable(context, symbolsOf(crystal.content));
@@ -344,7 +367,8 @@ CommandResult runReflect(const ReflectOptions& o, const CommonInputs& inputs,
     int computed = 0;
     std::string firstProblem;
     int problems = 0;
-    for (const Radiation& r : radiation) {
+    for (std::size_t at = 0; at < radiation.size(); ++at) {
+        const Radiation& r = radiation[at];
         const ScatteringCrystal scattering = atWavelength(*prepared, r.wavelength);
         const Outcome<std::optional<Attenuation>, Failure> total = totalAttenuation(
             *attenuationTable, crystal.content, density(*crystal.structure), r.energy);
@@ -353,9 +377,7 @@ CommandResult runReflect(const ReflectOptions& o, const CommonInputs& inputs,
         }
         // None beyond the attenuation data's energies.
         const double* muTotal = *total ? &(*total)->totalCoefficient : nullptr;
-        const std::vector<Miller> planes =
-            o.all ? reachable(scattering, thetaMax * DEG_TO_RAD) : *parsed;
-        for (const Miller& m : planes) {
+        for (const Miller& m : planesAt[at]) {
             const Outcome<ReflectionReport> report = analyseReflection(scattering, m, *cut);
             if (!report) {
                 return CommandResult::failure(usageError(report.error()));

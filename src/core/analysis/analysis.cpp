@@ -208,6 +208,58 @@ Outcome<ReflectionReport> analyseReflection(const ScatteringCrystal& crystal, co
     return r;
 }
 
+ReportCounts reportCounts(const ScatteringCrystal& crystal, const std::vector<Miller>& planes,
+                          const CrystalCut& cut) {
+    ReportCounts counts;
+    // Each report sums F_h, F_-h and F_0 over the atoms.
+    counts.terms =
+        2 * static_cast<double>(planes.size()) * static_cast<double>(crystal.contents.atoms.size());
+    std::vector<Miller> hkl;
+    std::vector<double> s;
+    for (const Miller& m : planes) {
+        if (m.h == 0 && m.k == 0 && m.l == 0) {
+            continue;
+        }
+        hkl.push_back(m);
+        s.push_back(sinThetaOverLambda(spacing(crystal.cell, m)));
+    }
+    const std::vector<StructureFactorPair> f = structureFactors(crystal.contents, hkl, s);
+    const std::complex<double> f0 = forwardStructureFactor(crystal.contents).fh;
+    for (std::size_t i = 0; i < hkl.size(); ++i) {
+        const Miller& m = hkl[i];
+        const double d = spacing(crystal.cell, m);
+        const std::optional<double> theta = braggAngleAt(crystal.wavelength, d);
+        const bool weak = std::abs(f[i].fh) < WEAK_REFLECTION_FRACTION * std::abs(f0);
+        if (!theta || weak || systematicallyAbsent(crystal.structure.spaceGroup, m.h, m.k, m.l) ||
+            geometryProblem(*theta, cut.asymmetry, cut.geometry)) {
+            counts.plain += 1;
+            continue;
+        }
+        BraggInput input;
+        input.volume = crystal.cell.volume;
+        input.wavelength = crystal.wavelength;
+        input.braggAngle = *theta;
+        input.f0 = f0;
+        input.fh = f[i].fh;
+        input.fhbar = f[i].fhbar;
+        input.asymmetry = cut.asymmetry;
+        input.geometry = cut.geometry;
+        input.thickness = cut.thickness;
+        input.polarisationDegree = cut.polarisationDegree;
+        const Outcome<TwoBeamConditions> k = twoBeamConditions(input);
+        if (!k) {
+            counts.plain += 1;
+        } else if (k->solution == Solution::Exact) {
+            counts.exact += 1;
+        } else if (cut.thickness > 0) {
+            counts.plate += 1;
+        } else {
+            counts.thick += 1;
+        }
+    }
+    return counts;
+}
+
 std::vector<IndexRotation> indexRotations(const SpaceGroup& group) {
     // (h k l) R is equivalent to (h k l) for every rotation R of fractional
     // coordinates: as a column, R^T (h k l).

@@ -7,6 +7,7 @@
 
 #include "cell/cell.h"
 #include "cell/geometry.h"
+#include "cost/cost.h"
 #include "diffraction/reflection.h"
 #include "diffraction/reflections.h"
 #include "diffraction/structure_factor.h"
@@ -79,6 +80,12 @@ struct CrystalCut {
 // is reported in geometryProblem.
 Outcome<ReflectionReport> analyseReflection(const ScatteringCrystal& crystal, const Miller& hkl,
                                             const CrystalCut& cut = {});
+
+// What reports of `planes` at the crystal's wavelength with the cut would
+// compute, counted without computing them (their structure factors summed at
+// once, their conditions without curves): for weighReports of cost/cost.h.
+ReportCounts reportCounts(const ScatteringCrystal& crystal, const std::vector<Miller>& planes,
+                          const CrystalCut& cut);
 
 // The point group's rotations acting on Miller indices, from the space group.
 std::vector<IndexRotation> indexRotations(const SpaceGroup& group);

@@ -114,6 +114,20 @@ std::optional<Refusal> weighReflectionList(const Cell& cell, double dMin, double
                    larger + " or a smaller {two-theta-max}"};
 }
 
+std::optional<Refusal> weighAllReflections(const Cell& cell, const std::vector<double>& dMin,
+                                           double familyOrder) {
+    double rows = 0;
+    for (double d : dMin) {
+        rows += reflectionWork(cell, 1 / (2 * d)).reflections / std::max(familyOrder, 1.0);
+    }
+    if (rows <= MOST_ALL_REFLECTIONS) {
+        return std::nullopt;
+    }
+    return Refusal{"{all} reaches " + aboutCount(rows) + " reflections: expected at most " +
+                   limitText(MOST_ALL_REFLECTIONS) +
+                   ", with a smaller {theta-max}, fewer energies or a longer wavelength"};
+}
+
 std::optional<Refusal> weighExpansion(double sites, double operations, const std::string& group) {
     const double images = sites * operations;
     if (images <= MOST_SITE_IMAGES) {
@@ -134,6 +148,41 @@ std::optional<Refusal> weighCellAtoms(double atoms) {
                    limitText(MOST_CELL_ATOMS) +
                    " for structure factors, a smaller structure (its composition alone, as "
                    "optics takes it, has no such limit)"};
+}
+
+std::optional<Refusal> weighThickness(double angstrom) {
+    if (angstrom >= LEAST_THICKNESS && angstrom <= MOST_THICKNESS) {
+        return std::nullopt;
+    }
+    return Refusal{formatted("a plate of %.4g A", angstrom) +
+                   ": expected a thickness from 1 A (one layer of atoms) to 1 m, as in 100um"};
+}
+
+double reportSeconds(const ReportCounts& c) {
+    return c.plain * PLAIN_REPORT_SECONDS + c.thick * THICK_REPORT_SECONDS +
+           c.plate * PLATE_REPORT_SECONDS + c.exact * EXACT_REPORT_SECONDS +
+           c.terms * REPORT_TERM_SECONDS;
+}
+
+std::optional<Refusal> weighReports(const ReportCounts& c, const std::string& narrower) {
+    const double seconds = reportSeconds(c);
+    if (seconds <= MOST_REPORT_SECONDS) {
+        return std::nullopt;
+    }
+    std::string kinds;
+    const auto add = [&kinds](double n, const char* what) {
+        if (n > 0) {
+            kinds += (kinds.empty() ? "" : ", ") + formatted("%.0f ", n) + what;
+        }
+    };
+    add(c.exact, "in the exact form");
+    add(c.plate, "of plates");
+    add(c.thick, "of thick crystals");
+    add(c.plain, "without a curve");
+    return Refusal{formatted("%.0f reports", c.plain + c.thick + c.plate + c.exact) + " (" + kinds +
+                   formatted(") of %.3g structure-factor terms", c.terms) +
+                   formatted(" take up to %.3g s", seconds) + ": expected at most " +
+                   limitText(MOST_REPORT_SECONDS) + " s of reports, " + narrower};
 }
 
 } // namespace xtalyx

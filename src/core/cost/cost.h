@@ -11,6 +11,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "cell/cell.h"
 
@@ -75,6 +76,16 @@ constexpr double MOST_FAMILY_TERMS = 3e9;
 std::optional<Refusal> weighReflectionList(const Cell& cell, double dMin, double laueOrder,
                                            double atoms);
 
+// Reflections a request for all those a wavelength reaches may make (reflect
+// --all), one a family: each row a whole report, at least a few tenths of a
+// millisecond.
+constexpr double MOST_ALL_REFLECTIONS = 20000;
+// The reflections down to each spacing of `dMin` (one a wavelength, Angstrom),
+// one in `familyOrder` (the Laue group's order times the centring's
+// translations): refused beyond MOST_ALL_REFLECTIONS.
+std::optional<Refusal> weighAllReflections(const Cell& cell, const std::vector<double>& dMin,
+                                           double familyOrder);
+
 // --- Crystal structures -----------------------------------------------------
 
 // Images of sites a cell's expansion weighs, sites times the operations of
@@ -90,5 +101,40 @@ std::optional<Refusal> weighExpansion(double sites, double operations, const std
 // A cell of `atoms` atoms, whose structure factors are asked for: refused
 // beyond MOST_CELL_ATOMS.
 std::optional<Refusal> weighCellAtoms(double atoms);
+
+// --- Reports of reflections -------------------------------------------------
+
+// The thicknesses of a plate: from one Angstrom (thinner is no layer of
+// atoms) to one metre (no crystal is grown thicker, and its phases k t would
+// lose the digits of their fringes).
+constexpr double LEAST_THICKNESS = 1;   // Angstrom
+constexpr double MOST_THICKNESS = 1e10; // Angstrom
+// A plate of `angstrom`: refused outside the two.
+std::optional<Refusal> weighThickness(double angstrom);
+
+// The reports a command asks for, by what each computes: the structure
+// factors alone (a reflection forbidden, weak, out of reach or of no two-beam
+// case for the cut), a thick crystal or a plate in the usual form of the
+// two-beam solution, or the exact form; and their structure-factor terms,
+// the reports times the atoms of the cell.
+struct ReportCounts {
+    double plain = 0, thick = 0, plate = 0, exact = 0;
+    double terms = 0;
+};
+// The most time a report takes of each kind, its curves within the budgets
+// of diffraction/reflection.h (MOST_USUAL_EVALUATIONS, MOST_EXACT_EVALUATIONS);
+// a term of the direct sum of F_h, F_-h and F_0 some 25 ns.
+constexpr double PLAIN_REPORT_SECONDS = 2e-5;
+constexpr double THICK_REPORT_SECONDS = 1e-3;
+constexpr double PLATE_REPORT_SECONDS = 1e-2;
+constexpr double EXACT_REPORT_SECONDS = 2e-2;
+constexpr double REPORT_TERM_SECONDS = 2.5e-8;
+// The time of all reports of one request: within it, with the weighing and
+// the output, the request ends within 10 s.
+constexpr double MOST_REPORT_SECONDS = 8;
+// Their estimated time, and a refusal beyond MOST_REPORT_SECONDS that says of
+// how many reports of each kind and names `narrower`, a request that fits.
+double reportSeconds(const ReportCounts& counts);
+std::optional<Refusal> weighReports(const ReportCounts& counts, const std::string& narrower);
 
 } // namespace xtalyx

@@ -8,6 +8,7 @@
 
 #include "commands/layers.h"
 #include "commands/quantity.h"
+#include "cost/cost.h"
 #include "mirror/mirror.h"
 #include "multilayer/multilayer.h"
 #include "units/units.h"
@@ -127,7 +128,27 @@ LayerStack layerStack(const StackMedia& s, const std::vector<Constants>& c) {
     }
     const Constants& k = c[s.substrateMaterial];
     stack.substrate = {0, k.delta, k.beta, s.text.substrate.roughness};
+    // The periods, for the recursion to cross as powers of their transfer.
+    std::size_t first = 0;
+    for (const StackGroup& group : s.text.groups) {
+        if (group.repeats > 1) {
+            stack.repeats.push_back({first, group.layers.size(), group.repeats});
+        }
+        first += group.layers.size() * static_cast<std::size_t>(group.repeats);
+    }
     return stack;
+}
+
+// The same stack with the materials' constants at another energy: the layers'
+// delta and beta alone change.
+void setConstants(LayerStack& stack, const StackMedia& s, const std::vector<Constants>& c) {
+    for (std::size_t i = 0; i < stack.layers.size(); ++i) {
+        const Constants& k = c[s.layerMaterial[i]];
+        stack.layers[i].delta = k.delta;
+        stack.layers[i].beta = k.beta;
+    }
+    stack.substrate.delta = c[s.substrateMaterial].delta;
+    stack.substrate.beta = c[s.substrateMaterial].beta;
 }
 
 // The one periodic group of a stack that is nothing else, as a multilayer.
@@ -372,13 +393,32 @@ CommandResult stackScan(const StackMedia& s, const std::vector<Radiation>& radia
     PlotSeries curve{"Parratt, Névot–Croce roughness", {}, {}};
     std::vector<std::string> notes;
     PlotFigure figure;
+    {
+        // The whole curve weighed before a point of it is computed.
+        const LayerStack first = layerStack(s, constantsAt(s.media, radiation.front()));
+        const double points = scan.energy ? static_cast<double>(radiation.size())
+                              : scan.anglesMrad.empty()
+                                  ? static_cast<double>(STACK_STEPS + 1)
+                                  : static_cast<double>(scan.anglesMrad.size());
+        if (const std::optional<Refusal> refused =
+                weighMirror(points, recursionSteps(first),
+                            scan.energy ? static_cast<double>(first.layers.size()) : 0)) {
+            return CommandResult::failure(usageError(refusalMessage(*refused)));
+        }
+    }
     if (scan.energy) {
         const double alpha = scan.angleMrad / MILLIRADIAN_PER_RADIAN;
         table.columns = {{"wavelength_A", "lambda", "A", 7}, {"energy_eV", "energy", "eV", 7}};
+        std::optional<LayerStack> stack;
         for (const Radiation& r : radiation) {
             const std::vector<Constants> c = constantsAt(s.media, r);
+            if (!stack) {
+                stack = layerStack(s, c);
+            } else {
+                setConstants(*stack, s, c);
+            }
             curve.x.push_back(r.energy);
-            curve.y.push_back(stackReflectivity(layerStack(s, c), r.wavelength, alpha));
+            curve.y.push_back(stackReflectivity(*stack, r.wavelength, alpha));
             notes.push_back(stackNote(s, c));
         }
         figure = reflectivityFigure(
@@ -392,12 +432,13 @@ CommandResult stackScan(const StackMedia& s, const std::vector<Radiation>& radia
                                                : scan.anglesMrad;
         table.columns = {{"grazing_angle_mrad", "angle", "mrad", 7},
                          {"grazing_angle_deg", "angle", "deg", 7}};
+        std::vector<double> alphas;
         for (double mrad : angles) {
             curve.x.push_back(mrad);
-            curve.y.push_back(
-                stackReflectivity(stack, r.wavelength, mrad / MILLIRADIAN_PER_RADIAN));
+            alphas.push_back(mrad / MILLIRADIAN_PER_RADIAN);
             notes.push_back(stackNote(s, c));
         }
+        curve.y = stackReflectivities(stack, r.wavelength, alphas);
         figure = reflectivityFigure(stackText + " at " + radiationText(r), false);
         if (!scan.orders.empty()) {
             // The peaks are the results; the picture shows the curve they lie on.

@@ -185,4 +185,19 @@ std::optional<Refusal> weighReports(const ReportCounts& c, const std::string& na
                    limitText(MOST_REPORT_SECONDS) + " s of reports, " + narrower};
 }
 
+std::optional<Refusal> weighMirror(double points, double steps, double layers) {
+    const double total = points * (steps + LAYER_SETTING_STEPS * layers);
+    if (total <= MOST_RECURSION_STEPS) {
+        return std::nullopt;
+    }
+    return Refusal{
+        formatted("%.0f points", points) +
+        formatted(" of %.0f steps of the recursion each", steps + LAYER_SETTING_STEPS * layers) +
+        " make " + aboutCount(total) + " steps: expected at most " +
+        limitText(MOST_RECURSION_STEPS) + ", " +
+        formatted("%.0f points of this stack",
+                  std::floor(MOST_RECURSION_STEPS / (steps + LAYER_SETTING_STEPS * layers))) +
+        " (fewer points, or periods written as [...]xN, which cost their logarithm)"};
+}
+
 } // namespace xtalyx

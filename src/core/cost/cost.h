@@ -137,4 +137,17 @@ constexpr double MOST_REPORT_SECONDS = 8;
 double reportSeconds(const ReportCounts& counts);
 std::optional<Refusal> weighReports(const ReportCounts& counts, const std::string& narrower);
 
+// --- Layered mirrors ----------------------------------------------------------
+
+// Steps of Parratt's recursion a mirror's curve may take in all, its points
+// times the steps of each (multilayer.h's recursionSteps: an interface, or a
+// product of a repeated period's transfer), some 60 ns a step: 6 s.
+constexpr double MOST_RECURSION_STEPS = 1e8;
+// An energy scan sets each layer's constants at every energy, some 20 ns a
+// layer; counted as this fraction of a step.
+constexpr double LAYER_SETTING_STEPS = 0.3;
+// A curve of `points` points of `steps` steps each, setting `layers` layers'
+// constants at each point (0 for an angle scan): refused beyond MOST_RECURSION_STEPS.
+std::optional<Refusal> weighMirror(double points, double steps, double layers);
+
 } // namespace xtalyx

@@ -341,25 +341,31 @@ std::string renderAlignedMade(const ResultTable& table) {
     return out.text();
 }
 
+// Made rows beyond this many are made twice (for the widths, then for the
+// text) instead of held as their cells' texts: the memory of a table of
+// 100,000 rows stays that of its text.
+constexpr std::size_t MOST_CELLS_HELD = 200000;
+
 std::string renderAligned(const ResultTable& table) {
-    if (table.source.fill) {
+    const std::size_t n = table.columns.size();
+    RowReader rows(table);
+    if (rows.made() && rows.size() * n > MOST_CELLS_HELD) {
         return renderAlignedMade(table);
     }
-    const std::size_t n = table.columns.size();
     // The texts of all cells in one buffer, cell (r, c) from start[r n + c].
     Buffer cells;
     std::vector<std::size_t> start;
-    start.reserve(table.rows.size() * n + 1);
+    start.reserve(rows.size() * n + 1);
     std::vector<std::size_t> width = headingWidths(table.columns);
-    for (std::size_t r = 0; r < table.rows.size(); ++r) {
-        const std::vector<Value>& row = table.rows[r];
+    for (std::size_t r = 0; r < rows.size(); ++r) {
+        const std::vector<Value>& row = rows[r];
         for (std::size_t c = 0; c < n; ++c) {
             start.push_back(cells.size());
-            appendTableText(cells, row[c], table.columns[c]);
+            appendTableText(cells, c < row.size() ? row[c] : Value(), table.columns[c]);
             width[c] = std::max(width[c], cells.size() - start.back());
         }
         if (r + 1 == 64) {
-            foretell(cells, 0, 64, table.rows.size());
+            foretell(cells, 0, 64, rows.size());
         }
     }
     start.push_back(cells.size());
@@ -368,9 +374,9 @@ std::string renderAligned(const ResultTable& table) {
     for (std::size_t w : width) {
         lineWidth += w + 2;
     }
-    out.reserve(lineWidth * (table.rows.size() + 2));
+    out.reserve(lineWidth * (rows.size() + 2));
     alignedHeadings(out, table.columns, width);
-    for (std::size_t r = 0; r < table.rows.size(); ++r) {
+    for (std::size_t r = 0; r < rows.size(); ++r) {
         alignedLine(out, table.columns, width, [&](std::size_t c) {
             const std::size_t i = r * n + c;
             return std::pair<const char*, std::size_t>(cells.data() + start[i],

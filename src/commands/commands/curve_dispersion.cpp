@@ -216,13 +216,16 @@ CurveDefinition defineDispersionCurve(CLI::App& curve) {
         "its absorption edges marked");
     d->footer("Example:\n  xtalyx curve dispersion --element Au --energy 11keV:15keV "
               "--plot au-edges.svg");
-    d->add_option("--element", options->element, "The element, by its symbol (Au, Ga)")
-        ->type_name("SYMBOL");
-    d->add_option("--energy", options->energy,
-                  "Energies with their unit: start:stop for the grid's points between them "
-                  "(default all of them), start:stop:step for values interpolated between them")
-        ->type_name("RANGE");
-    addOutputOptions(*d, options->output);
+    // The options are defined when the curve is chosen, not for every curve.
+    d->preparse_callback([d, options](std::size_t) {
+        d->add_option("--element", options->element, "The element, by its symbol (Au, Ga)")
+            ->type_name("SYMBOL");
+        d->add_option("--energy", options->energy,
+                      "Energies with their unit: start:stop for the grid's points between them "
+                      "(default all of them), start:stop:step for values interpolated between them")
+            ->type_name("RANGE");
+        addOutputOptions(*d, options->output);
+    });
 
     return {d,
             [options](const CommandContext& context) { return runDispersion(*options, context); }};

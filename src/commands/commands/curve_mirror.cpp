@@ -137,19 +137,23 @@ CurveDefinition defineMirrorCurve(CLI::App& curve) {
                   "optionally with a Nevot-Croce roughness");
     m->footer("Example:\n  xtalyx curve mirror --crystal Au --energy 8keV --roughness 5 "
               "--plot au.svg");
-    addCrystalOptions(*m, options->crystal);
-    options->crystal.atoms = CellAtoms::Counted; // the composition, cell and density
-    addContentOptions(*m, options->content);
-    addRadiationOptions(*m, options->radiation);
-    m->add_option("--angles", options->angles,
-                  "Grazing angles start:stop:step in mrad (deg after a value for degrees), up to "
-                  "100 mrad (default 0 to 3 critical angles in 300 steps)")
-        ->type_name("RANGE");
-    m->add_option("--roughness", options->roughness,
-                  "rms roughness sigma of the surface in A: a second column R_rough")
-        ->type_name("A");
-    addMirrorScanOptions(*m, options->scans);
-    addOutputOptions(*m, options->output);
+    // The options are defined when the curve is chosen, not for every curve.
+    m->preparse_callback([m, options](std::size_t) {
+        addCrystalOptions(*m, options->crystal);
+        options->crystal.atoms = CellAtoms::Counted; // the composition, cell and density
+        addContentOptions(*m, options->content);
+        addRadiationOptions(*m, options->radiation);
+        m->add_option(
+             "--angles", options->angles,
+             "Grazing angles start:stop:step in mrad (deg after a value for degrees), up to "
+             "100 mrad (default 0 to 3 critical angles in 300 steps)")
+            ->type_name("RANGE");
+        m->add_option("--roughness", options->roughness,
+                      "rms roughness sigma of the surface in A: a second column R_rough")
+            ->type_name("A");
+        addMirrorScanOptions(*m, options->scans);
+        addOutputOptions(*m, options->output);
+    });
 
     return {m, [options](const CommandContext& context) { return runMirror(*options, context); }};
 }

@@ -127,16 +127,20 @@ CurveDefinition defineOpticsCurve(CLI::App& curve) {
     c->footer(std::string(ATTENUATION_HELP) +
               "\n\nExample:\n  xtalyx curve optics --material Be --energy 1keV:30keV:0.1keV --draw "
               "lengths --plot be.svg");
-    addCrystalOptions(*c, options->crystal);
-    options->crystal.atoms = CellAtoms::Counted; // the composition, cell and density
-    addMaterialOptions(*c, options->material);
-    addContentOptions(*c, options->content);
-    addRadiationOptions(*c, options->radiation);
-    c->add_option("--draw", options->draw,
-                  "What --plot draws: delta-beta (default, delta and beta) or lengths (1/mu "
-                  "photo and 1/mu total), each on a logarithmic axis")
-        ->type_name("WHAT");
-    addOutputOptions(*c, options->output);
+    // The options are defined when the curve is chosen, not for every curve.
+    c->preparse_callback([c, options](std::size_t) {
+        addCrystalOptions(*c, options->crystal);
+        options->crystal.atoms = CellAtoms::Counted; // the composition, cell and density
+        addMaterialOptions(*c, options->material);
+        addContentOptions(*c, options->content);
+        addRadiationOptions(*c, options->radiation);
+        c->add_option("--draw", options->draw,
+                      "What --plot draws: delta-beta (default, delta and beta) or lengths (1/mu "
+                      "photo and 1/mu total), each on a logarithmic axis")
+            ->type_name("WHAT");
+        addOutputOptions(*c, options->output);
+    });
+
     return {c,
             [options](const CommandContext& context) { return runOpticsCurve(*options, context); }};
 }

@@ -275,22 +275,26 @@ CurveDefinition defineRockingCurve(CLI::App& curve) {
         "Examples:\n  xtalyx curve rocking --crystal Si --line Cu-Kalfa1 111 --plot si111.svg\n"
         "  xtalyx curve rocking --crystal Si --energy 20keV --geometry laue --thickness 200um "
         "220\n  xtalyx curve rocking --crystal Si --energy 9.7keV --scan energy 111");
-    addCrystalOptions(*r, options->crystal);
-    addRadiationOptions(*r, options->radiation);
-    addCutOptions(*r, options->cut);
-    r->add_option("--scan", options->scan,
-                  "angle (default: R against theta - theta_B at the given energy) or energy (R "
-                  "against E at the fixed angle theta_B + shift)")
-        ->type_name("VARIABLE");
-    r->add_option("--window", options->window,
-                  "Width of the scan in Darwin widths (of a plate's kinematical curve where that "
-                  "is wider), about the centre of the curve (default 6)")
-        ->type_name("N");
-    r->add_option("--points", options->points, "Number of angles in the scan (default 401)")
-        ->type_name("N");
-    addOutputOptions(*r, options->output);
-    r->add_option("plane", options->planes, "The reflection: h,k,l or hkl (111, 0,0,4)")
-        ->type_name("HKL");
+    // The options are defined when the curve is chosen, not for every curve.
+    r->preparse_callback([r, options](std::size_t) {
+        addCrystalOptions(*r, options->crystal);
+        addRadiationOptions(*r, options->radiation);
+        addCutOptions(*r, options->cut);
+        r->add_option("--scan", options->scan,
+                      "angle (default: R against theta - theta_B at the given energy) or energy (R "
+                      "against E at the fixed angle theta_B + shift)")
+            ->type_name("VARIABLE");
+        r->add_option(
+             "--window", options->window,
+             "Width of the scan in Darwin widths (of a plate's kinematical curve where that "
+             "is wider), about the centre of the curve (default 6)")
+            ->type_name("N");
+        r->add_option("--points", options->points, "Number of angles in the scan (default 401)")
+            ->type_name("N");
+        addOutputOptions(*r, options->output);
+        r->add_option("plane", options->planes, "The reflection: h,k,l or hkl (111, 0,0,4)")
+            ->type_name("HKL");
+    });
 
     return {r, [options](const CommandContext& context) { return runRocking(*options, context); }};
 }

@@ -251,7 +251,9 @@ CurveDefinition defineTransmissionCurve(CLI::App& curve) {
                         "photon energy (the numbers of xtalyx filter)");
     t->footer("Example:\n  xtalyx curve transmission Al:25um Be:0.5mm --energy 5keV:30keV:0.1keV "
               "--plot filter.svg");
-    addFilterOptions(*t, *options);
+    // The options are defined when the curve is chosen, not for every curve.
+    t->preparse_callback([t, options](std::size_t) { addFilterOptions(*t, *options); });
+
     return {t, [options](const CommandContext& context) { return runFilter(*options, context); }};
 }
 

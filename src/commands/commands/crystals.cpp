@@ -42,10 +42,10 @@ CommandResult runCrystals(const FormatOptions& formatOptions, const CommandConte
         for (const std::string& alias : entry.aliases) {
             aliases += (aliases.empty() ? "" : " ") + alias;
         }
-        if (const std::optional<double> rho =
-                entry.listing ? listingDensity(*entry.listing) : std::nullopt) {
+        const std::optional<LibraryListing> listing = listingOf(entry);
+        if (const std::optional<double> rho = listing ? listingDensity(*listing) : std::nullopt) {
             // The index says it all: no CIF is read.
-            const LibraryListing& l = *entry.listing;
+            const LibraryListing& l = *listing;
             const CellParameters& p = l.cell;
             table.rows.push_back({entry.name, aliases, l.formula, l.spaceGroup,
                                   static_cast<long long>(l.spaceGroupNumber), p.a, p.b, p.c,

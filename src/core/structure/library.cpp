@@ -21,9 +21,12 @@ bool readDecimal(const std::string& text, double& x) {
     return first != last && read.ec == std::errc() && read.ptr == last && std::isfinite(x);
 }
 
-// The listing after the names, when the line's fields hold a whole one.
-std::optional<LibraryListing> listingOf(const std::vector<std::string>& fields) {
-    if (fields.size() != 5) {
+} // namespace
+
+std::optional<LibraryListing> listingOf(const LibraryEntry& entry) {
+    // " | content | group | number | cell": an empty field first, before the bar.
+    const std::vector<std::string> fields = split(entry.listing, '|');
+    if (fields.size() != 5 || !trimmed(fields[0]).empty()) {
         return std::nullopt;
     }
     LibraryListing listing;
@@ -49,8 +52,6 @@ std::optional<LibraryListing> listingOf(const std::vector<std::string>& fields) 
     }
     return listing;
 }
-
-} // namespace
 
 std::optional<double> listingDensity(const LibraryListing& listing) {
     double mass = 0;
@@ -80,15 +81,19 @@ Outcome<std::vector<LibraryEntry>> crystalLibrary(const std::string& directory) 
     }
     std::vector<LibraryEntry> entries;
     for (const std::string& line : split(*text, '\n')) {
-        const std::vector<std::string> fields = split(line.substr(0, line.find('#')), '|');
-        const std::vector<std::string_view> words = wordsBeforeComment(fields.front());
+        const std::string text = line.substr(0, line.find('#'));
+        const std::size_t bar = text.find('|');
+        const std::vector<std::string_view> words =
+            wordsBeforeComment(std::string_view(text).substr(0, bar));
         if (words.empty()) {
             continue;
         }
         LibraryEntry entry;
         entry.name = std::string(words.front());
         entry.aliases.assign(words.begin() + 1, words.end());
-        entry.listing = listingOf(fields);
+        if (bar != std::string::npos) {
+            entry.listing = text.substr(bar);
+        }
         entries.push_back(std::move(entry));
     }
     return entries;

@@ -29,9 +29,11 @@ struct LibraryListing {
 struct LibraryEntry {
     std::string name;                 // "Al2O3"
     std::vector<std::string> aliases; // "sapphire", "corundum"
-    // None where the index has no listing, or one that cannot be read.
-    std::optional<LibraryListing> listing;
+    std::string listing;              // the index's text after the names, from the first '|'
 };
+
+// The entry's listing; none where the index has none, or one that cannot be read.
+std::optional<LibraryListing> listingOf(const LibraryEntry& entry);
 
 // The density of a listing's cell content in its cell, g/cm^3; none where
 // its formula names no element or no count.

@@ -73,10 +73,11 @@ TEST(CrystalLibrary, TheIndexListsWhatEachCifGives) {
     const Outcome<std::vector<LibraryEntry>> library = crystalLibrary(LIBRARY);
     ASSERT_TRUE(library.ok());
     for (const LibraryEntry& entry : *library) {
-        ASSERT_TRUE(entry.listing) << entry.name;
+        const std::optional<LibraryListing> listing = listingOf(entry);
+        ASSERT_TRUE(listing) << entry.name;
         const Outcome<Structure> s = loadEntry(LIBRARY, entry);
         ASSERT_TRUE(s.ok()) << entry.name;
-        const LibraryListing& l = *entry.listing;
+        const LibraryListing& l = *listing;
         EXPECT_EQ(l.formula, chemicalFormula(s->cellAtoms)) << entry.name;
         EXPECT_EQ(l.spaceGroup, s->spaceGroup.hermannMauguin) << entry.name;
         EXPECT_EQ(l.spaceGroupNumber, s->spaceGroup.number) << entry.name;
@@ -97,12 +98,12 @@ TEST(CrystalLibrary, TheIndexListsWhatEachCifGives) {
                                       "C diamond | C8 | F d -3 m:1 | 227 | 3.5 3.5 3.5 90 90 90\n";
     const Outcome<std::vector<LibraryEntry>> typed = crystalLibrary(work);
     ASSERT_TRUE(typed.ok() && typed->size() == 3);
-    EXPECT_FALSE((*typed)[0].listing);
-    EXPECT_FALSE((*typed)[1].listing); // a cell of two numbers
+    EXPECT_FALSE(listingOf((*typed)[0]));
+    EXPECT_FALSE(listingOf((*typed)[1])); // a cell of two numbers
     EXPECT_EQ((*typed)[1].aliases, std::vector<std::string>{"germanium"});
-    ASSERT_TRUE((*typed)[2].listing);
+    ASSERT_TRUE(listingOf((*typed)[2]));
     EXPECT_EQ((*typed)[2].aliases, std::vector<std::string>{"diamond"});
-    EXPECT_EQ((*typed)[2].listing->spaceGroupNumber, 227);
+    EXPECT_EQ(listingOf((*typed)[2])->spaceGroupNumber, 227);
 }
 
 TEST(CrystalLibrary, NamesAndAliasesInAnyCase) {

@@ -3,8 +3,8 @@
 
     startup.py BUILD_BENCH_DIR [RUNS]
 
-For each command (bragg, reflect, list of a small cell, curve rocking and
-crystals, each on the library's silicon) and the hello_world baseline in turn
+For each command (every one-shot command and curve, on the library's
+silicon or a material of the library) and the hello_world baseline in turn
 (A B A B ...), RUNS times each after a warm-up: the median wall and CPU time
 (user + system, from wait4) of each, the median of the pairwise ratios A/B
 with their range, and the command's peak resident memory.
@@ -17,10 +17,19 @@ import time
 
 COMMANDS = [
     ["bragg", "--cell", "5.4309", "--line", "Cu-Kalfa1", "111", "220", "311"],
+    ["angle", "--cell", "5.4309", "--variants", "111", "110"],
+    ["optics", "--crystal", "Si", "--line", "Cu-Kalfa1"],
     ["reflect", "--crystal", "Si", "--line", "Cu-Kalfa1", "111"],
     ["list", "--crystal", "Si", "--line", "Cu-Kalfa1"],
-    ["curve", "rocking", "--crystal", "Si", "--line", "Cu-Kalfa1", "111"],
+    ["lines"],
     ["crystals"],
+    ["materials"],
+    ["filter", "Al:25um", "--line", "Cu-Kalfa1"],
+    ["curve", "rocking", "--crystal", "Si", "--line", "Cu-Kalfa1", "111"],
+    ["curve", "mirror", "--material", "Au", "--energy", "8keV"],
+    ["curve", "dispersion", "--element", "Ga", "--energy", "10keV:11keV"],
+    ["curve", "optics", "--material", "water", "--energy", "8keV:10keV:1keV"],
+    ["curve", "transmission", "Al:25um", "--energy", "8keV:10keV:1keV"],
 ]
 
 

@@ -95,7 +95,7 @@ CommandResult runOpticsCurve(const OpticsCurveOptions& o, const CommandContext& 
                x.energy,
                x.delta,
                x.beta,
-               x.critical,
+               std::isfinite(x.critical) ? Value(x.critical) : Value(), // none where delta < 0
                x.absorption,
                x.attenuated ? Value(x.attenuation) : Value(),
                notes[i].empty() ? Value() : Value(notes[i])};

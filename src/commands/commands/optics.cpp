@@ -1,6 +1,7 @@
 // xtalyx optics: the forward-scattering optics of a cell's content or of a
 // material by formula and density (the refraction dialogue's quantities), with
 // photoabsorption and total attenuation, at one or many wavelengths.
+#include <cmath>
 #include <memory>
 
 #include "commands/command.h"
@@ -71,24 +72,14 @@ CommandResult runOptics(const OpticsOptions& o, const CommandContext& context) {
             return CommandResult::failure(total.error());
         }
         const double muPhoto = f.absorptionCoefficient * ANGSTROM_PER_CM; // 1/cm
-        std::vector<Value> row = {r.wavelength,
-                                  r.energy,
-                                  sums.electrons,
-                                  sums.dispersion.real(),
-                                  sums.dispersion.imag(),
-                                  f.electronDensity,
-                                  sums.mass,
-                                  f.massDensity,
-                                  f.structureFactor.real(),
-                                  f.structureFactor.imag(),
-                                  f.chi0.real(),
-                                  f.chi0.imag(),
-                                  f.decrement.real(),
-                                  f.decrement.imag(),
-                                  f.criticalAngle * RAD_TO_DEG,
-                                  muPhoto / f.massDensity,
-                                  muPhoto,
-                                  f.absorptionLength / ANGSTROM_PER_MICROMETRE};
+        std::vector<Value> row = {
+            r.wavelength, r.energy, sums.electrons, sums.dispersion.real(), sums.dispersion.imag(),
+            f.electronDensity, sums.mass, f.massDensity, f.structureFactor.real(),
+            f.structureFactor.imag(), f.chi0.real(), f.chi0.imag(), f.decrement.real(),
+            f.decrement.imag(),
+            // None below an edge where delta < 0.
+            std::isfinite(f.criticalAngle) ? Value(f.criticalAngle * RAD_TO_DEG) : Value(),
+            muPhoto / f.massDensity, muPhoto, f.absorptionLength / ANGSTROM_PER_MICROMETRE};
         if (*total) {
             const Attenuation& a = **total;
             row.insert(row.end(),

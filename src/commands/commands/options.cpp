@@ -173,8 +173,9 @@ std::vector<FormulaPart> contentOf(const Structure& structure) {
     return content;
 }
 
+// The structure is moved into the crystal: a cell of 500,000 atoms is not copied.
 template <typename E>
-Outcome<Crystal, Failure> crystalOfStructure(const Outcome<Structure, E>& structure, int status) {
+Outcome<Crystal, Failure> crystalOfStructure(Outcome<Structure, E> structure, int status) {
     using Result = Outcome<Crystal, Failure>;
     if (!structure) {
         if constexpr (std::is_same_v<E, StructureFailure>) {
@@ -193,7 +194,7 @@ Outcome<Crystal, Failure> crystalOfStructure(const Outcome<Structure, E>& struct
     crystal.name = structure->name;
     crystal.cell = std::move(*cell);
     crystal.content = contentOf(*structure);
-    crystal.structure = *structure;
+    crystal.structure = std::move(*structure);
     return crystal;
 }
 
@@ -215,14 +216,14 @@ Outcome<Crystal, Failure> resolveCrystal(const CrystalOptions& options,
                 library.error() + ": expected the crystal library beside the program or named "
                                   "by --crystals"));
         }
-        const Outcome<Structure> structure = loadCrystal(context.crystalLibrary, options.crystal);
+        Outcome<Structure> structure = loadCrystal(context.crystalLibrary, options.crystal);
         if (!structure) {
             return Result::failure(usageError(quoted("--crystal", options.crystal) + ": " +
                                               structure.error() +
                                               ": expected a name of the crystal library "
                                               "(xtalyx crystals)"));
         }
-        return crystalOfStructure(structure, STATUS_USAGE);
+        return crystalOfStructure(std::move(structure), STATUS_USAGE);
     }
     if (!options.cif.empty()) {
         // An unreadable or unusable file is a failure, not a usage error.

@@ -240,18 +240,18 @@ std::optional<Failure> checkAllRows(const Crystal& crystal, const std::vector<Ra
     return std::nullopt;
 }
 
-std::vector<Miller> reachable(const ScatteringCrystal& crystal, double thetaMax) {
-    const double dMin = crystal.wavelength / (2 * std::sin(thetaMax));
-    std::vector<ReflectionFamily> families = reflectionFamilies(
-        crystal.cell, sinThetaOverLambda(dMin), indexRotations(crystal.structure.spaceGroup));
+std::vector<Miller> reachable(const Cell& cell, const SpaceGroup& group, double wavelength,
+                              double thetaMax) {
+    const double dMin = wavelength / (2 * std::sin(thetaMax));
+    std::vector<ReflectionFamily> families =
+        reflectionFamilies(cell, sinThetaOverLambda(dMin), indexRotations(group));
     std::stable_sort(
         families.begin(), families.end(),
         [](const ReflectionFamily& a, const ReflectionFamily& b) { return a.d > b.d; });
     std::vector<Miller> planes;
     for (const ReflectionFamily& family : families) {
         const Miller& m = family.representative;
-        if (!systematicallyAbsent(crystal.structure.spaceGroup, m.h, m.k, m.l) &&
-            braggAngleAt(crystal.wavelength, family.d)) {
+        if (!systematicallyAbsent(group, m.h, m.k, m.l) && braggAngleAt(wavelength, family.d)) {
             planes.push_back(m);
         }
     }
@@ -307,16 +307,60 @@ CommandResult runReflect(const ReflectOptions& o, const CommonInputs& inputs,
         o.all ? "a smaller --theta-max, fewer energies or a longer wavelength"
               : "fewer reflections or energies";
     const double atoms = static_cast<double>(crystal.structure->cellAtoms.size());
-    if (!o.all) {
-        // The structure factors alone, before anything is summed.
-        const double rows =
-            static_cast<double>(parsed->size()) * static_cast<double>(radiation.size());
+    {
+        // The structure factors alone and the crystal made ready at each
+        // wavelength, before anything is summed.
+        double rows = static_cast<double>(parsed->size()) * static_cast<double>(radiation.size());
+        if (o.all) {
+            const SpaceGroup& group = crystal.structure->spaceGroup;
+            std::vector<double> dMin;
+            for (const Radiation& r : radiation) {
+                dMin.push_back(r.wavelength / (2 * std::sin(thetaMax * DEG_TO_RAD)));
+            }
+            rows = allReflectionsCount(
+                crystal.cell, dMin,
+                laueOrder(indexRotations(group)) *
+                    static_cast<double>(std::max<std::size_t>(group.centring.size(), 1)));
+        }
         ReportCounts least;
         least.plain = rows;
         least.terms = 2 * rows * atoms;
+        least.preparations = static_cast<double>(radiation.size()) * atoms;
         if (const std::optional<Refusal> refused = weighReports(least, narrower)) {
             return CommandResult::failure(usageError(refusalMessage(*refused)));
         }
+    }
+    // The reflections at each wavelength, and those whose Bragg angle the cut
+    // cannot have: when every one is such, the run fails before it computes.
+    std::vector<std::vector<Miller>> planesAt;
+    int computed = 0;
+    std::string firstProblem;
+    int problems = 0;
+    for (const Radiation& r : radiation) {
+        planesAt.push_back(o.all ? reachable(crystal.cell, crystal.structure->spaceGroup,
+                                             r.wavelength, thetaMax * DEG_TO_RAD)
+                                 : *parsed);
+        for (const Miller& m : planesAt.back()) {
+            const std::optional<double> theta =
+                braggAngleAt(r.wavelength, spacing(crystal.cell, m));
+            const std::optional<GeometryProblem> problem =
+                theta ? geometryProblem(*theta, cut->asymmetry, cut->geometry) : std::nullopt;
+            if (!problem) {
+                ++computed;
+            } else if (problems++ == 0) {
+                firstProblem = fmt::format(
+                    "{} {} at {:.7g} eV: {}", crystal.name, planeText(m), r.energy,
+                    geometryProblemText(*problem, *theta, cut->asymmetry, cut->geometry));
+            }
+        }
+    }
+    if (computed == 0 && problems > 0) {
+        const std::string more =
+            problems > 1 ? fmt::format(" (and {} more)", problems - 1) : std::string();
+        return CommandResult::failure(calculationError(
+            firstProblem + more + ": expected " +
+            (cut->geometry == Geometry::Laue ? "an asymmetry above theta_B, or --geometry bragg"
+                                             : "an asymmetry below theta_B, or --geometry laue")));
     }
     // The data file is read once; each wavelength takes its f', f'' from the records.
     const Outcome<ScatteringCrystal> prepared =
@@ -325,18 +369,11 @@ CommandResult runReflect(const ReflectOptions& o, const CommonInputs& inputs,
         return CommandResult::failure(calculationError(prepared.error()));
     }
     // Every report weighed by what it computes before one is made.
-    std::vector<std::vector<Miller>> planesAt;
-    ReportCounts counts;
+    std::vector<double> wavelengths;
     for (const Radiation& r : radiation) {
-        const ScatteringCrystal scattering = atWavelength(*prepared, r.wavelength);
-        planesAt.push_back(o.all ? reachable(scattering, thetaMax * DEG_TO_RAD) : *parsed);
-        const ReportCounts more = reportCounts(scattering, planesAt.back(), *cut);
-        counts.plain += more.plain;
-        counts.thick += more.thick;
-        counts.plate += more.plate;
-        counts.exact += more.exact;
-        counts.terms += more.terms;
+        wavelengths.push_back(r.wavelength);
     }
+    const ReportCounts counts = reportCounts(*prepared, planesAt, wavelengths, *cut);
     if (const std::optional<Refusal> refused = weighReports(counts, narrower)) {
         return CommandResult::failure(usageError(refusalMessage(*refused)));
     }
@@ -362,11 +399,7 @@ CommandResult runReflect(const ReflectOptions& o, const CommonInputs& inputs,
                     "integrated_sigma_urad",
                     "shift_urad",
                     "note"};
-    // Reflections whose Bragg angle cannot have the cut asked for: a note
-    // each; the run fails only when every reflection is one.
-    int computed = 0;
-    std::string firstProblem;
-    int problems = 0;
+    // Reflections whose Bragg angle cannot have the cut asked for: a note each.
     for (std::size_t at = 0; at < radiation.size(); ++at) {
         const Radiation& r = radiation[at];
         const ScatteringCrystal scattering = atWavelength(*prepared, r.wavelength);
@@ -382,26 +415,8 @@ CommandResult runReflect(const ReflectOptions& o, const CommonInputs& inputs,
             if (!report) {
                 return CommandResult::failure(usageError(report.error()));
             }
-            if (report->geometryProblem) {
-                if (problems++ == 0) {
-                    firstProblem = fmt::format(
-                        "{} {} at {:.7g} eV: {}", crystal.name, planeText(m), r.energy,
-                        geometryProblemText(*report->geometryProblem, *report->braggAngle,
-                                            cut->asymmetry, cut->geometry));
-                }
-            } else {
-                ++computed;
-            }
             table.rows.push_back(rowOf(*report, *cut, r.energy, hexagonal, scattering, muTotal));
         }
-    }
-    if (computed == 0 && problems > 0) {
-        const std::string more =
-            problems > 1 ? fmt::format(" (and {} more)", problems - 1) : std::string();
-        return CommandResult::failure(calculationError(
-            firstProblem + more + ": expected " +
-            (cut->geometry == Geometry::Laue ? "an asymmetry above theta_B, or --geometry bragg"
-                                             : "an asymmetry below theta_B, or --geometry laue")));
     }
     return renderTable(table, format);
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <tuple>
 
 #include "elements/elements.h"
 #include "elements/ions.h"
@@ -208,53 +209,75 @@ Outcome<ReflectionReport> analyseReflection(const ScatteringCrystal& crystal, co
     return r;
 }
 
-ReportCounts reportCounts(const ScatteringCrystal& crystal, const std::vector<Miller>& planes,
-                          const CrystalCut& cut) {
+ReportCounts reportCounts(const ScatteringCrystal& crystal,
+                          const std::vector<std::vector<Miller>>& planes,
+                          const std::vector<double>& wavelengths, const CrystalCut& cut) {
     ReportCounts counts;
-    // Each report sums F_h, F_-h and F_0 over the atoms.
-    counts.terms =
-        2 * static_cast<double>(planes.size()) * static_cast<double>(crystal.contents.atoms.size());
+    const double atoms = static_cast<double>(crystal.contents.atoms.size());
+    // The distinct planes of all wavelengths, their structure factors at once.
     std::vector<Miller> hkl;
+    for (const std::vector<Miller>& some : planes) {
+        hkl.insert(hkl.end(), some.begin(), some.end());
+    }
+    const auto order = [](const Miller& p, const Miller& q) {
+        return std::tie(p.h, p.k, p.l) < std::tie(q.h, q.k, q.l);
+    };
+    std::sort(hkl.begin(), hkl.end(), order);
+    hkl.erase(std::unique(hkl.begin(), hkl.end(),
+                          [](const Miller& p, const Miller& q) {
+                              return p.h == q.h && p.k == q.k && p.l == q.l;
+                          }),
+              hkl.end());
+    hkl.erase(std::remove_if(hkl.begin(), hkl.end(),
+                             [](const Miller& m) { return m.h == 0 && m.k == 0 && m.l == 0; }),
+              hkl.end());
     std::vector<double> s;
-    for (const Miller& m : planes) {
-        if (m.h == 0 && m.k == 0 && m.l == 0) {
-            continue;
-        }
-        hkl.push_back(m);
+    for (const Miller& m : hkl) {
         s.push_back(sinThetaOverLambda(spacing(crystal.cell, m)));
     }
     const std::vector<StructureFactorPair> f = structureFactors(crystal.contents, hkl, s);
     const std::complex<double> f0 = forwardStructureFactor(crystal.contents).fh;
-    for (std::size_t i = 0; i < hkl.size(); ++i) {
-        const Miller& m = hkl[i];
-        const double d = spacing(crystal.cell, m);
-        const std::optional<double> theta = braggAngleAt(crystal.wavelength, d);
-        const bool weak = std::abs(f[i].fh) < WEAK_REFLECTION_FRACTION * std::abs(f0);
-        if (!theta || weak || systematicallyAbsent(crystal.structure.spaceGroup, m.h, m.k, m.l) ||
-            geometryProblem(*theta, cut.asymmetry, cut.geometry)) {
-            counts.plain += 1;
-            continue;
-        }
-        BraggInput input;
-        input.volume = crystal.cell.volume;
-        input.wavelength = crystal.wavelength;
-        input.braggAngle = *theta;
-        input.f0 = f0;
-        input.fh = f[i].fh;
-        input.fhbar = f[i].fhbar;
-        input.asymmetry = cut.asymmetry;
-        input.geometry = cut.geometry;
-        input.thickness = cut.thickness;
-        input.polarisationDegree = cut.polarisationDegree;
-        const Outcome<TwoBeamConditions> k = twoBeamConditions(input);
-        if (!k) {
-            counts.plain += 1;
-        } else if (k->solution == Solution::Exact) {
-            counts.exact += 1;
-        } else if (cut.thickness > 0) {
-            counts.plate += 1;
-        } else {
-            counts.thick += 1;
+    for (std::size_t w = 0; w < planes.size() && w < wavelengths.size(); ++w) {
+        const double wavelength = wavelengths[w];
+        counts.preparations += atoms;
+        // Each report sums F_h, F_-h and F_0 over the atoms.
+        counts.terms += 2 * static_cast<double>(planes[w].size()) * atoms;
+        for (const Miller& m : planes[w]) {
+            const auto at = std::lower_bound(hkl.begin(), hkl.end(), m, order);
+            const std::optional<double> theta = braggAngleAt(wavelength, spacing(crystal.cell, m));
+            if (at == hkl.end() || order(m, *at)) {
+                counts.plain += 1; // (0 0 0), left out of the sums
+                continue;
+            }
+            const StructureFactorPair& pair = f[static_cast<std::size_t>(at - hkl.begin())];
+            const bool weak = std::abs(pair.fh) < WEAK_REFLECTION_FRACTION * std::abs(f0);
+            if (!theta || weak ||
+                systematicallyAbsent(crystal.structure.spaceGroup, m.h, m.k, m.l) ||
+                geometryProblem(*theta, cut.asymmetry, cut.geometry)) {
+                counts.plain += 1;
+                continue;
+            }
+            BraggInput input;
+            input.volume = crystal.cell.volume;
+            input.wavelength = wavelength;
+            input.braggAngle = *theta;
+            input.f0 = f0;
+            input.fh = pair.fh;
+            input.fhbar = pair.fhbar;
+            input.asymmetry = cut.asymmetry;
+            input.geometry = cut.geometry;
+            input.thickness = cut.thickness;
+            input.polarisationDegree = cut.polarisationDegree;
+            const Outcome<TwoBeamConditions> k = twoBeamConditions(input);
+            if (!k) {
+                counts.plain += 1;
+            } else if (k->solution == Solution::Exact) {
+                counts.exact += 1;
+            } else if (cut.thickness > 0) {
+                counts.plate += 1;
+            } else {
+                counts.thick += 1;
+            }
         }
     }
     return counts;

@@ -81,11 +81,15 @@ struct CrystalCut {
 Outcome<ReflectionReport> analyseReflection(const ScatteringCrystal& crystal, const Miller& hkl,
                                             const CrystalCut& cut = {});
 
-// What reports of `planes` at the crystal's wavelength with the cut would
-// compute, counted without computing them (their structure factors summed at
-// once, their conditions without curves): for weighReports of cost/cost.h.
-ReportCounts reportCounts(const ScatteringCrystal& crystal, const std::vector<Miller>& planes,
-                          const CrystalCut& cut);
+// What reports of planes[i] at wavelengths[i] with the cut would compute,
+// counted without computing them: for weighReports of cost/cost.h. The
+// structure factors of the distinct planes are summed at once, with the f',
+// f'' of the crystal's own wavelength (an estimate's, near an edge as far
+// off as those), the conditions of each report worked out without its curves;
+// the crystal made ready at each wavelength is counted too.
+ReportCounts reportCounts(const ScatteringCrystal& crystal,
+                          const std::vector<std::vector<Miller>>& planes,
+                          const std::vector<double>& wavelengths, const CrystalCut& cut);
 
 // The point group's rotations acting on Miller indices, from the space group.
 std::vector<IndexRotation> indexRotations(const SpaceGroup& group);

@@ -114,12 +114,17 @@ std::optional<Refusal> weighReflectionList(const Cell& cell, double dMin, double
                    larger + " or a smaller {two-theta-max}"};
 }
 
-std::optional<Refusal> weighAllReflections(const Cell& cell, const std::vector<double>& dMin,
-                                           double familyOrder) {
+double allReflectionsCount(const Cell& cell, const std::vector<double>& dMin, double familyOrder) {
     double rows = 0;
     for (double d : dMin) {
         rows += reflectionWork(cell, 1 / (2 * d)).reflections / std::max(familyOrder, 1.0);
     }
+    return rows;
+}
+
+std::optional<Refusal> weighAllReflections(const Cell& cell, const std::vector<double>& dMin,
+                                           double familyOrder) {
+    const double rows = allReflectionsCount(cell, dMin, familyOrder);
     if (rows <= MOST_ALL_REFLECTIONS) {
         return std::nullopt;
     }
@@ -140,12 +145,12 @@ std::optional<Refusal> weighExpansion(double sites, double operations, const std
                    " sites of this group"};
 }
 
-std::optional<Refusal> weighCellAtoms(double atoms) {
+std::optional<Refusal> weighCellAtoms(double atoms, bool least) {
     if (atoms <= MOST_CELL_ATOMS) {
         return std::nullopt;
     }
-    return Refusal{formatted("%.0f atoms in the cell", atoms) + ": expected at most " +
-                   limitText(MOST_CELL_ATOMS) +
+    return Refusal{(least ? "at least " : "") + formatted("%.0f atoms in the cell", atoms) +
+                   ": expected at most " + limitText(MOST_CELL_ATOMS) +
                    " for structure factors, a smaller structure (its composition alone, as "
                    "optics takes it, has no such limit)"};
 }
@@ -161,7 +166,7 @@ std::optional<Refusal> weighThickness(double angstrom) {
 double reportSeconds(const ReportCounts& c) {
     return c.plain * PLAIN_REPORT_SECONDS + c.thick * THICK_REPORT_SECONDS +
            c.plate * PLATE_REPORT_SECONDS + c.exact * EXACT_REPORT_SECONDS +
-           c.terms * REPORT_TERM_SECONDS;
+           c.terms * REPORT_TERM_SECONDS + c.preparations * PREPARATION_SECONDS;
 }
 
 std::optional<Refusal> weighReports(const ReportCounts& c, const std::string& narrower) {

@@ -85,6 +85,8 @@ constexpr double MOST_ALL_REFLECTIONS = 20000;
 // translations): refused beyond MOST_ALL_REFLECTIONS.
 std::optional<Refusal> weighAllReflections(const Cell& cell, const std::vector<double>& dMin,
                                            double familyOrder);
+// Their count, as weighAllReflections estimates it.
+double allReflectionsCount(const Cell& cell, const std::vector<double>& dMin, double familyOrder);
 
 // --- Crystal structures -----------------------------------------------------
 
@@ -99,8 +101,10 @@ constexpr double MOST_CELL_ATOMS = 500000;
 // the group in `group` for the message): refused beyond MOST_SITE_IMAGES.
 std::optional<Refusal> weighExpansion(double sites, double operations, const std::string& group);
 // A cell of `atoms` atoms, whose structure factors are asked for: refused
-// beyond MOST_CELL_ATOMS.
-std::optional<Refusal> weighCellAtoms(double atoms);
+// beyond MOST_CELL_ATOMS. With `least`, the count is a least one (the
+// centring's translations of each site, or the atoms counted until the count
+// passed the limit): "at least N atoms".
+std::optional<Refusal> weighCellAtoms(double atoms, bool least = false);
 
 // --- Reports of reflections -------------------------------------------------
 
@@ -120,15 +124,21 @@ std::optional<Refusal> weighThickness(double angstrom);
 struct ReportCounts {
     double plain = 0, thick = 0, plate = 0, exact = 0;
     double terms = 0;
+    // The crystal made ready at each wavelength: its atoms times the wavelengths.
+    double preparations = 0;
 };
 // The most time a report takes of each kind, its curves within the budgets
 // of diffraction/reflection.h (MOST_USUAL_EVALUATIONS, MOST_EXACT_EVALUATIONS);
-// a term of the direct sum of F_h, F_-h and F_0 some 25 ns.
+// a term of the direct sums of F_h, F_-h and F_0 (an exponential a term, and
+// the atoms' data out of the cache) some 80 ns.
 constexpr double PLAIN_REPORT_SECONDS = 2e-5;
 constexpr double THICK_REPORT_SECONDS = 1e-3;
 constexpr double PLATE_REPORT_SECONDS = 1e-2;
 constexpr double EXACT_REPORT_SECONDS = 2e-2;
-constexpr double REPORT_TERM_SECONDS = 2.5e-8;
+constexpr double REPORT_TERM_SECONDS = 1e-7;
+// An atom of the crystal made ready at a wavelength (its structure and
+// scatterers copied, its f', f'' taken): some 0.5 us.
+constexpr double PREPARATION_SECONDS = 6e-7;
 // The time of all reports of one request: within it, with the weighing and
 // the output, the request ends within 10 s.
 constexpr double MOST_REPORT_SECONDS = 8;

@@ -288,7 +288,7 @@ std::vector<Site> expandToCell(const CellParameters& cell, const SpaceGroup& gro
 }
 
 std::size_t countImages(const CellParameters& cell, const SpaceGroup& group,
-                        std::vector<Site>& sites, double mergeDistance) {
+                        std::vector<Site>& sites, double mergeDistance, std::size_t most) {
     SitePlacer placer(cell, group, mergeDistance);
     std::vector<std::array<double, 3>> positions;
     std::vector<std::size_t> made;
@@ -297,6 +297,9 @@ std::size_t countImages(const CellParameters& cell, const SpaceGroup& group,
         placer.place(site, positions, made);
         site.multiplicity = static_cast<int>(positions.size());
         count += positions.size();
+        if (count > most) {
+            break;
+        }
     }
     return count;
 }
@@ -428,9 +431,23 @@ Outcome<Structure, StructureFailure> makeStructure(const std::string& name,
             static_cast<double>(structure.sites.size()), operations, group.hermannMauguin)) {
         return Result::failure({refusalMessage(*refused), true});
     }
-    const std::size_t count = countImages(cell, group, structure.sites);
     if (atoms == CellAtoms::Expanded) {
-        if (const std::optional<Refusal> refused = weighCellAtoms(static_cast<double>(count))) {
+        // Each site's images are at least the centring's translations: a cell
+        // surely too large is refused before its images are counted.
+        const double least = static_cast<double>(structure.sites.size()) *
+                             static_cast<double>(std::max<std::size_t>(group.centring.size(), 1));
+        if (const std::optional<Refusal> refused = weighCellAtoms(least, true)) {
+            return Result::failure({refusalMessage(*refused), true});
+        }
+    }
+    // Expanded, the count stops where it passes the limit: the refusal comes
+    // from the sites counted so far.
+    const std::size_t most =
+        atoms == CellAtoms::Expanded ? static_cast<std::size_t>(MOST_CELL_ATOMS) : SIZE_MAX;
+    const std::size_t count = countImages(cell, group, structure.sites, MERGE_DISTANCE, most);
+    if (atoms == CellAtoms::Expanded) {
+        if (const std::optional<Refusal> refused =
+                weighCellAtoms(static_cast<double>(count), count > most)) {
             return Result::failure({refusalMessage(*refused), true});
         }
         structure.cellAtoms = expandToCell(cell, group, structure.sites);

@@ -119,9 +119,11 @@ std::vector<Site> expandToCell(const CellParameters& cell, const SpaceGroup& gro
                                double mergeDistance = MERGE_DISTANCE);
 
 // The images expandToCell would make of each site, counted without making
-// them: each site's multiplicity is set; returns their sum, the atoms of the cell.
+// them: each site's multiplicity is set; returns their sum, the atoms of the
+// cell, or as soon as the sum passes `most` the sum so far.
 std::size_t countImages(const CellParameters& cell, const SpaceGroup& group,
-                        std::vector<Site>& sites, double mergeDistance = MERGE_DISTANCE);
+                        std::vector<Site>& sites, double mergeDistance = MERGE_DISTANCE,
+                        std::size_t most = SIZE_MAX);
 
 // The element's symbol as the periodic table writes it ("si" and "SI" give
 // "Si"); empty when it names no element.

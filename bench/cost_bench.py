@@ -17,10 +17,10 @@ ratios. The parts:
 - rows: reports per second of `reflect --all` of silicon, a thick crystal, a
   10 um plate and a 1 mm Laue plate at the same energies, and the plates'
   time a row against the thick crystal's;
-- stack: `curve mirror` of [W:1.2nm/B4C:1.8nm]x1000 on Si over 100,000
-  angles, the period's power against the same 2,000 layers written out (the
-  layer-by-layer recursion), and the largest relative difference of the two
-  curves.
+- stack: `curve mirror` of [W:1.2nm/B4C:1.8nm]x1000 on Si over 100,000 angles,
+  and over 10,000 the period's power against the same 2,000 layers written out
+  (the layer-by-layer recursion), with the largest relative difference of the
+  two curves.
 """
 import argparse
 import os
@@ -151,27 +151,32 @@ def rows_part(program, peak, work, runs):
 
 def stack_part(program, peak, work, runs):
     period = "W:1.2nm/B4C:1.8nm"
-    stacks = {"[W/B4C]x1000 as a period's power": f"[{period}]x1000 on Si",
-              "the same 2,000 layers written out": "/".join([period] * 1000) + " on Si"}
-    outs = {name: os.path.join(work, f"stack{i}.csv") for i, name in enumerate(stacks)}
+    power, layers = f"[{period}]x1000 on Si", "/".join([period] * 1000) + " on Si"
+    # The layers written out over 100,000 angles are beyond the cost model's
+    # steps: the two compare over 10,000 angles, the power also over 100,000.
+    cases = {"power, 100,000 angles": (power, "0.001:100:0.001"),
+             "power, 10,000 angles": (power, "0.01:100:0.01"),
+             "layers, 10,000 angles": (layers, "0.01:100:0.01")}
+    outs = {name: os.path.join(work, f"stack{i}.csv") for i, name in enumerate(cases)}
     commands = {name: (lambda name=name: run(peak, [program, "curve", "mirror", "--stack",
-                                                    stacks[name], "--energy", "8keV",
-                                                    "--angles", "0.001:100:0.001", "--format",
+                                                    cases[name][0], "--energy", "8keV",
+                                                    "--angles", cases[name][1], "--format",
                                                     "csv"], outs[name]))
-                for name in stacks}
+                for name in cases}
     results = rounds(runs, commands)
-    names = list(stacks)
     curves = []
-    for name in names:
+    for name in ("power, 10,000 angles", "layers, 10,000 angles"):
         with open(outs[name], encoding="ascii") as f:
             curves.append([float(line.split(",")[2]) for line in list(f)[1:]])
     worst = max(abs(p - q) / q for p, q in zip(*curves) if q > 0)
-    print("stack: curve mirror over 100,000 angles at 8 keV")
-    for name in names:
-        print(f"  {name}: {summary([r[0] for r in results[name]])} s")
-    ratios = [p[0] / q[0] for p, q in zip(results[names[0]], results[names[1]])]
-    print(f"  power against layers: {summary(ratios)}; largest relative difference of R "
-          f"{worst:.2g}")
+    print("stack: curve mirror of [W:1.2nm/B4C:1.8nm]x1000 on Si at 8 keV")
+    for name in cases:
+        print(f"  {name}: {summary([r[0] for r in results[name]])} s, peak "
+              f"{max(r[1] for r in results[name]):.0f} MB")
+    ratios = [p[0] / q[0] for p, q in zip(results["power, 10,000 angles"],
+                                          results["layers, 10,000 angles"])]
+    print(f"  power against the 2,000 layers written out: {summary(ratios)}; largest relative "
+          f"difference of R {worst:.2g}")
 
 
 def main():

@@ -153,9 +153,9 @@ std::optional<Refusal> weighReports(const ReportCounts& counts, const std::strin
 // times the steps of each (multilayer.h's recursionSteps: an interface, or a
 // product of a repeated period's transfer), some 60 ns a step: 6 s.
 constexpr double MOST_RECURSION_STEPS = 1e8;
-// An energy scan sets each layer's constants at every energy, some 20 ns a
+// An energy scan sets and checks each layer's constants at every energy, some 5 ns a
 // layer; counted as this fraction of a step.
-constexpr double LAYER_SETTING_STEPS = 0.3;
+constexpr double LAYER_SETTING_STEPS = 0.08;
 // A curve of `points` points of `steps` steps each, setting `layers` layers'
 // constants at each point (0 for an angle scan): refused beyond MOST_RECURSION_STEPS.
 std::optional<Refusal> weighMirror(double points, double steps, double layers);

@@ -134,7 +134,7 @@ TEST(CostModel, MirrorCurvesEndAtTheirLimits) {
     EXPECT_NE(refusalMessage(*r).find("100000 points of this stack"), std::string::npos)
         << refusalMessage(*r);
     // An energy scan pays for setting every layer's constants at each energy.
-    EXPECT_TRUE(weighMirror(1e5, 100, 10000));
+    EXPECT_TRUE(weighMirror(1e5, 100, 20000));
     EXPECT_FALSE(weighMirror(1e5, 100, 0));
 }
 

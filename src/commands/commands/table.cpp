@@ -294,6 +294,19 @@ void alignedHeadings(Buffer& out, const std::vector<Column>& columns,
     });
 }
 
+// The output of an aligned table of `rows` rows, sized once, with its headings.
+Buffer alignedStart(const std::vector<Column>& columns, const std::vector<std::size_t>& width,
+                    std::size_t rows) {
+    Buffer out;
+    std::size_t lineWidth = 1;
+    for (std::size_t w : width) {
+        lineWidth += w + 2;
+    }
+    out.reserve(lineWidth * (rows + 2));
+    alignedHeadings(out, columns, width);
+    return out;
+}
+
 std::vector<std::size_t> headingWidths(const std::vector<Column>& columns) {
     std::vector<std::size_t> width(columns.size());
     for (std::size_t c = 0; c < columns.size(); ++c) {
@@ -317,13 +330,7 @@ std::string renderAlignedMade(const ResultTable& table) {
             width[c] = std::max(width[c], cell.size());
         }
     }
-    Buffer out;
-    std::size_t lineWidth = 1;
-    for (std::size_t w : width) {
-        lineWidth += w + 2;
-    }
-    out.reserve(lineWidth * (rows.size() + 2));
-    alignedHeadings(out, table.columns, width);
+    Buffer out = alignedStart(table.columns, width, rows.size());
     std::vector<std::size_t> start(n + 1);
     for (std::size_t r = 0; r < rows.size(); ++r) {
         const std::vector<Value>& row = rows[r];
@@ -369,13 +376,7 @@ std::string renderAligned(const ResultTable& table) {
         }
     }
     start.push_back(cells.size());
-    Buffer out;
-    std::size_t lineWidth = 1;
-    for (std::size_t w : width) {
-        lineWidth += w + 2;
-    }
-    out.reserve(lineWidth * (rows.size() + 2));
-    alignedHeadings(out, table.columns, width);
+    Buffer out = alignedStart(table.columns, width, rows.size());
     for (std::size_t r = 0; r < rows.size(); ++r) {
         alignedLine(out, table.columns, width, [&](std::size_t c) {
             const std::size_t i = r * n + c;

@@ -166,6 +166,28 @@ std::string assumptionsNote(const ScatteringCrystal& crystal) {
     return note;
 }
 
+namespace {
+
+// The two-beam input of a reflection of the crystal at a wavelength.
+BraggInput braggInputOf(const ScatteringCrystal& crystal, double wavelength, double braggAngle,
+                        std::complex<double> f0, std::complex<double> fh,
+                        std::complex<double> fhbar, const CrystalCut& cut) {
+    BraggInput input;
+    input.volume = crystal.cell.volume;
+    input.wavelength = wavelength;
+    input.braggAngle = braggAngle;
+    input.f0 = f0;
+    input.fh = fh;
+    input.fhbar = fhbar;
+    input.asymmetry = cut.asymmetry;
+    input.geometry = cut.geometry;
+    input.thickness = cut.thickness;
+    input.polarisationDegree = cut.polarisationDegree;
+    return input;
+}
+
+} // namespace
+
 Outcome<ReflectionReport> analyseReflection(const ScatteringCrystal& crystal, const Miller& hkl,
                                             const CrystalCut& cut) {
     using Result = Outcome<ReflectionReport>;
@@ -190,18 +212,8 @@ Outcome<ReflectionReport> analyseReflection(const ScatteringCrystal& crystal, co
         if (r.geometryProblem || r.forbidden || r.weak) {
             return r;
         }
-        BraggInput input;
-        input.volume = crystal.cell.volume;
-        input.wavelength = crystal.wavelength;
-        input.braggAngle = *r.braggAngle;
-        input.f0 = r.f0.fh;
-        input.fh = r.f.fh;
-        input.fhbar = r.f.fhbar;
-        input.asymmetry = cut.asymmetry;
-        input.geometry = cut.geometry;
-        input.thickness = cut.thickness;
-        input.polarisationDegree = cut.polarisationDegree;
-        Outcome<BraggReflection> bragg = braggReflection(input);
+        Outcome<BraggReflection> bragg = braggReflection(braggInputOf(
+            crystal, crystal.wavelength, *r.braggAngle, r.f0.fh, r.f.fh, r.f.fhbar, cut));
         if (bragg) {
             r.bragg = *bragg;
         }
@@ -257,18 +269,8 @@ ReportCounts reportCounts(const ScatteringCrystal& crystal,
                 counts.plain += 1;
                 continue;
             }
-            BraggInput input;
-            input.volume = crystal.cell.volume;
-            input.wavelength = wavelength;
-            input.braggAngle = *theta;
-            input.f0 = f0;
-            input.fh = pair.fh;
-            input.fhbar = pair.fhbar;
-            input.asymmetry = cut.asymmetry;
-            input.geometry = cut.geometry;
-            input.thickness = cut.thickness;
-            input.polarisationDegree = cut.polarisationDegree;
-            const Outcome<TwoBeamConditions> k = twoBeamConditions(input);
+            const Outcome<TwoBeamConditions> k = twoBeamConditions(
+                braggInputOf(crystal, wavelength, *theta, f0, pair.fh, pair.fhbar, cut));
             if (!k) {
                 counts.plain += 1;
             } else if (k->solution == Solution::Exact) {

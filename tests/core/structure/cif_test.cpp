@@ -309,11 +309,10 @@ TEST(CifText, RepeatedOperationsAreOneOperation) {
 // A CIF's sites weighed before they are placed in the cell: 2,800 sites of
 // F m -3 m, most in general positions (192 images), make more atoms than the
 // structure factors take (a refusal, not a fault of the file), while their
-// composition alone counts them without making them, as many as the refusal
-// says; the cell's content and density are those of the atoms (Z = 8 of Si
-// at 0 0 0 and at 1/2 1/2 1/2 of F d -3 m, the 8a and 8b sites,
-// International Tables Vol. A). Sites without a B share one note, whatever
-// their number.
+// composition alone counts them all without making them; the cell's
+// content and density are those of the atoms (Z = 8 of Si at 0 0 0 and at
+// 1/2 1/2 1/2 of F d -3 m, the 8a and 8b sites, International Tables Vol. A).
+// Sites without a B share one note, whatever their number.
 TEST(CifText, SitesWeighedBeforeTheyArePlaced) {
     std::string text = "data_big _cell_length_a 60 _cell_length_b 60 _cell_length_c 60\n"
                        "_cell_angle_alpha 90 _cell_angle_beta 90 _cell_angle_gamma 90\n"
@@ -330,17 +329,21 @@ TEST(CifText, SitesWeighedBeforeTheyArePlaced) {
         readCifText(text, "big.cif", CellAtoms::Expanded);
     ASSERT_FALSE(expanded);
     EXPECT_TRUE(expanded.error().refused);
+    // The count stops where it passes the limit: "at least N atoms".
     const std::string& message = expanded.error().message;
-    const std::size_t at = message.find(" atoms in the cell: expected at most 500000");
+    const std::size_t at = message.find("at least ");
     ASSERT_NE(at, std::string::npos) << message;
-    const std::string atoms =
-        message.substr(message.rfind(' ', at - 1) + 1, at - message.rfind(' ', at - 1) - 1);
-    EXPECT_GT(std::stod(atoms), 500000);
+    const double atoms = std::stod(message.substr(at + 9));
+    EXPECT_NE(message.find(" atoms in the cell: expected at most 500000"), std::string::npos)
+        << message;
+    EXPECT_GT(atoms, 500000);
     const Outcome<Structure, StructureFailure> counted =
         readCifText(text, "big.cif", CellAtoms::Counted);
     ASSERT_TRUE(counted) << counted.error().message;
     EXPECT_TRUE(counted->cellAtoms.empty());
-    EXPECT_EQ(chemicalFormula(*counted), "C" + atoms);
+    const std::vector<std::pair<std::string, double>> content = cellContent(*counted);
+    ASSERT_EQ(content.size(), 1u);
+    EXPECT_GE(content[0].second, atoms);
     ASSERT_EQ(counted->notes.size(), 1u);
     EXPECT_EQ(counted->notes[0], "sites C0, C1, C2, C3, C4 and 2795 more have no displacement "
                                  "parameter: B = 0");

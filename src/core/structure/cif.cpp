@@ -240,8 +240,7 @@ constexpr double CLASH_DISTANCE = 0.5; // Angstrom
 // for near atoms compares each with its neighbours, not with all.
 class AtomGrid {
   public:
-    AtomGrid(const CellParameters& cell, const std::vector<Site>& atoms, double distance)
-        : atoms_(atoms) {
+    AtomGrid(const CellParameters& cell, const std::vector<Site>& atoms, double distance) {
         const Outcome<Mat33> g = reciprocalMetricOf(directLatticeOf(cell));
         for (int i = 0; i < 3; ++i) {
             const double star = g ? std::sqrt(g->at(i, i)) : 0;
@@ -294,7 +293,6 @@ class AtomGrid {
         }
         return key;
     }
-    const std::vector<Site>& atoms_;
     int64_t n_[3] = {1, 1, 1};
     std::vector<std::pair<int64_t, std::size_t>> order_; // (bin, atom), by bin
 };

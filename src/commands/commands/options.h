@@ -34,6 +34,9 @@ struct CrystalOptions {
     std::string crystal;          // --crystal: a name of the crystal library
     std::string cif;              // --cif: a CIF file
     std::string uniqueAxis;       // --unique-axis of a monoclinic --cell: b or c (default)
+    // What the command needs of a structure's cell: its atoms (structure
+    // factors), or their count alone (the composition, cell and density).
+    CellAtoms atoms = CellAtoms::Expanded;
 };
 void addCrystalOptions(CLI::App& app, CrystalOptions& options);
 

@@ -15,6 +15,7 @@
 #include "commands/crystal_cut.h"
 #include "commands/medium.h"
 #include "commands/options.h"
+#include "cost/cost.h"
 #include "diffraction/reflections.h"
 #include "units/units.h"
 
@@ -238,38 +239,28 @@ std::string planeText(const Miller& m) {
     return fmt::format("({} {} {})", m.h, m.k, m.l);
 }
 
-// The allowed reflections the wavelength reaches with theta_B up to
-// `thetaMax`, one a family, by decreasing spacing.
-// Each reflection of --all is a whole two-beam report (a fraction of a
-// millisecond): beyond this many rows the run would take minutes.
-constexpr double MOST_ALL_ROWS = 20000;
-
-// A usage error when --all would make more than MOST_ALL_ROWS rows, estimated
-// from the count of reciprocal lattice points within reach at each wavelength
-// (4 pi / 3 V / d^3) over the Laue group's order and the centring's translations.
+// A usage error when --all would reach more reflections than the cost model
+// allows, estimated from the reciprocal lattice points within reach at each
+// wavelength over the Laue group's order and the centring's translations.
 std::optional<Failure> checkAllRows(const Crystal& crystal, const std::vector<Radiation>& radiation,
                                     double thetaMax) {
     // Of the families, a lattice centring leaves one in as many as it has translations.
     const SpaceGroup& group = crystal.structure->spaceGroup;
     const double order = static_cast<double>(laueOrder(indexRotations(group))) *
                          static_cast<double>(std::max<std::size_t>(group.centring.size(), 1));
-    double rows = 0;
+    std::vector<double> dMin;
     for (const Radiation& r : radiation) {
-        const double dMin = r.wavelength / (2 * std::sin(thetaMax));
-        rows += reflectionWork(crystal.cell, sinThetaOverLambda(dMin)).reflections / order;
+        dMin.push_back(r.wavelength / (2 * std::sin(thetaMax)));
     }
-    if (rows <= MOST_ALL_ROWS) {
-        return std::nullopt;
+    if (const std::optional<Refusal> refused = weighAllReflections(crystal.cell, dMin, order)) {
+        return usageError(refusalMessage(*refused));
     }
-    return usageError(fmt::format(
-        "--all reaches {} reflections: expected at most {:g}, with a smaller --theta-max, "
-        "fewer energies or a longer wavelength",
-        std::isfinite(rows) ? fmt::format("about {:.3g}", rows) : std::string("endless"),
-        MOST_ALL_ROWS));
+    return std::nullopt;
 }
 
 // The request of the options: the cut, the reflections or --all with its
-// limit, the structure with its atoms' data and the attenuation data.
+// limit, the structure with its atoms' data and the attenuation data; every
+// report weighed by what it computes before one is made.
 Outcome<ReflectRequest, Failure> parseReflect(const ReflectOptions& o, const CommonInputs& inputs,
                                               const CommandContext& context) {
     using Result = Outcome<ReflectRequest, Failure>;
@@ -318,6 +309,33 @@ Outcome<ReflectRequest, Failure> parseReflect(const ReflectOptions& o, const Com
             return Result::failure(*tooMany);
         }
     }
+    const std::string narrower =
+        o.all ? "a smaller --theta-max, fewer energies or a longer wavelength"
+              : "fewer reflections or energies";
+    const double atoms = static_cast<double>(crystal.structure->cellAtoms.size());
+    const SpaceGroup& group = crystal.structure->spaceGroup;
+    {
+        // The structure factors alone and the crystal made ready at each
+        // wavelength, before anything is summed.
+        double rows = static_cast<double>(planes->size()) * static_cast<double>(radiation.size());
+        if (o.all) {
+            std::vector<double> dMin;
+            for (const Radiation& r : radiation) {
+                dMin.push_back(r.wavelength / (2 * std::sin(request.thetaMax)));
+            }
+            rows = allReflectionsCount(
+                crystal.cell, dMin,
+                laueOrder(indexRotations(group)) *
+                    static_cast<double>(std::max<std::size_t>(group.centring.size(), 1)));
+        }
+        ReportCounts least;
+        least.plain = rows;
+        least.terms = 2 * rows * atoms;
+        least.preparations = static_cast<double>(radiation.size()) * atoms;
+        if (const std::optional<Refusal> refused = weighReports(least, narrower)) {
+            return Result::failure(usageError(refusalMessage(*refused)));
+        }
+    }
     // The data file is read once; each wavelength takes its f', f'' from the records.
     Outcome<ScatteringCrystal> prepared =
         prepareCrystal(*crystal.structure, context.atomDataPath, radiation.front().wavelength);
@@ -326,6 +344,22 @@ Outcome<ReflectRequest, Failure> parseReflect(const ReflectOptions& o, const Com
     }
     if (const std::optional<Failure> outside = outsideDispersionData(*prepared, radiation)) {
         return Result::failure(*outside);
+    }
+    {
+        // Every report weighed by what it computes, classified from one sum of
+        // the structure factors of its planes.
+        std::vector<std::vector<Miller>> planesAt;
+        std::vector<double> wavelengths;
+        for (const Radiation& r : radiation) {
+            planesAt.push_back(
+                o.all ? reachableReflections(crystal.cell, group, r.wavelength, request.thetaMax)
+                      : *planes);
+            wavelengths.push_back(r.wavelength);
+        }
+        const ReportCounts counts = reportCounts(*prepared, planesAt, wavelengths, *cut);
+        if (const std::optional<Refusal> refused = weighReports(counts, narrower)) {
+            return Result::failure(usageError(refusalMessage(*refused)));
+        }
     }
     request.crystal = std::move(*prepared);
     Outcome<AttenuationTable, Failure> attenuation =

@@ -10,6 +10,7 @@
 #include <limits>
 #include <type_traits>
 
+#include "cost/cost.h"
 #include "emission/emission.h"
 #include "quantity/range.h"
 #include "structure/cif.h"
@@ -45,13 +46,10 @@ std::string systemWord(CrystalSystem system) {
 
 std::optional<Failure> checkRowCount(double rows, const std::string& what,
                                      const std::string& narrower) {
-    if (rows <= MOST_TABLE_ROWS) {
-        return std::nullopt;
+    if (const std::optional<Refusal> refused = weighTable(rows, 0, what, narrower)) {
+        return usageError(refusalMessage(*refused));
     }
-    char count[32];
-    std::snprintf(count, sizeof count, "%.0f", rows);
-    return usageError(what + " make " + count + " rows: expected at most " +
-                      std::to_string(static_cast<long>(MOST_TABLE_ROWS)) + " (" + narrower + ")");
+    return std::nullopt;
 }
 
 Outcome<double, Failure> optionQuantity(const std::string& option, const std::string& text,

@@ -239,6 +239,41 @@ std::string planeText(const Miller& m) {
     return fmt::format("({} {} {})", m.h, m.k, m.l);
 }
 
+// Reflections whose Bragg angle cannot have the cut asked for have a note
+// each; the run fails, before it computes, only when every reflection at
+// every wavelength (planesAt[i] at radiation[i]) is one.
+std::optional<Failure> checkSomeComputed(const std::vector<std::vector<Miller>>& planesAt,
+                                         const std::vector<Radiation>& radiation,
+                                         const Crystal& crystal, const CrystalCut& cut) {
+    std::string first;
+    int problems = 0;
+    for (std::size_t i = 0; i < planesAt.size() && i < radiation.size(); ++i) {
+        for (const Miller& m : planesAt[i]) {
+            const std::optional<double> theta =
+                braggAngleAt(radiation[i].wavelength, spacing(crystal.cell, m));
+            const std::optional<GeometryProblem> problem =
+                theta ? geometryProblem(*theta, cut.asymmetry, cut.geometry) : std::nullopt;
+            if (!problem) {
+                return std::nullopt;
+            }
+            if (problems++ == 0) {
+                first = fmt::format(
+                    "{} {} at {:.7g} eV: {}", crystal.name, planeText(m), radiation[i].energy,
+                    geometryProblemText(*problem, *theta, cut.asymmetry, cut.geometry));
+            }
+        }
+    }
+    if (problems == 0) {
+        return std::nullopt;
+    }
+    const std::string more =
+        problems > 1 ? fmt::format(" (and {} more)", problems - 1) : std::string();
+    return calculationError(first + more + ": expected " +
+                            (cut.geometry == Geometry::Laue
+                                 ? "an asymmetry above theta_B, or --geometry bragg"
+                                 : "an asymmetry below theta_B, or --geometry laue"));
+}
+
 // A usage error when --all would reach more reflections than the cost model
 // allows, estimated from the reciprocal lattice points within reach at each
 // wavelength over the Laue group's order and the centring's translations.
@@ -345,21 +380,24 @@ Outcome<ReflectRequest, Failure> parseReflect(const ReflectOptions& o, const Com
     if (const std::optional<Failure> outside = outsideDispersionData(*prepared, radiation)) {
         return Result::failure(*outside);
     }
-    {
-        // Every report weighed by what it computes, classified from one sum of
-        // the structure factors of its planes.
-        std::vector<std::vector<Miller>> planesAt;
-        std::vector<double> wavelengths;
-        for (const Radiation& r : radiation) {
-            planesAt.push_back(
-                o.all ? reachableReflections(crystal.cell, group, r.wavelength, request.thetaMax)
-                      : *planes);
-            wavelengths.push_back(r.wavelength);
-        }
-        const ReportCounts counts = reportCounts(*prepared, planesAt, wavelengths, *cut);
-        if (const std::optional<Refusal> refused = weighReports(counts, narrower)) {
-            return Result::failure(usageError(refusalMessage(*refused)));
-        }
+    // The reflections at each wavelength: when none has the cut's case the
+    // run fails before it computes; else every report is weighed by what it
+    // computes, classified from one sum of the structure factors of its planes.
+    std::vector<std::vector<Miller>> planesAt;
+    std::vector<double> wavelengths;
+    for (const Radiation& r : radiation) {
+        planesAt.push_back(
+            o.all ? reachableReflections(crystal.cell, group, r.wavelength, request.thetaMax)
+                  : *planes);
+        wavelengths.push_back(r.wavelength);
+    }
+    if (const std::optional<Failure> none =
+            checkSomeComputed(planesAt, radiation, crystal, request.cut)) {
+        return Result::failure(*none);
+    }
+    const ReportCounts counts = reportCounts(*prepared, planesAt, wavelengths, *cut);
+    if (const std::optional<Refusal> refused = weighReports(counts, narrower)) {
+        return Result::failure(usageError(refusalMessage(*refused)));
     }
     request.crystal = std::move(*prepared);
     Outcome<AttenuationTable, Failure> attenuation =
@@ -372,35 +410,6 @@ Outcome<ReflectRequest, Failure> parseReflect(const ReflectOptions& o, const Com
     request.density = density(*crystal.structure);
     request.radiation = radiation;
     return request;
-}
-
-// Reflections whose Bragg angle cannot have the cut asked for have a note
-// each; the run fails only when every reflection is one.
-std::optional<Failure> checkSomeComputed(const std::vector<ReflectRow>& rows,
-                                         const ReflectRequest& request, const std::string& name) {
-    const CrystalCut& cut = request.cut;
-    const ReflectRow* first = nullptr;
-    int problems = 0;
-    for (const ReflectRow& row : rows) {
-        if (!row.report.geometryProblem) {
-            return std::nullopt;
-        }
-        first = first != nullptr ? first : &row;
-        ++problems;
-    }
-    if (first == nullptr) {
-        return std::nullopt;
-    }
-    const ReflectionReport& r = first->report;
-    const std::string more =
-        problems > 1 ? fmt::format(" (and {} more)", problems - 1) : std::string();
-    return calculationError(
-        fmt::format(
-            "{} {} at {:.7g} eV: {}", name, planeText(r.hkl), first->radiation.energy,
-            geometryProblemText(*r.geometryProblem, *r.braggAngle, cut.asymmetry, cut.geometry)) +
-        more + ": expected " +
-        (cut.geometry == Geometry::Laue ? "an asymmetry above theta_B, or --geometry bragg"
-                                        : "an asymmetry below theta_B, or --geometry laue"));
 }
 
 ResultTable reflectTable(const std::vector<ReflectRow>& rows, const ReflectRequest& request,
@@ -438,10 +447,6 @@ CommandResult runReflect(const ReflectOptions& o, const CommonInputs& inputs,
     const Outcome<std::vector<ReflectRow>, std::string> rows = reflectionsAt(*request);
     if (!rows) {
         return CommandResult::failure(attenuationFailure(rows.error()));
-    }
-    if (const std::optional<Failure> none =
-            checkSomeComputed(*rows, *request, inputs.crystal.name)) {
-        return CommandResult::failure(*none);
     }
     const bool hexagonal = inputs.crystal.cell.system == CrystalSystem::Hexagonal;
     return renderTable(reflectTable(*rows, *request, hexagonal), inputs.format);

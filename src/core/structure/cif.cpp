@@ -772,7 +772,8 @@ Failure readBlock(gemmi::cif::Block& block, const std::string& name, CellAtoms a
         return failure(aniso.error());
     }
     // A row for a site the file does not have belongs to no atom.
-    for (const auto& [label, u] : *aniso) {
+    for (const auto& entry : *aniso) {
+        const std::string& label = entry.first;
         const bool named = std::any_of(rows.begin(), rows.end(),
                                        [&label](const auto& row) { return row.label == label; });
         if (!named) {

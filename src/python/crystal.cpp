@@ -17,14 +17,22 @@ namespace {
     raise(usageError(message));
 }
 
-// The crystal the options name, read as the commands read it.
-std::shared_ptr<const Crystal> resolved(const CrystalOptions& options) {
+// The crystal the options name, read as the commands read it, its atoms as asked.
+std::shared_ptr<const Crystal> resolved(CrystalOptions options, CellAtoms atoms) {
+    options.atoms = atoms;
     Context context;
     Outcome<Crystal, Failure> crystal = resolveCrystal(options, context.command);
     if (!crystal) {
         raise(crystal.error());
     }
     return std::make_shared<const Crystal>(std::move(*crystal));
+}
+
+// A handle whose atoms are counted now, expanded when a function asks for them.
+CrystalHandle handleOf(std::function<std::shared_ptr<const Crystal>(CellAtoms)> make) {
+    CrystalHandle handle{std::move(make), nullptr, nullptr};
+    handle.counted = handle.make(CellAtoms::Counted);
+    return handle;
 }
 
 // A length (bare in Angstrom) or an angle (bare in degrees) of a cell.
@@ -144,8 +152,8 @@ Site siteOf(const py::handle& value, std::size_t index) {
     return s;
 }
 
-std::shared_ptr<const Crystal> structureCrystal(const std::string& name, const py::handle& cell,
-                                                const py::handle& group, const py::handle& sites) {
+CrystalHandle structureCrystal(const std::string& name, const py::handle& cell,
+                               const py::handle& group, const py::handle& sites) {
     const CellParameters parameters = cellOf(cell);
     const SpaceGroup spaceGroup = groupOf(group, parameters);
     std::vector<Site> atoms;
@@ -156,15 +164,18 @@ std::shared_ptr<const Crystal> structureCrystal(const std::string& name, const p
         badValue("no sites given: expected the atoms of the asymmetric unit, as in "
                  "sites=[('Si', 0, 0, 0)]");
     }
-    const Outcome<Structure> structure = makeStructure(name, parameters, spaceGroup, atoms);
-    if (!structure) {
-        badValue(structure.error());
-    }
-    Outcome<Crystal> crystal = crystalOfStructure(*structure);
-    if (!crystal) {
-        badValue(crystal.error());
-    }
-    return std::make_shared<const Crystal>(std::move(*crystal));
+    return handleOf([name, parameters, spaceGroup, atoms](CellAtoms cellAtoms) {
+        Outcome<Structure, StructureFailure> structure =
+            makeStructure(name, parameters, spaceGroup, atoms, cellAtoms);
+        if (!structure) {
+            badValue(structure.error().message);
+        }
+        Outcome<Crystal> crystal = crystalOfStructure(std::move(*structure));
+        if (!crystal) {
+            badValue(crystal.error());
+        }
+        return std::make_shared<const Crystal>(std::move(*crystal));
+    });
 }
 
 // The free parameters of --cell from a str or numbers.
@@ -175,10 +186,9 @@ std::string cellWords(const py::handle& cell) {
     return quantityWord(cell, "", "cell");
 }
 
-std::shared_ptr<const Crystal> makeCrystal(const py::object& name, const py::object& cif,
-                                           const py::object& cell, const py::object& system,
-                                           const py::object& uniqueAxis,
-                                           const py::object& spaceGroup, const py::object& sites) {
+CrystalHandle makeCrystal(const py::object& name, const py::object& cif, const py::object& cell,
+                          const py::object& system, const py::object& uniqueAxis,
+                          const py::object& spaceGroup, const py::object& sites) {
     const bool structure = !spaceGroup.is_none() || !sites.is_none();
     if (structure) {
         if (cell.is_none() || spaceGroup.is_none() || sites.is_none() || !cif.is_none() ||
@@ -205,7 +215,7 @@ std::shared_ptr<const Crystal> makeCrystal(const py::object& name, const py::obj
     if (!uniqueAxis.is_none()) {
         options.uniqueAxis = textWord(uniqueAxis, "unique_axis");
     }
-    return resolved(options);
+    return handleOf([options](CellAtoms atoms) { return resolved(options, atoms); });
 }
 
 py::dict cellDict(const CellParameters& p) {
@@ -236,22 +246,33 @@ py::list sitesOf(const std::vector<Site>& sites) {
 }
 
 const Crystal& of(const CrystalHandle& h) {
-    return *h.crystal;
+    return *h.counted;
 }
 
 } // namespace
 
-std::shared_ptr<const Crystal> crystalArgument(const py::handle& value, bool optional) {
+std::shared_ptr<const Crystal> CrystalHandle::as(CellAtoms atoms) const {
+    if (atoms == CellAtoms::Counted || !counted->structure) {
+        return counted;
+    }
+    if (!expanded) {
+        expanded = make(CellAtoms::Expanded);
+    }
+    return expanded;
+}
+
+std::shared_ptr<const Crystal> crystalArgument(const py::handle& value, CellAtoms atoms,
+                                               bool optional) {
     if (optional && value.is_none()) {
         return nullptr;
     }
     if (py::isinstance<CrystalHandle>(value)) {
-        return py::cast<const CrystalHandle&>(value).crystal;
+        return py::cast<const CrystalHandle&>(value).as(atoms);
     }
     if (PyUnicode_Check(value.ptr()) != 0) {
         CrystalOptions options;
         options.crystal = py::cast<std::string>(value);
-        return resolved(options);
+        return resolved(options, atoms);
     }
     throw py::type_error("crystal=" + py::cast<std::string>(py::repr(value)) +
                          ": expected a Crystal or the name of a crystal of the library, as 'Si'");
@@ -283,8 +304,7 @@ Example:
         .def(py::init([](const py::object& name, const py::object& cif, const py::object& cell,
                          const py::object& system, const py::object& uniqueAxis,
                          const py::object& spaceGroup, const py::object& sites) {
-                 return CrystalHandle{
-                     makeCrystal(name, cif, cell, system, uniqueAxis, spaceGroup, sites)};
+                 return makeCrystal(name, cif, cell, system, uniqueAxis, spaceGroup, sites);
              }),
              py::arg("name") = py::none(), py::kw_only(), py::arg("cif") = py::none(),
              py::arg("cell") = py::none(), py::arg("system") = py::none(),
@@ -320,7 +340,7 @@ Example:
         .def_property_readonly(
             "formula",
             [](const CrystalHandle& h) -> py::object {
-                return of(h).structure ? py::str(chemicalFormula(of(h).structure->cellAtoms))
+                return of(h).structure ? py::str(chemicalFormula(*of(h).structure))
                                        : py::object(py::none());
             },
             "The content of the cell in Hill order ('Si8'); None for a bare cell.")
@@ -359,7 +379,7 @@ Example:
                 "Crystal('" + c.name + "': " + lowerCase(crystalSystemName(c.cell.system));
             if (c.structure) {
                 text += ", " + c.structure->spaceGroup.hermannMauguin + ", " +
-                        chemicalFormula(c.structure->cellAtoms);
+                        chemicalFormula(*c.structure);
             }
             char cell[160];
             std::snprintf(cell, sizeof cell, ", a=%g b=%g c=%g A, %g %g %g deg)", p.a, p.b, p.c,

@@ -15,7 +15,8 @@ void bindGeometry(py::module_& m) {
             if (!planes.is_none()) {
                 o.planes = wordsOf(planes, "planes");
             }
-            return runCommand("bragg", o, bragg, kwargs, crystalArgument(crystal), braggResults);
+            return runCommand("bragg", o, bragg, kwargs,
+                              crystalArgument(crystal, CellAtoms::Counted), braggResults);
         },
         py::arg("crystal"), py::arg("planes") = py::none(),
         docstring("bragg", "crystal, planes", "crystal: Crystal | str, planes: Words", bragg,
@@ -44,7 +45,8 @@ void bindGeometry(py::module_& m) {
                     o.planes.insert(o.planes.end(), words.begin(), words.end());
                 }
             }
-            return runCommand("angle", o, angle, kwargs, crystalArgument(crystal), angleResults);
+            return runCommand("angle", o, angle, kwargs,
+                              crystalArgument(crystal, CellAtoms::Counted), angleResults);
         },
         py::arg("crystal"), py::arg("first") = py::none(), py::arg("second") = py::none(),
         docstring("angle", "crystal, first, second",

@@ -51,8 +51,8 @@ void bindMirror(py::module_& m) {
     m.def(
         "mirror",
         [](const py::object& crystal, const py::kwargs& kwargs) {
-            return runCommand("mirror", Mirror{}, surface, kwargs, crystalArgument(crystal, true),
-                              mirrorResults);
+            return runCommand("mirror", Mirror{}, surface, kwargs,
+                              crystalArgument(crystal, CellAtoms::Counted, true), mirrorResults);
         },
         py::arg("crystal") = py::none(),
         docstring("mirror", "crystal=None", "crystal: Crystal | str | None = None", surface,

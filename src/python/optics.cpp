@@ -17,7 +17,7 @@ void bindOptics(py::module_& m) {
         "optics",
         [](const py::object& crystal, const py::kwargs& kwargs) {
             return runCommand("optics", OpticsOptions{}, optics, kwargs,
-                              crystalArgument(crystal, true), opticsResults);
+                              crystalArgument(crystal, CellAtoms::Counted, true), opticsResults);
         },
         py::arg("crystal") = py::none(),
         docstring(

@@ -29,8 +29,8 @@ void bindPowder(py::module_& m) {
     m.def(
         "reflections",
         [](const py::object& crystal, const py::kwargs& kwargs) {
-            return runCommand("reflections", ListOptions{}, list, kwargs, crystalArgument(crystal),
-                              listResults);
+            return runCommand("reflections", ListOptions{}, list, kwargs,
+                              crystalArgument(crystal, CellAtoms::Expanded), listResults);
         },
         py::arg("crystal"),
         docstring("reflections", "crystal", "crystal: Crystal | str", list,
@@ -48,8 +48,8 @@ void bindPowder(py::module_& m) {
         [](const py::object& crystal, const py::kwargs& kwargs) {
             ListOptions o;
             o.powderLines = true;
-            return runCommand("powder_lines", o, list, kwargs, crystalArgument(crystal),
-                              listResults);
+            return runCommand("powder_lines", o, list, kwargs,
+                              crystalArgument(crystal, CellAtoms::Expanded), listResults);
         },
         py::arg("crystal"),
         docstring("powder_lines", "crystal", "crystal: Crystal | str", list,

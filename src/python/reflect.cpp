@@ -36,8 +36,8 @@ void bindReflect(py::module_& m) {
             if (!planes.is_none()) {
                 o.planes = wordsOf(planes, "planes");
             }
-            return runCommand("reflect", o, reflect, kwargs, crystalArgument(crystal),
-                              reflectResults);
+            return runCommand("reflect", o, reflect, kwargs,
+                              crystalArgument(crystal, CellAtoms::Expanded), reflectResults);
         },
         py::arg("crystal"), py::arg("planes") = py::none(),
         docstring(
@@ -88,8 +88,8 @@ void bindReflect(py::module_& m) {
             if (!plane.is_none()) {
                 o.planes = wordsOf(plane, "plane");
             }
-            return runCommand("rocking_curve", o, rocking, kwargs, crystalArgument(crystal),
-                              rockingResults);
+            return runCommand("rocking_curve", o, rocking, kwargs,
+                              crystalArgument(crystal, CellAtoms::Expanded), rockingResults);
         },
         py::arg("crystal"), py::arg("plane") = py::none(),
         docstring(

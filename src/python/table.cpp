@@ -224,16 +224,24 @@ std::string shownText(const TableData& data) {
 std::shared_ptr<TableData> tableData(const ResultTable& table) {
     auto data = std::make_shared<TableData>();
     std::vector<Filling> filling(table.columns.size());
+    // Rows held, or made one by one from the table's source.
+    const bool made = static_cast<bool>(table.source.fill);
+    const std::size_t rows = made ? table.source.count : table.rows.size();
     for (std::size_t c = 0; c < table.columns.size(); ++c) {
         filling[c].text = table.columns[c].text;
-        filling[c].numbers.reserve(table.rows.size());
+        filling[c].numbers.reserve(rows);
     }
-    for (const std::vector<Value>& row : table.rows) {
+    std::vector<Value> madeRow;
+    for (std::size_t r = 0; r < rows; ++r) {
+        if (made) {
+            table.source.fill(r, madeRow);
+        }
+        const std::vector<Value>& row = made ? madeRow : table.rows[r];
         for (std::size_t c = 0; c < filling.size(); ++c) {
             filling[c].add(c < row.size() ? row[c] : Value());
         }
     }
-    data->rows = table.rows.size();
+    data->rows = rows;
     for (std::size_t c = 0; c < table.columns.size(); ++c) {
         TableColumn column{table.columns[c], Kind::Real, py::none()};
         column.values = columnValues(filling[c], column.kind);

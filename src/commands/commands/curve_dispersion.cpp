@@ -141,7 +141,7 @@ std::string rowNote(const DispersionRow& row) {
 }
 
 // The table of the rows, and their picture left for the framework.
-ResultTable presentDispersion(const std::vector<DispersionRow>& rows, const std::string& name,
+ResultTable presentDispersion(std::vector<DispersionRow> results, const std::string& name,
                               const std::string& dataPath, const OutputOptions& output,
                               const CommandContext& context) {
     ResultTable table;
@@ -149,11 +149,20 @@ ResultTable presentDispersion(const std::vector<DispersionRow>& rows, const std:
                      {"f_prime", "f'", "", 6},
                      {"f_double_prime", "f''", "", 6},
                      {"note", "note", "", 0, true}};
+    // The rows are made from the results as they are written; the table holds them.
+    const auto held = std::make_shared<const std::vector<DispersionRow>>(std::move(results));
+    const std::vector<DispersionRow>& rows = *held;
+    table.source.count = rows.size();
+    table.source.fill = [held](std::size_t i, std::vector<Value>& values) {
+        const DispersionRow& row = (*held)[i];
+        values = {row.energy, row.f.fPrime, row.f.fDoublePrime, noteValue(rowNote(row))};
+    };
+    if (output.plot.empty()) {
+        return table; // the picture's series only for a picture
+    }
     PlotSeries fPrime{"f′", {}, {}}, fDoublePrime{"f″", {}, {}};
     PlotFigure figure;
     for (const DispersionRow& row : rows) {
-        table.rows.push_back(
-            {row.energy, row.f.fPrime, row.f.fDoublePrime, noteValue(rowNote(row))});
         fPrime.x.push_back(row.energy);
         fPrime.y.push_back(row.f.fPrime);
         fDoublePrime.x.push_back(row.energy);
@@ -230,14 +239,18 @@ CurveDefinition defineDispersionCurve(CLI::App& curve) {
     d->footer(std::string(UNITS_HELP) +
               "\n\nExamples:\n  xtalyx curve dispersion --element Au --energy 11keV:15keV "
               "--plot au-edges.svg\n  xtalyx curve dispersion --element Fe --energy 7115eV");
-    d->add_option("--element", options->element, "The element, by its symbol (Au, Ga)")
-        ->type_name("SYMBOL");
-    d->add_option("--energy", options->energy,
-                  "Energies with their unit, comma-separated: start:stop for the grid's points "
-                  "between them (default all of them), start:stop:step or one energy for values "
-                  "interpolated on the grid")
-        ->type_name("E");
-    addOutputOptions(*d, options->output);
+    // The options are defined when the curve is chosen, not for every curve.
+    d->preparse_callback([d, options](std::size_t) {
+        d->add_option("--element", options->element, "The element, by its symbol (Au, Ga)")
+            ->type_name("SYMBOL");
+        d->add_option(
+             "--energy", options->energy,
+             "Energies with their unit, comma-separated: start:stop for the grid's points "
+             "between them (default all of them), start:stop:step or one energy for values "
+             "interpolated on the grid")
+            ->type_name("E");
+        addOutputOptions(*d, options->output);
+    });
 
     return {d,
             [options](const CommandContext& context) { return runDispersion(*options, context); }};

@@ -172,10 +172,12 @@ Failure refusalOf(const RockingFailure& failure, const RockingInputs& inputs) {
 }
 
 // The table of the curve, and its picture left for the framework.
-ResultTable presentRocking(const RockingResult& result, const RockingInputs& inputs,
+ResultTable presentRocking(RockingResult result, const RockingInputs& inputs,
                            const OutputOptions& output, const CommandContext& context) {
-    const BraggReflection& b = *result.report.bragg;
-    const RockingCurve& curve = result.curve;
+    // The rows' source holds the curve: the table outlives this function.
+    const auto held = std::make_shared<const RockingResult>(std::move(result));
+    const BraggReflection& b = *held->report.bragg;
+    const RockingCurve& curve = held->curve;
     const CrystalCut& cut = inputs.request.cut;
     const bool energy = inputs.request.variable == ScanVariable::Energy;
     const bool plate = cut.thickness > 0;
@@ -217,53 +219,66 @@ ResultTable presentRocking(const RockingResult& result, const RockingInputs& inp
             "energy_offset_meV", "offset_urad", "R_sigma", "R_pi", "R_unpolarised", "R_beam",
             "T_unpolarised",     "T_beam",      "note"};
     }
-    PlotSeries sigma{"σ", {}, curve.sigma}, pi{"π", {}, curve.pi};
-    PlotSeries unpolarised{"unpolarised", {}, curve.unpolarised};
-    PlotSeries beam{fmt::format("P = {:g}", cut.polarisationDegree), {}, curve.beam};
-    PlotSeries sigmaT{"T σ", {}, curve.sigmaT};
-    for (std::size_t i = 0; i < curve.offset.size(); ++i) {
-        const double x = energy ? curve.offset[i] * MILLIELECTRONVOLT_PER_ELECTRONVOLT
-                                : curve.offset[i] * MICRORADIAN_PER_RADIAN;
-        std::vector<Value> row;
+    // The rows are made from the curve as they are written.
+    const auto xOf = [held, energy](std::size_t i) {
+        const double offset = held->curve.offset[i];
+        return energy ? offset * MILLIELECTRONVOLT_PER_ELECTRONVOLT
+                      : offset * MICRORADIAN_PER_RADIAN;
+    };
+    const Value noteText = noteValue(note);
+    table.source.count = curve.offset.size();
+    table.source.fill = [held, xOf, energy, polarised, plate, noteText](std::size_t i,
+                                                                        std::vector<Value>& row) {
+        const double e0 = held->report.bragg->energy;
+        const RockingCurve& c = held->curve;
+        const double x = xOf(i);
         if (energy) {
-            row = {b.energy + curve.offset[i], x};
+            row = {e0 + c.offset[i], x};
         } else {
-            row = {x, curve.offset[i] * ARCSEC_PER_RADIAN};
+            row = {x, c.offset[i] * ARCSEC_PER_RADIAN};
         }
-        row.insert(row.end(), {curve.sigma[i], curve.pi[i], curve.unpolarised[i]});
+        row.insert(row.end(), {c.sigma[i], c.pi[i], c.unpolarised[i]});
         if (polarised) {
-            row.push_back(curve.beam[i]);
+            row.push_back(c.beam[i]);
         }
         if (plate) {
-            row.insert(row.end(), {curve.sigmaT[i], curve.piT[i], curve.unpolarisedT[i]});
+            row.insert(row.end(), {c.sigmaT[i], c.piT[i], c.unpolarisedT[i]});
             if (polarised) {
-                row.push_back(curve.beamT[i]);
+                row.push_back(c.beamT[i]);
             }
         }
-        row.push_back(noteValue(note));
-        table.rows.push_back(std::move(row));
-        for (PlotSeries* s : {&sigma, &pi, &unpolarised, &beam, &sigmaT}) {
-            s->x.push_back(x);
-        }
-    }
-    sigma.title += fwhmText(b.sigma.curve, energy);
-    pi.title += fwhmText(b.pi.curve, energy);
-    beam.title += fwhmText(b.beam, energy);
-    if (!polarised) {
-        unpolarised.title += fwhmText(b.beam, energy); // the beam of P = 0
-    }
+        row.push_back(noteText);
+    };
     PlotFigure figure;
-    figure.title = inputs.reflection + " at " + radiationText(inputs.radiation) + ", " +
-                   cutText(cut, b.input.asymmetry * RAD_TO_DEG) +
-                   (energy ? ", against the energy at a fixed angle" : "");
-    figure.xLabel = energy ? "E − E₀ (meV)" : "θ − θB (µrad)";
-    figure.yLabel = plate ? "reflectivity, transmission" : "reflectivity";
-    figure.series = {std::move(sigma), std::move(pi), std::move(unpolarised)};
-    if (polarised) {
-        figure.series.push_back(std::move(beam));
-    }
-    if (plate) {
-        figure.series.push_back(std::move(sigmaT)); // pi's transmission in the numbers only
+    if (!output.plot.empty()) {
+        // The picture's series only for a picture.
+        PlotSeries sigma{"σ", {}, curve.sigma}, pi{"π", {}, curve.pi};
+        PlotSeries unpolarised{"unpolarised", {}, curve.unpolarised};
+        PlotSeries beam{fmt::format("P = {:g}", cut.polarisationDegree), {}, curve.beam};
+        PlotSeries sigmaT{"T σ", {}, curve.sigmaT};
+        for (std::size_t i = 0; i < curve.offset.size(); ++i) {
+            for (PlotSeries* s : {&sigma, &pi, &unpolarised, &beam, &sigmaT}) {
+                s->x.push_back(xOf(i));
+            }
+        }
+        sigma.title += fwhmText(b.sigma.curve, energy);
+        pi.title += fwhmText(b.pi.curve, energy);
+        beam.title += fwhmText(b.beam, energy);
+        if (!polarised) {
+            unpolarised.title += fwhmText(b.beam, energy); // the beam of P = 0
+        }
+        figure.title = inputs.reflection + " at " + radiationText(inputs.radiation) + ", " +
+                       cutText(cut, b.input.asymmetry * RAD_TO_DEG) +
+                       (energy ? ", against the energy at a fixed angle" : "");
+        figure.xLabel = energy ? "E − E₀ (meV)" : "θ − θB (µrad)";
+        figure.yLabel = plate ? "reflectivity, transmission" : "reflectivity";
+        figure.series = {std::move(sigma), std::move(pi), std::move(unpolarised)};
+        if (polarised) {
+            figure.series.push_back(std::move(beam));
+        }
+        if (plate) {
+            figure.series.push_back(std::move(sigmaT)); // pi's transmission in the numbers only
+        }
     }
     leavePlot(output.plot, std::move(figure), context);
     return table;
@@ -284,11 +299,11 @@ TableOutcome rockingResults(const RockingOptions& o, const CommandContext& conte
     if (!inputs) {
         return TableOutcome::failure(inputs.error());
     }
-    const Outcome<RockingResult, RockingFailure> result = rockingCurveOf(inputs->request);
+    Outcome<RockingResult, RockingFailure> result = rockingCurveOf(inputs->request);
     if (!result) {
         return TableOutcome::failure(refusalOf(result.error(), *inputs));
     }
-    return presentRocking(*result, *inputs, o.output, context);
+    return presentRocking(std::move(*result), *inputs, o.output, context);
 }
 
 CurveDefinition defineRockingCurve(CLI::App& curve) {
@@ -303,22 +318,26 @@ CurveDefinition defineRockingCurve(CLI::App& curve) {
         "\n\nExamples:\n  xtalyx curve rocking --crystal Si --line Cu-Kalfa1 111 --plot si111.svg\n"
         "  xtalyx curve rocking --crystal Si --energy 20keV --geometry laue --thickness 200um "
         "220\n  xtalyx curve rocking --crystal Si --energy 9.7keV --scan energy 111");
-    addCrystalOptions(*r, options->crystal);
-    addRadiationOptions(*r, options->radiation);
-    addCutOptions(*r, options->cut);
-    r->add_option("--scan", options->scan,
-                  "angle (default: R against theta - theta_B at the given energy) or energy (R "
-                  "against E at the fixed angle theta_B + shift)")
-        ->type_name("VARIABLE");
-    r->add_option("--window", options->window,
-                  "Width of the scan in Darwin widths (of a plate's kinematical curve where that "
-                  "is wider), about the centre of the curve (default 6)")
-        ->type_name("N");
-    r->add_option("--points", options->points, "Number of angles in the scan (default 401)")
-        ->type_name("N");
-    addOutputOptions(*r, options->output);
-    r->add_option("plane", options->planes, "The reflection: h,k,l or hkl (111, 0,0,4)")
-        ->type_name("HKL");
+    // The options are defined when the curve is chosen, not for every curve.
+    r->preparse_callback([r, options](std::size_t) {
+        addCrystalOptions(*r, options->crystal);
+        addRadiationOptions(*r, options->radiation);
+        addCutOptions(*r, options->cut);
+        r->add_option("--scan", options->scan,
+                      "angle (default: R against theta - theta_B at the given energy) or energy (R "
+                      "against E at the fixed angle theta_B + shift)")
+            ->type_name("VARIABLE");
+        r->add_option(
+             "--window", options->window,
+             "Width of the scan in Darwin widths (of a plate's kinematical curve where that "
+             "is wider), about the centre of the curve (default 6)")
+            ->type_name("N");
+        r->add_option("--points", options->points, "Number of angles in the scan (default 401)")
+            ->type_name("N");
+        addOutputOptions(*r, options->output);
+        r->add_option("plane", options->planes, "The reflection: h,k,l or hkl (111, 0,0,4)")
+            ->type_name("HKL");
+    });
 
     return {r, [options](const CommandContext& context) { return runRocking(*options, context); }};
 }

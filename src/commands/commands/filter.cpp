@@ -13,6 +13,7 @@
 #include "commands/layers.h"
 #include "commands/medium.h"
 #include "commands/results.h"
+#include "cost/cost.h"
 #include "units/units.h"
 
 namespace xtalyx {
@@ -90,6 +91,15 @@ Outcome<FilterInputs, Failure> parseFilter(const FilterOptions& o, const Command
     if (!radiation) {
         return Result::failure(radiation.error());
     }
+    // A row an energy; beside the stack's three fractions and the note two
+    // columns a foil.
+    const double columns = 6 + (words.size() > 1 ? 2 * static_cast<double>(words.size()) : 0);
+    if (const std::optional<Refusal> refused =
+            weighTable(static_cast<double>(radiation->size()), columns,
+                       fmt::format("{} energies through {} foils", radiation->size(), words.size()),
+                       "fewer energies or fewer foils")) {
+        return Result::failure(usageError(refusalMessage(*refused)));
+    }
     std::optional<MaterialLibrary> materials;
     if (library) {
         Outcome<MaterialLibrary, Failure> read = loadMaterialLibrary(context);
@@ -122,9 +132,8 @@ Outcome<FilterInputs, Failure> parseFilter(const FilterOptions& o, const Command
 }
 
 // The table of the rows, and their picture left for the framework.
-ResultTable presentFilter(const std::vector<FilterRow>& rows,
-                          const std::vector<std::string>& labels, const OutputOptions& output,
-                          const CommandContext& context) {
+ResultTable presentFilter(std::vector<FilterRow> results, const std::vector<std::string>& labels,
+                          const OutputOptions& output, const CommandContext& context) {
     ResultTable table;
     table.columns = {{"wavelength_A", "lambda", "A", 7},
                      {"energy_eV", "energy", "eV", 7},
@@ -148,21 +157,32 @@ ResultTable presentFilter(const std::vector<FilterRow>& rows,
     table.columns.push_back({"note", "note", "", 0, true});
     table.narrow.push_back("note");
     PlotSeries transmitted{"transmitted", {}, {}}, absorbed{"photoabsorbed", {}, {}};
-    for (const FilterRow& f : rows) {
+    // The rows are made from the results as they are written; the picture's
+    // series only for a picture.
+    // The table holds the rows.
+    const auto held = std::make_shared<const std::vector<FilterRow>>(std::move(results));
+    const std::vector<FilterRow>& rows = *held;
+    table.source.count = rows.size();
+    table.source.fill = [held, each](std::size_t i, std::vector<Value>& row) {
+        const FilterRow& f = (*held)[i];
         const StackTransmission& t = f.stack;
-        std::vector<Value> row = {f.radiation.wavelength, f.radiation.energy, t.transmission,
-                                  t.photoabsorbed, f.scattered};
+        row = {f.radiation.wavelength, f.radiation.energy, t.transmission, t.photoabsorbed,
+               f.scattered};
         if (each) {
             for (const FoilTransmission& foil : t.foils) {
                 row.insert(row.end(), {foil.transmission, foil.photoabsorbed});
             }
         }
         row.resize(row.size() + 1); // no note: the data hold every energy taken
-        table.rows.push_back(std::move(row));
+    };
+    if (output.plot.empty()) {
+        return table;
+    }
+    for (const FilterRow& f : rows) {
         transmitted.x.push_back(f.radiation.energy);
-        transmitted.y.push_back(t.transmission);
+        transmitted.y.push_back(f.stack.transmission);
         absorbed.x.push_back(f.radiation.energy);
-        absorbed.y.push_back(t.photoabsorbed);
+        absorbed.y.push_back(f.stack.photoabsorbed);
     }
     std::string names;
     for (const std::string& label : labels) {
@@ -192,7 +212,7 @@ TableOutcome filterResults(const FilterOptions& o, const CommandContext& context
     if (!inputs) {
         return TableOutcome::failure(inputs.error());
     }
-    const Outcome<std::vector<FilterRow>, FilterFailure> rows = transmissionAt(inputs->request);
+    Outcome<std::vector<FilterRow>, FilterFailure> rows = transmissionAt(inputs->request);
     if (!rows && rows.error().beyondData) {
         const FilterFailure& e = rows.error();
         return TableOutcome::failure(usageError(fmt::format(
@@ -203,7 +223,7 @@ TableOutcome filterResults(const FilterOptions& o, const CommandContext& context
     if (!rows) {
         return TableOutcome::failure(attenuationFailure(rows.error().message));
     }
-    return presentFilter(*rows, inputs->labels, o.output, context);
+    return presentFilter(std::move(*rows), inputs->labels, o.output, context);
 }
 
 namespace {
@@ -243,7 +263,8 @@ CurveDefinition defineTransmissionCurve(CLI::App& curve) {
         std::string(UNITS_HELP) +
         "\n\nExample:\n  xtalyx curve transmission Al:25um Be:0.5mm --energy 5keV:30keV:0.1keV "
         "--plot filter.svg");
-    addFilterOptions(*t, *options);
+    // The options are defined when the curve is chosen, not for every curve.
+    t->preparse_callback([t, options](std::size_t) { addFilterOptions(*t, *options); });
     return {t, [options](const CommandContext& context) { return runFilter(*options, context); }};
 }
 

@@ -48,14 +48,14 @@ std::optional<Failure> stackFailure(const LayeredMirror& mirror,
                                     const std::string& stackText);
 
 // The tables and pictures of the scans; `stackText` and `peaksText` as given.
-ResultTable presentSurfaceEnergyScan(const std::vector<SurfaceEnergyPoint>& points,
+ResultTable presentSurfaceEnergyScan(std::vector<SurfaceEnergyPoint> points,
                                      const SurfaceRequest& request, bool rough,
                                      const OutputOptions& output, const CommandContext& context);
-ResultTable presentStackEnergyScan(const std::vector<StackEnergyPoint>& points,
+ResultTable presentStackEnergyScan(std::vector<StackEnergyPoint> points,
                                    const LayeredMirror& mirror, double angle,
                                    const std::string& stackText, const OutputOptions& output,
                                    const CommandContext& context);
-ResultTable presentStackAngleScan(const StackAngleScan& scan, const LayeredMirror& mirror,
+ResultTable presentStackAngleScan(StackAngleScan scan, const LayeredMirror& mirror,
                                   const Radiation& radiation, const std::string& stackText,
                                   const OutputOptions& output, const CommandContext& context);
 // The peaks are the results; the picture shows the curve they lie on.

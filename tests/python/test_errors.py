@@ -8,7 +8,7 @@ import warnings
 
 import pytest
 
-from conftest import SOURCE, cli_failure, keyword_spelling
+from conftest import SOURCE, assert_same_rows, cli_failure, json_rows, keyword_spelling
 
 MISSING = os.path.join(SOURCE, "no-such-file.cif")
 
@@ -112,6 +112,12 @@ CASES = [
      lambda x: x.reflect("Si", energy="1keV:100keV:1keV", all=True)),
     (["curve", "rocking", "--crystal", "Si", "--line", "Cu-Ka1", "--points", "100001", "111"],
      ValueError, lambda x: x.rocking_curve("Si", "111", line="Cu-Ka1", points=100001)),
+    (["reflect", "--crystal", "Si", "--energy", "8keV", "--thickness", "2m", "111"], ValueError,
+     lambda x: x.reflect("Si", "111", energy="8keV", thickness="2m")),
+    (["curve", "mirror", "--stack", "W:1nm/B4C:1nm/" * 700 + "W:1nm on Si", "--energy",
+      "1keV:30keV:0.3eV", "--scan", "energy", "--angle", "5mrad"], ValueError,
+     lambda x: x.multilayer("W:1nm/B4C:1nm/" * 700 + "W:1nm on Si", energy="1keV:30keV:0.3eV",
+                            scan="energy", angle="5mrad")),
 ]
 
 
@@ -161,3 +167,46 @@ def test_a_notice_of_the_command_is_a_warning(xtalyx):
         xtalyx.reflections("Si", line="Cu-Kalfa1", d_min=0.5)
     assert [str(w.message) for w in caught] == [keyword_spelling(note)]
     assert caught[0].category is UserWarning
+
+
+def big_cif(folder, sites):
+    """A cubic cell of `sites` general positions in F m -3 m: 192 atoms each."""
+    lines = ["data_big", "_cell_length_a 120", "_cell_length_b 120", "_cell_length_c 120",
+             "_cell_angle_alpha 90", "_cell_angle_beta 90", "_cell_angle_gamma 90",
+             "_symmetry_space_group_name_H-M 'F m -3 m'", "loop_", "_atom_site_label",
+             "_atom_site_type_symbol", "_atom_site_fract_x", "_atom_site_fract_y",
+             "_atom_site_fract_z", "_atom_site_B_iso_or_equiv"]
+    for i in range(sites):
+        # Distinct coordinates inside the asymmetric unit's neighbourhood, none special.
+        x, y, z = 0.011 + 0.00013 * i, 0.023 + 0.00007 * i, 0.031 + 0.00005 * i
+        lines.append(f"C{i} C {x:.6f} {y:.6f} {z:.6f} 0.5")
+    path = os.path.join(folder, f"big{sites}.cif")
+    with open(path, "w", encoding="ascii") as f:
+        f.write("\n".join(lines) + "\n")
+    return path
+
+
+def test_a_cell_weighed_as_each_command_weighs_it(xtalyx, tmp_path):
+    """A cell of 2700 x 192 atoms: more than structure factors take (reflect, list and the
+    rocking curve refuse it), while optics and bragg only count its atoms and answer. A
+    Crystal of it serves both, as the commands' --cif does."""
+    cif = big_cif(str(tmp_path), 2700)
+    crystal = xtalyx.Crystal(cif=cif)
+    for args, call in [
+            (["reflect", "--cif", cif, "--energy", "8keV", "111"],
+             lambda: xtalyx.reflect(crystal, "111", energy="8keV")),
+            (["list", "--cif", cif, "--energy", "8keV", "--d-min", "20"],
+             lambda: xtalyx.reflections(crystal, energy="8keV", d_min=20)),
+            (["curve", "rocking", "--cif", cif, "--energy", "8keV", "111"],
+             lambda: xtalyx.rocking_curve(crystal, "111", energy="8keV"))]:
+        status, message = cli_failure(args)
+        assert status == 2 and "expected at most 500000" in message
+        with pytest.raises(ValueError) as raised:
+            call()
+        assert str(raised.value) == keyword_spelling(message)
+    for args, call in [
+            (["optics", "--cif", cif, "--energy", "8keV"],
+             lambda: xtalyx.optics(crystal, energy="8keV")),
+            (["bragg", "--cif", cif, "--energy", "8keV", "111"],
+             lambda: xtalyx.bragg(crystal, "111", energy="8keV"))]:
+        assert_same_rows(call(), json_rows(args))

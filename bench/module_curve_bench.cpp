@@ -1,6 +1,7 @@
 // What the Python module's rocking_curve computes, in C++: a command's
 // results from its options (the crystal read, the report of the reflection,
-// the curve and its table), per point of a 100,000-point curve of a 10 um
+// the curve and its table's rows, made one by one as the command writes them
+// and the module fills its columns), per point of a 100,000-point curve of a 10 um
 // Si(004) plate at Cu Kalfa1 over 20 Darwin widths (two_beam_bench's
 // BM_rockingCurveOfAPlate) and of a thick crystal. module_curve.py times the
 // module on the same requests.
@@ -25,9 +26,13 @@ void rocking(benchmark::State& state, const char* thickness) {
     const CommandContext context{XTALYX_DATA_DIR "/atomsf.dat", XTALYX_DATA_DIR "/crystals",
                                  XTALYX_DATA_DIR "/attenuation.dat",
                                  XTALYX_DATA_DIR "/materials.txt"};
+    std::vector<Value> row;
     for (auto _ : state) {
         const TableOutcome table = rockingResults(o, context);
-        benchmark::DoNotOptimize(table.ok());
+        for (std::size_t i = 0; i < table->source.count; ++i) {
+            table->source.fill(i, row);
+            benchmark::DoNotOptimize(row.data());
+        }
     }
     state.counters["per_point"] = benchmark::Counter(
         POINTS, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);

@@ -232,19 +232,23 @@ ResultTable presentRocking(RockingResult result, const RockingInputs& inputs,
         const double e0 = held->report.bragg->energy;
         const RockingCurve& c = held->curve;
         const double x = xOf(i);
-        if (energy) {
-            row = {e0 + c.offset[i], x};
-        } else {
-            row = {x, c.offset[i] * ARCSEC_PER_RADIAN};
+        // Each value made in place: a Value converted from a double is a
+        // temporary whose string GCC's -O3 warns of.
+        row.clear();
+        for (const double v :
+             {energy ? e0 + c.offset[i] : x, energy ? x : c.offset[i] * ARCSEC_PER_RADIAN,
+              c.sigma[i], c.pi[i], c.unpolarised[i]}) {
+            row.emplace_back(std::in_place_type<double>, v);
         }
-        row.insert(row.end(), {c.sigma[i], c.pi[i], c.unpolarised[i]});
         if (polarised) {
-            row.push_back(c.beam[i]);
+            row.emplace_back(std::in_place_type<double>, c.beam[i]);
         }
         if (plate) {
-            row.insert(row.end(), {c.sigmaT[i], c.piT[i], c.unpolarisedT[i]});
+            for (const double v : {c.sigmaT[i], c.piT[i], c.unpolarisedT[i]}) {
+                row.emplace_back(std::in_place_type<double>, v);
+            }
             if (polarised) {
-                row.push_back(c.beamT[i]);
+                row.emplace_back(std::in_place_type<double>, c.beamT[i]);
             }
         }
         row.push_back(noteText);

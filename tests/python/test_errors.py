@@ -121,7 +121,8 @@ CASES = [
 ]
 
 
-@pytest.mark.parametrize("args,kind,call", CASES, ids=[" ".join(c[0][:6])[:80] for c in CASES])
+@pytest.mark.parametrize("args,kind,call", CASES,
+                         ids=[" ".join(c[0][:6])[:80] for c in CASES])
 def test_module_raises_the_commands_message(xtalyx, capfd, args, kind, call):
     status, message = cli_failure(args)
     assert status == (2 if kind is ValueError else 1)

@@ -1,5 +1,6 @@
 #include "commands/commands.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -25,7 +26,8 @@ namespace xtalyx {
     X(crystals)                                                                                    \
     X(materials)                                                                                   \
     X(filter)                                                                                      \
-    X(curve)
+    X(curve)                                                                                       \
+    X(monochromator)
 
 #define XTALYX_DECLARE(name) Subcommand name##Command();
 XTALYX_SUBCOMMANDS(XTALYX_DECLARE)
@@ -102,12 +104,21 @@ std::string overview() {
         "Usage: xtalyx COMMAND [OPTIONS] [ARGUMENTS]\n"
         "       xtalyx -b | -a | -r | -x   (the interactive dialogue, see xtalyx(1))\n"
         "\nCommands:\n";
+    // The names in a column as wide as the longest and two blanks.
+    std::size_t column = std::strlen(HELP);
+    for (Subcommand (*make)() : SUBCOMMANDS) {
+        column = std::max(column, std::strlen(make().name));
+    }
+    column += 2;
+    const auto entry = [&](const char* name, const char* summary) {
+        return "  " + std::string(name) + std::string(column - std::strlen(name), ' ') +
+               wrapped(summary, HELP_WIDTH - 2 - column, std::string(2 + column, ' ')) + "\n";
+    };
     for (Subcommand (*make)() : SUBCOMMANDS) {
         const Subcommand s = make();
-        text += "  " + std::string(s.name) + std::string(11 - std::strlen(s.name), ' ') +
-                wrapped(s.summary, HELP_WIDTH - 13, std::string(13, ' ')) + "\n";
+        text += entry(s.name, s.summary);
     }
-    text += "  help       This overview, or 'xtalyx help COMMAND' for one command\n"
+    text += entry(HELP, "This overview, or 'xtalyx help COMMAND' for one command") +
             "\n'xtalyx COMMAND --help' shows a command's options and an example.\n";
     return text;
 }

@@ -93,7 +93,7 @@ std::string checkInput(const MonochromatorInput& in) {
         return "the degree of polarisation must lie between -1 and 1";
     }
     const Detuning& d = in.detuning;
-    if (d.kind == DetuningKind::Angle && !(std::abs(d.angle) <= 0.1)) {
+    if (d.kind == DetuningKind::Angle && !(std::abs(d.angle) <= MOST_DETUNING)) {
         return "the detuning must lie within 0.1 rad";
     }
     if (d.kind == DetuningKind::Fraction && !(d.fraction > 0 && d.fraction < 1)) {

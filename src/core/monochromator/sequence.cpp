@@ -368,7 +368,7 @@ std::string checkInput(const SequenceInput& in) {
     if (!(std::abs(in.polarisationDegree) <= 1)) {
         return "the degree of polarisation must lie between -1 and 1";
     }
-    if (!std::isfinite(in.detuning) || std::abs(in.detuning) > 0.1) {
+    if (!std::isfinite(in.detuning) || std::abs(in.detuning) > MOST_DETUNING) {
         return "the detuning must lie within 0.1 rad";
     }
     const Sampling& s = in.sampling;

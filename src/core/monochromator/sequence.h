@@ -46,6 +46,9 @@ struct Sampling {
     int rockingPoints = 121; // the rocking curve; 0: none
 };
 constexpr int MOST_CURVE_POINTS = 100000;
+// The largest rotation of the last crystal, radians: far beyond any detuning a
+// crystal's width asks for, within the first-order geometry of the bounces.
+constexpr double MOST_DETUNING = 0.1;
 
 // What to compute.
 struct SequenceInput {

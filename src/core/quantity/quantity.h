@@ -169,6 +169,32 @@ inline constexpr QuantityField GRAZING_ANGLES{
     false,
     "grazing angles from 0 to 100 mrad with their unit (mrad, urad, deg, rad or arcsec), as in "
     "0:10:0.02mrad"};
+// A source's divergence (a Gaussian's FWHM) and a monochromator's detuning:
+// small angles, where microradians and arcseconds are both in use.
+inline constexpr QuantityField DIVERGENCE{
+    Dimension::Angle,
+    nullptr,
+    0,
+    INF,
+    false,
+    "a divergence of 0 or more with its unit (urad, mrad, arcsec, deg or rad), as in 20urad or "
+    "4arcsec"};
+inline constexpr QuantityField DETUNING{
+    Dimension::Angle,
+    nullptr,
+    -INF,
+    INF,
+    false,
+    "an angle with its unit (urad, mrad, arcsec, deg or rad), as in 5urad or -2arcsec, or the "
+    "percentage of the peak the fundamental keeps, as in 50%"};
+// The full width of a flat band of photon energies.
+inline constexpr QuantityField BANDWIDTH{Dimension::Energy,
+                                         nullptr,
+                                         0,
+                                         INF,
+                                         true,
+                                         "a positive energy width with its unit, as in 2eV or "
+                                         "0.1keV"};
 inline constexpr QuantityField DENSITY{
     Dimension::Density,
     nullptr,

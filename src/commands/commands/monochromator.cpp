@@ -132,9 +132,11 @@ Outcome<SecondWords, Failure> secondWords(const MonochromatorOptions& o) {
 Outcome<Spectrum, Failure> spectrumOf(const std::string& path) {
     Outcome<Spectrum, SpectrumError> s = readSpectrum(path);
     if (!s) {
-        return Outcome<Spectrum, Failure>::failure(
-            calculationError("--spectrum " + s.error().message +
-                             ": expected a regular file of ENERGY FLUX lines (eV, flux per eV)"));
+        // A line that is no pair says what it expected.
+        const bool line = s.error().fault == SpectrumFault::BadLine;
+        return Outcome<Spectrum, Failure>::failure(calculationError(
+            "--spectrum " + s.error().message +
+            (line ? "" : ": expected a regular file of ENERGY FLUX lines (eV, flux per eV)")));
     }
     return std::move(*s);
 }
@@ -182,7 +184,7 @@ Outcome<Source, Failure> sourceOf(const MonochromatorOptions& o, double energy) 
         }
         if (!(energy >= s->energy.front() && energy <= s->energy.back())) {
             return Result::failure(usageError(fmt::format(
-                "--spectrum '{}' holds {:g} to {:g} eV: expected a spectrum about the energy, "
+                "--spectrum {}: it holds {:g} to {:g} eV: expected a spectrum about the energy, "
                 "{:g} eV",
                 o.spectrum, s->energy.front(), s->energy.back(), energy)));
         }
@@ -350,11 +352,13 @@ Outcome<MonochromatorInputs, Failure> parseMonochromator(const MonochromatorOpti
         return Result::failure(source.error());
     }
     request.source = std::move(*source);
-    bool hexagonal = true;
+    // Both crystals and their reflections read before either is made ready.
+    std::optional<Crystal> crystals[2];
+    Miller planes[2];
     for (int k = 0; k < 2; ++k) {
         const bool first = k == 0;
         const CrystalOptions& options = first ? o.crystal : second->crystal;
-        const Outcome<Crystal, Failure> crystal = resolveCrystal(options, context);
+        Outcome<Crystal, Failure> crystal = resolveCrystal(options, context);
         if (!crystal) {
             Failure f = crystal.error();
             if (!first && !second->sameCrystal) {
@@ -376,18 +380,24 @@ Outcome<MonochromatorInputs, Failure> parseMonochromator(const MonochromatorOpti
             }
             return Result::failure(f);
         }
+        planes[k] = *hkl;
+        crystals[k] = std::move(*crystal);
+    }
+    bool hexagonal = true;
+    for (int k = 0; k < 2; ++k) {
+        const Crystal& crystal = *crystals[k];
         Outcome<ScatteringCrystal> scattering =
-            prepareCrystal(*crystal->structure, context.atomDataPath, wavelength);
+            prepareCrystal(*crystal.structure, context.atomDataPath, wavelength);
         if (!scattering) {
-            return Result::failure(calculationError(scattering.error() +
-                                                    ": expected the atomic data of every element"));
+            return Result::failure(calculationError(
+                scattering.error() + ": expected the atomic data of every element"));
         }
-        MonochromatorCrystal& c = first ? request.first : request.second;
+        MonochromatorCrystal& c = k == 0 ? request.first : request.second;
         c.crystal = std::move(*scattering);
-        c.hkl = *hkl;
-        inputs.names[k] = crystal->name + " " + planeText(*hkl);
-        inputs.spaceGroups[k] = crystal->structure->spaceGroup.hermannMauguin;
-        hexagonal = hexagonal && crystal->cell.system == CrystalSystem::Hexagonal;
+        c.hkl = planes[k];
+        inputs.names[k] = crystal.name + " " + planeText(planes[k]);
+        inputs.spaceGroups[k] = crystal.structure->spaceGroup.hermannMauguin;
+        hexagonal = hexagonal && crystal.cell.system == CrystalSystem::Hexagonal;
     }
     inputs.hexagonal = hexagonal;
     return inputs;

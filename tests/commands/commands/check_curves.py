@@ -271,6 +271,11 @@ DRAWING = [
     (["curve", "optics", "--material", "Be", "--energy", "1keV:30keV:1keV", "--draw", "lengths"],
      ["Be: absorption and attenuation lengths", "photon energy (eV)", "length (µm)",
       "attenuation length 1/µ total (with scattering)"], "photon energy (eV)"),
+    (["monochromator", "--crystal", "Si", "--energy", "12keV", "--divergence", "20urad",
+      "--bandwidth", "2eV", "111"],
+     ["DuMond diagram of Si (1 1 1) (+,−) at 12000 eV", "E − E₀ (eV)",
+      "angle of the ray a (µrad)", "Si (1 1 1), bounces 1, 2",
+      "source: 20 µrad FWHM, 2 eV flat band"], "E - E0 (eV)"),
 ]
 
 

@@ -70,6 +70,12 @@ CASES = [
      "optics --material Al --density {} --energy 8keV"),
     ("curve dispersion --energy", "energy", 7115, None,
      "curve dispersion --element Fe --energy {}"),
+    ("monochromator --divergence", "angle", 2e-5, None,
+     "monochromator --crystal Si --energy 8keV --rocking-points 0 --points 5 --divergence {} 111"),
+    ("monochromator --detune", "angle", 5e-6, None,
+     "monochromator --crystal Si --energy 8keV --rocking-points 0 --points 5 --detune {} 111"),
+    ("monochromator --bandwidth", "energy", 2, None,
+     "monochromator --crystal Si --energy 8keV --rocking-points 0 --points 5 --bandwidth {} 111"),
 ]
 NAMED = ("filter foil thickness", "filter --air")
 

@@ -389,8 +389,8 @@ Outcome<MonochromatorInputs, Failure> parseMonochromator(const MonochromatorOpti
         Outcome<ScatteringCrystal> scattering =
             prepareCrystal(*crystal.structure, context.atomDataPath, wavelength);
         if (!scattering) {
-            return Result::failure(calculationError(
-                scattering.error() + ": expected the atomic data of every element"));
+            return Result::failure(calculationError(scattering.error() +
+                                                    ": expected the atomic data of every element"));
         }
         MonochromatorCrystal& c = k == 0 ? request.first : request.second;
         c.crystal = std::move(*scattering);

@@ -18,7 +18,9 @@
   tan theta_2), a band of at most (w_1 + w_2) / (tan theta_1 + tan theta_2);
 - the harmonic rejection improving with the detuning faster than the fundamental falls; a
   divergence far above the Darwin width passing dE/E of the divergence times cot theta_B
-  within 20 %; Si 222 marked weak; a flat band's and a spectrum file's passed fraction;
+  within 20 %; the (+,-) pair's rocking curve and passed integral the same from no divergence
+  to far above the widths, its band the convolution of R^2 with the divergence; Si 222 marked
+  weak; a flat band's and a spectrum file's passed fraction, spectrum files refused;
 - the DuMond diagram's lines, from the script a stand-in gnuplot keeps: each band's edges
   at the slope tan theta_B / E of Bragg's law, as far apart as the acceptance, the source's
   rectangle; the (+,+) pair's second band of the opposite slope.
@@ -172,6 +174,37 @@ def divergence_band():
     want = 1e-3 / math.tan(theta)
     check(near(got, want, 0.2), f"1 mrad over Si 111 (+,-): dE/E {got:.4g}, divergence times "
           f"cot theta_B {want:.4g}")
+
+
+def whatever_the_divergence():
+    """The (+,-) pair of one reflection: its rocking curve is the correlation of R with itself
+    and its passed band's integral (E / tan theta_B) times that of R^2 whatever the divergence,
+    from none to far above the Darwin width; the band the convolution of R^2 with the
+    divergence at e tan theta_B (numpy, the program's own curve)."""
+    theta = math.asin(HC / 8000 * math.sqrt(3) / (2 * SI_A))
+    x, y, _, _ = curve_of("Si", "8keV", "111")
+    step = x[1] - x[0]
+    for divergence in ("0urad", "0.01urad", "1urad", "3urad", "10urad", "50urad"):
+        got = row(rows("--crystal", "Si", "--energy", "8keV", "--divergence", divergence, "111"),
+                  1, 2)
+        rocking = got["rocking_fwhm_sigma_urad"] * URAD
+        passed = got["passed_sigma_eV"] * math.tan(theta) / 8000
+        g = float(divergence[:-4]) * URAD
+        r2 = y * y
+        if g > 0:
+            s = g / (2 * math.sqrt(2 * math.log(2)))
+            k = np.arange(-int(6 * s / step) - 1, int(6 * s / step) + 2) * step
+            kernel = np.exp(-k * k / (2 * s * s))
+            r2 = np.convolve(r2, kernel / kernel.sum(), mode="same")
+        band = half_maximum_width(x, r2, int(np.argmax(r2))) / math.tan(theta)
+        check(near(rocking, REF["sigma"]["rocking_fwhm"], 1e-3)
+              and near(passed, REF["sigma"]["two_integral"], 1e-3)
+              and near(got["band_sigma_dE_over_E"], band, 1e-3),
+              f"--divergence {divergence}: rocking curve {rocking / URAD:.5g} urad, passed "
+              f"{passed / URAD:.6g} urad times E / tan theta_B, dE/E "
+              f"{got['band_sigma_dE_over_E']:.5g}; "
+              f"Darwin-Prins {REF['sigma']['rocking_fwhm'] / URAD:.5g}, "
+              f"{REF['sigma']['two_integral'] / URAD:.6g}, the convolution {band:.5g}")
 
 
 def curve_of(crystal, energy, hkl):
@@ -339,6 +372,7 @@ def main():
     harmonic_energies()
     detuning()
     divergence_band()
+    whatever_the_divergence()
     mismatched_pairs()
     sources()
     spectrum_refusals()

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "monochromator/monochromator.h"
+#include "monochromator/quadrature.h"
 #include "structure/library.h"
 #include "units/units.h"
 
@@ -480,6 +481,22 @@ TEST(Monochromator, FlatBandsAndSpectraWeighTheBand) {
                    "a constant spectrum");
     ASSERT_TRUE(flat.fraction.has_value());
     expectRelative(*flat.fraction, flat.band.integral / (2 * 2000), 1e-12, "its fraction");
+}
+
+// A bounded range's panels reach both its ends whatever the rounding of its
+// steps: a flat band 1e-5 eV wide at 8 keV lost its last panel (1/24 of it).
+TEST(MonochromatorQuadrature, BoundedNodesCoverTheWholeRange) {
+    for (const double half : {1e-5 / 16000, 2e-5 / 16000, 1e-7 / 16000, 0.5, 1e-300}) {
+        for (const std::vector<Feature>& features :
+             {std::vector<Feature>{}, std::vector<Feature>{{0, 1e-4}}}) {
+            const Nodes nodes = featureNodes(features, 24, -half, half);
+            double sum = 0;
+            for (double w : nodes.weight) {
+                sum += w;
+            }
+            EXPECT_NEAR(sum / (2 * half), 1, 1e-12) << "half-width " << half;
+        }
+    }
 }
 
 TEST(SpectrumReader, ReadsPairsAndRefusesWhatIsNoSpectrum) {

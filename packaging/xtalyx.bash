@@ -1,6 +1,6 @@
 # Bash completion for xtalyx: the commands, their options, the names of the
-# crystal library, the materials library and the emission lines, output formats
-# and files. The
+# crystal library, the materials library and the emission lines, output formats,
+# a monochromator's words and files. The
 # commands and options are read from the program's own help and the names from
 # its own tables, so they always match the program that is being completed.
 
@@ -44,6 +44,31 @@ _xtalyx() {
       ;;
     --draw)
       mapfile -t COMPREPLY < <(compgen -W $'delta-beta\nlengths' -- "$cur")
+      return
+      ;;
+    --arrangement)
+      mapfile -t COMPREPLY < <(compgen -W $'+-\n++' -- "$cur")
+      return
+      ;;
+    --bounces)
+      mapfile -t COMPREPLY < <(compgen -W $'2\n4' -- "$cur")
+      return
+      ;;
+    --curve)
+      mapfile -t COMPREPLY < <(compgen -W $'rocking\nenergy\nangle\nband' -- "$cur")
+      return
+      ;;
+    --dumond-axis)
+      mapfile -t COMPREPLY < <(compgen -W $'energy\nwavelength' -- "$cur")
+      return
+      ;;
+    --second)
+      # CRYSTAL:HKL: a crystal of the library up to its colon.
+      if [[ $cur != *:* ]]; then
+        mapfile -t COMPREPLY < <(compgen -S : -W "$(_xtalyx_names "$program" crystals 1,2)" \
+          -- "$cur")
+        [[ ${#COMPREPLY[@]} -gt 0 ]] && compopt -o nospace 2> /dev/null
+      fi
       return
       ;;
     --line)
@@ -91,7 +116,7 @@ _xtalyx() {
       mapfile -t COMPREPLY < <(compgen -d -- "$cur"; compgen -f -X '!*.[cC][iI][fF]' -- "$cur")
       return
       ;;
-    --plot)
+    --plot | --spectrum)
       compopt -o filenames 2> /dev/null
       mapfile -t COMPREPLY < <(compgen -f -- "$cur")
       return

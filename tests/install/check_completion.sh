@@ -28,7 +28,13 @@ check() {
 }
 
 cd "$work" || exit 1
-check 'xtalyx '                    'angle bragg crystals curve filter help lines list materials optics reflect'
+check 'xtalyx '                    'angle bragg crystals curve filter help lines list materials monochromator optics reflect'
+check 'xtalyx mono'                'monochromator'
+check 'xtalyx monochromator --arr' '--arrangement'
+check 'xtalyx monochromator --arrangement ' '++ +-'
+check 'xtalyx monochromator --curve r' 'rocking'
+check 'xtalyx monochromator --second Ge' 'Ge:'
+check 'xtalyx monochromator --har' '--harmonics'
 check 'xtalyx cr'                  'crystals'
 check 'xtalyx -'                   '--help --version -L -a -b -d -r -x'
 check 'xtalyx help cu'             'curve'

@@ -167,10 +167,12 @@ TEMPLATES = [
     "curve dispersion --element Ga --energy 10keV:11keV:0.1keV",
     "lines --format csv",
     "crystals",
+    "monochromator --crystal Si --energy 8keV --rocking-points 11 --points 11 --harmonics=3 111",
 ]
 OPTIONS = ["--cell", "--system", "--crystal", "--line", "--energy", "--wavelength", "--format",
            "--asymmetry", "--d-min", "--two-theta-max", "--formula", "--z", "--points",
-           "--window", "--angles", "--roughness", "--element", "--unique-axis"]
+           "--window", "--angles", "--roughness", "--element", "--unique-axis", "--divergence",
+           "--detune", "--bandwidth", "--bounces", "--second"]
 
 
 def command_line(rng):

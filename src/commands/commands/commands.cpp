@@ -66,6 +66,16 @@ std::string wrapped(const std::string& text, std::size_t width, const std::strin
 // footer's lines that begin with a blank (the examples) stay as they are.
 class WrappingFormatter : public CLI::Formatter {
   public:
+    // A flag's default value ("--harmonics{5}") is its description's to say.
+    std::string make_option_name(const CLI::Option* option, bool positional) const override {
+        std::string name = CLI::Formatter::make_option_name(option, positional);
+        const std::string::size_type open = name.find('{');
+        const std::string::size_type close = name.find('}', open);
+        if (open != std::string::npos && close != std::string::npos) {
+            name.erase(open, close - open + 1);
+        }
+        return name;
+    }
     std::string make_option_desc(const CLI::Option* option) const override {
         return wrapped(CLI::Formatter::make_option_desc(option), HELP_WIDTH - get_column_width());
     }

@@ -46,10 +46,11 @@ enum class CurveKind { None, Rocking, Energy, Angle, Band };
 // What the options ask for, and what the results show beside the numbers.
 struct MonochromatorInputs {
     MonochromatorRequest request;
-    std::string names[2];       // "Si (1 1 1)" of each crystal
-    std::string spaceGroups[2]; // of each structure, for a forbidden reflection
-    bool hexagonal = false;     // both crystals hexagonal: h k i l
-    bool polarised = false;     // --polarisation given
+    std::string names[2];        // "Si (1 1 1)" of each crystal
+    std::string crystalNames[2]; // "Si"
+    std::string spaceGroups[2];  // of each structure, for a forbidden reflection
+    bool hexagonal = false;      // both crystals hexagonal: h k i l
+    bool polarised = false;      // --polarisation given
     bool harmonics = false;
     CurveKind curve = CurveKind::None;
     bool wavelengthAxis = false; // the DuMond diagram against the wavelength
@@ -396,6 +397,7 @@ Outcome<MonochromatorInputs, Failure> parseMonochromator(const MonochromatorOpti
         c.crystal = std::move(*scattering);
         c.hkl = planes[k];
         inputs.names[k] = crystal.name + " " + planeText(planes[k]);
+        inputs.crystalNames[k] = crystal.name;
         inputs.spaceGroups[k] = crystal.structure->spaceGroup.hermannMauguin;
         hexagonal = hexagonal && crystal.cell.system == CrystalSystem::Hexagonal;
     }
@@ -461,7 +463,7 @@ void addThree(ResultTable& table, const std::string& stem, const std::string& he
 ResultTable summaryColumns(bool hexagonal) {
     ResultTable table;
     table.columns = {
-        {"order", "n", "", 0}, {"bounces", "after", "", 0}, {"crystal", "xtal", "", 0}};
+        {"order", "n", "", 0}, {"bounces", "after", "", 0}, {"crystal", "crystal", "", 0, true}};
     addIndexColumns(table, "", hexagonal);
     table.columns.push_back({"energy_eV", "energy", "eV", 8});
     table.columns.push_back({"nominal_eV", "n E", "eV", 9});
@@ -535,7 +537,7 @@ std::vector<Value> summaryRow(const MonochromatorRow& m, const MonochromatorInpu
     std::vector<Value> row;
     row.emplace_back(std::in_place_type<long long>, m.order);
     row.emplace_back(std::in_place_type<long long>, m.bounces);
-    row.emplace_back(std::in_place_type<long long>, m.crystal + 1);
+    row.push_back(inputs.crystalNames[m.crystal]);
     addIndexValues(row, m.hkl, inputs.hexagonal);
     row.push_back(m.energy);
     row.push_back(m.nominal);
@@ -587,6 +589,9 @@ ResultTable summaryTable(const MonochromatorResult& result, const MonochromatorI
                     "acceptance_beam_urad",
                     "band_beam_eV",
                     "band_beam_dE_over_E"};
+    if (inputs.crystalNames[0] != inputs.crystalNames[1]) {
+        table.narrow.insert(table.narrow.begin() + 2, "crystal");
+    }
     const bool detuned = result.report.detuning != 0;
     if (detuned) {
         table.narrow.insert(table.narrow.end(), {"detune_urad", "kept_beam"});
@@ -951,7 +956,7 @@ CommandRun defineMonochromator(CLI::App& app) {
     app.add_flag("--harmonics{5}", o.harmonics,
                  "Also the orders n = 2 to 5 (--harmonics=N: to N, at most 10) at the same "
                  "angles: their reflections, energies, throughput and rejection ratios")
-        ->type_name("N");
+        ->type_name("");
     app.add_option("--curve", o.curve,
                    "Print a curve instead: rocking (the passed band against the second "
                    "crystal's rotation), energy (throughput against the energy at the fixed "
@@ -981,7 +986,7 @@ CommandRun defineMonochromator(CLI::App& app) {
         "\n  xtalyx monochromator --crystal Si --energy 8keV --divergence 20urad --harmonics "
         "--detune 50% 111\n"
         "  xtalyx monochromator --crystal Si --energy 12keV --second Ge:220 --arrangement ++ "
-        "--plot dumond.svg 111");
+        "--plot d.svg 111");
     return [options](const CommandContext& context) { return runMonochromator(*options, context); };
 }
 

@@ -2,6 +2,10 @@
 
 #include <cmath>
 
+#include <fmt/format.h>
+
+#include "analysis/notes.h"
+
 #include "commands/options.h"
 #include "text/text.h"
 #include "units/units.h"
@@ -64,6 +68,35 @@ Outcome<CrystalCut, Failure> resolveCut(const CutOptions& o) {
             ": expected the degree of linear polarisation from -1 to 1 (1 sigma, 0 unpolarised)"));
     }
     return cut;
+}
+
+Failure unreachableReflection(const std::string& reflection, double wavelength,
+                              const ReflectionReport& report) {
+    return calculationError(fmt::format(
+        "{} cannot reflect {:.7g} A: the wavelength exceeds 2d = {:.7g} A: expected a shorter "
+        "wavelength or a plane of larger spacing",
+        reflection, wavelength, 2 * report.d));
+}
+
+Failure cutWithoutReflection(const std::string& reflection, const ReflectionReport& r,
+                             const CrystalCut& cut) {
+    return calculationError(
+        reflection + ": " +
+        geometryProblemText(*r.geometryProblem, *r.braggAngle, cut.asymmetry, cut.geometry) +
+        ": expected " +
+        (cut.geometry == Geometry::Laue ? "--asymmetry above theta_B, or --geometry bragg"
+                                        : "--asymmetry below theta_B, or --geometry laue"));
+}
+
+Failure forbiddenReflection(const std::string& reflection, const std::string& spaceGroup) {
+    return calculationError(reflection + " is forbidden by the reflection conditions of " +
+                            spaceGroup + ": expected an allowed reflection");
+}
+
+Failure weakReflection(const std::string& reflection) {
+    return calculationError(reflection +
+                            " is weak: |F_h| < 0.001 F_0: expected a reflection whose atoms do "
+                            "not cancel");
 }
 
 } // namespace xtalyx

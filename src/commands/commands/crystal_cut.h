@@ -25,4 +25,15 @@ void addCutOptions(CLI::App& app, CutOptions& options);
 // The cut, each value read with a message of its own.
 Outcome<CrystalCut, Failure> resolveCut(const CutOptions& options);
 
+// Why a reflection gives no curve, in the words of the options (status 1):
+// `reflection` names it ("Si (1 1 1)"); it cannot be reached at the wavelength,
+// the cut cannot have its Bragg angle (its geometryProblem), the space group
+// forbids it or its atoms cancel.
+Failure unreachableReflection(const std::string& reflection, double wavelength,
+                              const ReflectionReport& report);
+Failure cutWithoutReflection(const std::string& reflection, const ReflectionReport& report,
+                             const CrystalCut& cut);
+Failure forbiddenReflection(const std::string& reflection, const std::string& spaceGroup);
+Failure weakReflection(const std::string& reflection);
+
 } // namespace xtalyx

@@ -150,24 +150,13 @@ Failure refusalOf(const RockingFailure& failure, const RockingInputs& inputs) {
     const std::string& reflection = inputs.reflection;
     switch (failure.refusal) {
     case RockingRefusal::Unreachable:
-        return calculationError(fmt::format(
-            "{} cannot reflect {:.7g} A: the wavelength exceeds 2d = {:.7g} A: expected a "
-            "shorter wavelength or a plane of larger spacing",
-            reflection, inputs.radiation.wavelength, 2 * r.d));
+        return unreachableReflection(reflection, inputs.radiation.wavelength, r);
     case RockingRefusal::Geometry:
-        return calculationError(
-            reflection + ": " +
-            geometryProblemText(*r.geometryProblem, *r.braggAngle, cut.asymmetry, cut.geometry) +
-            ": expected " +
-            (cut.geometry == Geometry::Laue ? "--asymmetry above theta_B, or --geometry bragg"
-                                            : "--asymmetry below theta_B, or --geometry laue"));
+        return cutWithoutReflection(reflection, r, cut);
     case RockingRefusal::Forbidden:
-        return calculationError(reflection + " is forbidden by the reflection conditions of " +
-                                inputs.spaceGroup + ": expected an allowed reflection");
+        return forbiddenReflection(reflection, inputs.spaceGroup);
     case RockingRefusal::Weak:
-        return calculationError(reflection +
-                                " is weak: |F_h| < 0.001 F_0: expected a reflection whose atoms "
-                                "do not cancel");
+        return weakReflection(reflection);
     case RockingRefusal::Failed:
         break;
     }

@@ -415,24 +415,13 @@ Failure refusalOf(const MonochromatorFailure& failure, const MonochromatorInputs
     const std::string reflection = which + inputs.names[k];
     switch (failure.refusal) {
     case MonochromatorRefusal::Unreachable:
-        return calculationError(fmt::format(
-            "{} cannot reflect {:.7g} A: the wavelength exceeds 2d = {:.7g} A: expected a "
-            "shorter wavelength or a plane of larger spacing",
-            reflection, request.first.crystal.wavelength, 2 * r.d));
+        return unreachableReflection(reflection, request.first.crystal.wavelength, r);
     case MonochromatorRefusal::Geometry:
-        return calculationError(
-            reflection + ": " +
-            geometryProblemText(*r.geometryProblem, *r.braggAngle, cut.asymmetry, cut.geometry) +
-            ": expected " +
-            (cut.geometry == Geometry::Laue ? "--asymmetry above theta_B, or --geometry bragg"
-                                            : "--asymmetry below theta_B, or --geometry laue"));
+        return cutWithoutReflection(reflection, r, cut);
     case MonochromatorRefusal::Forbidden:
-        return calculationError(reflection + " is forbidden by the reflection conditions of " +
-                                inputs.spaceGroups[k] + ": expected an allowed reflection");
+        return forbiddenReflection(reflection, inputs.spaceGroups[k]);
     case MonochromatorRefusal::Weak:
-        return calculationError(reflection +
-                                " is weak: |F_h| < 0.001 F_0: expected a reflection whose atoms "
-                                "do not cancel");
+        return weakReflection(reflection);
     case MonochromatorRefusal::NeedsThickness:
         return calculationError(reflection + " has no curve: expected --thickness of its plate");
     case MonochromatorRefusal::Failed:

@@ -47,14 +47,6 @@ DataConditions conditionsAt(const ScatteringCrystal& crystal, double energy) {
     return at ? conditionsOf(*at) : DataConditions{};
 }
 
-ByPolarisation<double> ratioOf(const ByPolarisation<SequenceFigures>& a,
-                               const ByPolarisation<SequenceFigures>& b) {
-    const auto of = [](double x, double y) { return y > 0 ? x / y : 0.0; };
-    return {of(a.sigma.band.integral, b.sigma.band.integral),
-            of(a.pi.band.integral, b.pi.band.integral),
-            of(a.beam.band.integral, b.beam.band.integral)};
-}
-
 // What a bounce's block says, tersely.
 std::string blockNote(HarmonicBlock block) {
     switch (block) {
@@ -93,7 +85,7 @@ void fundamentalRows(const MonochromatorRequest& request, const MonochromatorRep
                 row.rocking = report.fundamental.rocking;
             }
             if (report.tuned) {
-                row.kept = ratioOf(report.fundamental.figures, report.tuned->figures);
+                row.kept = passedRatio(report.fundamental.figures, report.tuned->figures);
             }
         }
         rows.push_back(std::move(row));
@@ -137,7 +129,7 @@ void harmonicRows(const MonochromatorRequest& request, const MonochromatorReport
         if (j + 1 == n) {
             if (h.passes && set && h.tuned) {
                 row.figures = set->figures;
-                row.kept = ratioOf(set->figures, h.tuned->figures);
+                row.kept = passedRatio(set->figures, h.tuned->figures);
             }
             row.rejection = h.rejection;
             row.detunedRejection = h.detunedRejection;

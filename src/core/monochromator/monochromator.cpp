@@ -302,14 +302,6 @@ Outcome<HarmonicBuild> harmonicOf(const MonochromatorInput& in, const Fundamenta
     return build;
 }
 
-ByPolarisation<double> ratio(const ByPolarisation<SequenceFigures>& harmonic,
-                             const ByPolarisation<SequenceFigures>& fundamental) {
-    const auto of = [](double a, double b) { return b > 0 ? a / b : 0.0; };
-    return {of(harmonic.sigma.band.integral, fundamental.sigma.band.integral),
-            of(harmonic.pi.band.integral, fundamental.pi.band.integral),
-            of(harmonic.beam.band.integral, fundamental.beam.band.integral)};
-}
-
 bool beyondData(const MonochromatorInput& in, double energy) {
     // Beyond the grid, or where the source has no data at all.
     const double lambda = wavelengthFromEnergy(energy);
@@ -319,6 +311,14 @@ bool beyondData(const MonochromatorInput& in, double energy) {
 }
 
 } // namespace
+
+ByPolarisation<double> passedRatio(const ByPolarisation<SequenceFigures>& of,
+                                   const ByPolarisation<SequenceFigures>& over) {
+    const auto ratio = [](double a, double b) { return b > 0 ? a / b : 0.0; };
+    return {ratio(of.sigma.band.integral, over.sigma.band.integral),
+            ratio(of.pi.band.integral, over.pi.band.integral),
+            ratio(of.beam.band.integral, over.beam.band.integral)};
+}
 
 Outcome<BounceSequence> fundamentalSequence(const MonochromatorInput& in) {
     Outcome<Fundamental> f = fundamentalOf(in);
@@ -414,8 +414,8 @@ Outcome<MonochromatorReport> monochromator(const MonochromatorInput& in) {
             if (!tuned || !off) {
                 return Result::failure(!tuned ? tuned.error() : off.error());
             }
-            h.rejection = ratio(tuned->figures, tunedWhite->figures);
-            h.detunedRejection = ratio(off->figures, detunedWhite->figures);
+            h.rejection = passedRatio(tuned->figures, tunedWhite->figures);
+            h.detunedRejection = passedRatio(off->figures, detunedWhite->figures);
             const Spectrum& s = in.source.spectrum;
             if (in.source.band == BandKind::Tabulated && h.energy >= s.energy.front() &&
                 h.energy <= s.energy.back()) {
@@ -424,8 +424,8 @@ Outcome<MonochromatorReport> monochromator(const MonochromatorInput& in) {
                 if (!flux || !fluxOff) {
                     return Result::failure(!flux ? flux.error() : fluxOff.error());
                 }
-                h.fluxRejection = ratio(flux->figures, tunedFlux);
-                h.detunedFluxRejection = ratio(fluxOff->figures, report.fundamental.figures);
+                h.fluxRejection = passedRatio(flux->figures, tunedFlux);
+                h.detunedFluxRejection = passedRatio(fluxOff->figures, report.fundamental.figures);
             }
             h.tuned = std::move(*tuned);
             h.detuned = std::move(*off);

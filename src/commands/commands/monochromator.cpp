@@ -119,7 +119,10 @@ Outcome<SecondWords, Failure> secondWords(const MonochromatorOptions& o) {
     }
     if (!name.empty()) {
         const std::string lower = lowerCase(name);
-        w.crystal = CrystalOptions{};
+        // The first's options but the crystal itself (its temperature, its f' f'').
+        w.crystal.crystal.clear();
+        w.crystal.cif.clear();
+        w.crystal.cell.clear();
         if (lower.size() > 4 && lower.compare(lower.size() - 4, 4, ".cif") == 0) {
             w.crystal.cif = name;
         } else {

@@ -207,14 +207,49 @@ def whatever_the_divergence():
               f"{REF['sigma']['two_integral'] / URAD:.6g}, the convolution {band:.5g}")
 
 
-def curve_of(crystal, energy, hkl):
-    """The program's single-crystal curve: offsets (rad), R sigma, and its centre."""
+def each_crystals_cut():
+    """--asymmetry and --thickness of each crystal: the first bounce is the first crystal's
+    reflection as reflect has it; a thick crystal and a 5 um plate in either order pass the
+    product of their curves (curve rocking, numpy); a channel-cut's second wall meets the
+    beam at the opposite asymmetry, said once."""
+    table = rows("--crystal", "Si", "--energy", "12keV", "--asymmetry", "5,-5",
+                 "--rocking-points", "0", "111")
+    reflect = json.loads(run("reflect", "--crystal", "Si", "--energy", "12keV", "--asymmetry",
+                             "5", "111", "--format", "json").stdout)[0]
+    check(near(row(table, 1, 1)["acceptance_sigma_urad"], reflect["fwhm_sigma_urad"], 1e-6),
+          "--asymmetry 5,-5: the first crystal's curve as reflect --asymmetry 5 has it")
+    thick, plate = curve_of("Si", "12keV", "111"), curve_of("Si", "12keV", "111", "5um")
+    a = np.linspace(-200, 200, 40001) * URAD
+
+    def centred(curve):
+        x, y, _, r = curve
+        return np.interp(r["shift_urad"] * URAD - a, x, y, left=0, right=0)
+    product = centred(thick) * centred(plate)
+    want = half_maximum_width(a, product, int(np.argmax(product))) / URAD
+    for order, first in ((",5um", thick), ("5um,", plate)):
+        table = rows("--crystal", "Si", "--energy", "12keV", "--thickness", order,
+                     "--rocking-points", "0", "111")
+        one, two = row(table, 1, 1), row(table, 1, 2)
+        check(near(one["acceptance_sigma_urad"], first[3]["fwhm_sigma_urad"], 1e-6)
+              and near(two["acceptance_sigma_urad"], want, 1e-3),
+              f"--thickness {order}: the first crystal's FWHM {one['acceptance_sigma_urad']:.5g} "
+              f"urad, the pair's {two['acceptance_sigma_urad']:.5g}, the product of the curves "
+              f"{want:.5g} urad")
+    four = rows("--crystal", "Si", "--energy", "12keV", "--bounces", "4", "--asymmetry", "5",
+                "--rocking-points", "0", "111")
+    check(all("opposite asymmetry" in r["note"] for r in four),
+          "--bounces 4 --asymmetry 5: the channel-cut's second wall at -5 deg, in the notes")
+
+
+def curve_of(crystal, energy, hkl, thickness=None):
+    """The program's single-crystal curve: offsets (rad), R sigma, theta_B and reflect's row."""
+    plate = ["--thickness", thickness] if thickness else []
     done = run("curve", "rocking", "--crystal", crystal, "--energy", energy, "--window", "40",
-               "--points", "8001", hkl, "--format", "json")
+               "--points", "8001", *plate, hkl, "--format", "json")
     curve = json.loads(done.stdout)
     x = np.array([r["offset_urad"] for r in curve]) * URAD
     y = np.array([r["R_sigma"] for r in curve])
-    reflect = json.loads(run("reflect", "--crystal", crystal, "--energy", energy, hkl,
+    reflect = json.loads(run("reflect", "--crystal", crystal, "--energy", energy, *plate, hkl,
                              "--format", "json").stdout)[0]
     return x, y, math.radians(reflect["theta_deg"]), reflect
 
@@ -374,6 +409,7 @@ def main():
     divergence_band()
     whatever_the_divergence()
     mismatched_pairs()
+    each_crystals_cut()
     sources()
     spectrum_refusals()
     dumond()

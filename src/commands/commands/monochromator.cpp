@@ -295,6 +295,11 @@ Outcome<MonochromatorInputs, Failure> parseSettings(const MonochromatorOptions& 
         return Result::failure(curve.error());
     }
     inputs.curve = *curve;
+    if (inputs.curve != CurveKind::None && inputs.harmonics) {
+        return Result::failure(usageError("--curve prints a curve of the fundamental, "
+                                          "--harmonics the rows of the harmonics: expected one "
+                                          "of them"));
+    }
     if (inputs.curve == CurveKind::Rocking && r.sampling.rockingPoints == 0) {
         return Result::failure(usageError(
             "--curve rocking with --rocking-points 0: expected 2 or more rocking points"));

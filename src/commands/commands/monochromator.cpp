@@ -11,6 +11,7 @@
 #include "analysis/notes.h"
 #include "calculation/monochromator.h"
 #include "commands/command.h"
+#include "commands/content.h"
 #include "commands/crystal_cut.h"
 #include "commands/curve.h"
 #include "commands/options.h"
@@ -400,6 +401,9 @@ Outcome<MonochromatorInputs, Failure> parseMonochromator(const MonochromatorOpti
         if (!scattering) {
             return Result::failure(calculationError(scattering.error() +
                                                     ": expected the atomic data of every element"));
+        }
+        if (const std::optional<Failure> outside = outsideDispersionData(*scattering, *radiation)) {
+            return Result::failure(*outside);
         }
         MonochromatorCrystal& c = k == 0 ? request.first : request.second;
         c.crystal = std::move(*scattering);

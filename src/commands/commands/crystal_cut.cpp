@@ -7,6 +7,7 @@
 #include "analysis/notes.h"
 
 #include "commands/options.h"
+#include "cost/cost.h"
 #include "text/text.h"
 #include "units/units.h"
 
@@ -60,6 +61,12 @@ Outcome<CrystalCut, Failure> resolveCut(const CutOptions& o) {
             return Result::failure(usageError("--thickness " + t.error().message));
         }
         cut.thickness = *t;
+    }
+    if (!o.thickness.empty()) {
+        if (const std::optional<Refusal> refused = weighThickness(cut.thickness)) {
+            return Result::failure(
+                usageError(quoted("--thickness", o.thickness) + ": " + refusalMessage(*refused)));
+        }
     }
     if (!o.polarisation.empty() && (!readNumber(o.polarisation, cut.polarisationDegree) ||
                                     !(std::fabs(cut.polarisationDegree) <= 1))) {

@@ -445,26 +445,33 @@ MonochromatorWork monochromatorWork(const MonochromatorInput& in) {
     BounceSequence shape;
     shape.bounces.resize(static_cast<std::size_t>(in.bounces));
     const Source white = whiteOf(in.source);
-    const auto work = [&](const Source& source, bool curves) {
-        return sequenceWork(sequenceInput(in, shape, source, 0, curves));
+    // Each estimate adds its rays and their part in the double quadrature.
+    const auto add = [&w](double times, double rays, double quadrature) {
+        w.rays += times * rays;
+        w.quadratureRays += times * quadrature;
+    };
+    const auto work = [&](double times, const Source& source, bool curves) {
+        const SequenceInput s = sequenceInput(in, shape, source, 0, curves);
+        add(times, sequenceWork(s), sequenceQuadratureWork(s));
     };
     const bool detuned = in.detuning.kind != DetuningKind::None;
     w.reflections = bounces;
-    w.rays = work(in.source, true) + (detuned ? work(in.source, false) : 0);
+    work(1, in.source, true);
+    work(detuned ? 1 : 0, in.source, false);
     if (in.detuning.kind == DetuningKind::Fraction) {
-        w.rays += detuningWork(sequenceInput(in, shape, in.source, 0, false));
+        const SequenceInput s = sequenceInput(in, shape, in.source, 0, false);
+        add(1, detuningWork(s), detuningQuadratureWork(s));
     }
     const double orders = std::max(0, in.highestOrder - 1);
     if (orders > 0) {
         const double sides = detuned ? 2 : 1;
         if (in.source.band != BandKind::White) {
-            w.rays += sides * work(white, false);
+            work(sides, white, false);
         }
-        double order = sides * work(white, false);
+        work(orders * sides, white, false);
         if (in.source.band == BandKind::Tabulated) {
-            order += sides * work(in.source, false);
+            work(orders * sides, in.source, false);
         }
-        w.rays += orders * order;
         w.reflections += orders * (bounces * (1 + EXACT_ENERGY_STEPS));
     }
     return w;

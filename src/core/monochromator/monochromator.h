@@ -143,6 +143,7 @@ Outcome<BounceSequence> fundamentalSequence(const MonochromatorInput& input);
 // (analyseReflection, each a few thousand two-beam evaluations).
 struct MonochromatorWork {
     double rays = 0;
+    double quadratureRays = 0; // of rays, in a divergent beam's double quadrature
     double reflections = 0;
 };
 MonochromatorWork monochromatorWork(const MonochromatorInput& input);

@@ -793,6 +793,24 @@ double sequenceWork(const SequenceInput& in) {
     return rays * b;
 }
 
+double sequenceQuadratureWork(const SequenceInput& in) {
+    if (parallelBeam(in)) {
+        return 0;
+    }
+    const double b = static_cast<double>(in.sequence.bounces.size());
+    const BandWork band = bandWork(in, in.sampling.panelsPerFeature);
+    double rays = band.outer * band.inner;
+    if (in.curves) {
+        const BandWork coarse = bandWork(in, coarsePanels(in));
+        rays += in.sampling.rockingPoints * coarse.outer * coarse.inner;
+    }
+    return rays * b;
+}
+
+double detuningQuadratureWork(const SequenceInput& in) {
+    return parallelBeam(in) ? 0 : detuningWork(in);
+}
+
 double detuningWork(const SequenceInput& in) {
     const double b = static_cast<double>(in.sequence.bounces.size());
     const BandWork band = bandWork(in, coarsePanels(in));

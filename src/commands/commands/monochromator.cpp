@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <optional>
 
 #include <fmt/format.h>
 
@@ -15,6 +16,7 @@
 #include "commands/crystal_cut.h"
 #include "commands/curve.h"
 #include "commands/options.h"
+#include "cost/cost.h"
 #include "text/text.h"
 #include "units/units.h"
 
@@ -907,6 +909,14 @@ CommandResult runMonochromator(const MonochromatorOptions& o, const CommandConte
     const Outcome<MonochromatorInputs, Failure> inputs = parseMonochromator(o, context);
     if (!inputs) {
         return CommandResult::failure(inputs.error());
+    }
+    // The whole request weighed before a ray is traced.
+    const MonochromatorWork work = monochromatorRequestWork(inputs->request);
+    if (const std::optional<Refusal> refused = weighMonochromator(
+            work.rays, work.quadratureRays, work.reflections, inputs->request.bounces,
+            "fewer {rocking-points} or {points}, fewer {harmonics}, or two "
+            "bounces")) {
+        return CommandResult::failure(usageError(refusalMessage(*refused)));
     }
     const Outcome<MonochromatorResult, MonochromatorFailure> result =
         monochromatorOf(inputs->request);

@@ -205,4 +205,25 @@ std::optional<Refusal> weighMirror(double points, double steps, double layers) {
         " (fewer points, or periods written as [...]xN, which cost their logarithm)"};
 }
 
+double monochromatorSeconds(double rays, double quadratureRays, double reflections, int bounces) {
+    const double quadrature = std::min(std::max(quadratureRays, 0.0), rays);
+    // The bands counted by the quadrature's estimate, over those of two bounces.
+    const auto bands = [](double b) { return b * (2 * b + b * (b - 1) / 2); };
+    const double b = std::max(bounces, 1);
+    return (rays - quadrature) * TRACED_RAY_SECONDS +
+           quadrature * QUADRATURE_RAY_SECONDS * bands(2) / bands(b) +
+           reflections * BOUNCE_REFLECTION_SECONDS;
+}
+
+std::optional<Refusal> weighMonochromator(double rays, double quadratureRays, double reflections,
+                                          int bounces, const std::string& narrower) {
+    const double seconds = monochromatorSeconds(rays, quadratureRays, reflections, bounces);
+    if (seconds <= MOST_MONOCHROMATOR_SECONDS) {
+        return std::nullopt;
+    }
+    return Refusal{"the monochromator's " + aboutCount(rays) + " rays at its bounces" +
+                   formatted(" take up to %.3g s", seconds) + ": expected at most " +
+                   limitText(MOST_MONOCHROMATOR_SECONDS) + " s, " + narrower};
+}
+
 } // namespace xtalyx

@@ -160,4 +160,27 @@ constexpr double LAYER_SETTING_STEPS = 0.08;
 // constants at each point (0 for an angle scan): refused beyond MOST_RECURSION_STEPS.
 std::optional<Refusal> weighMirror(double points, double steps, double layers);
 
+// --- Monochromators ----------------------------------------------------------
+
+// A ray's reflectivity at one bounce of a monochromator (a call of its
+// response, with the quadrature about it), as monochromator.h's estimate
+// counts them: some 45 ns a ray traced alone (a curve's point, a parallel
+// beam). A divergent beam's double quadrature is counted with the nodes of
+// every band and crossing of bands (2b + b(b - 1)/2 of the b bounces, times b
+// inside), most of which merge: some 9 ns a counted ray for two bounces, the
+// time falling as the count of bands grows (1.6 ns for four; timed by
+// bench/monochromator_bench.cpp and the command).
+constexpr double TRACED_RAY_SECONDS = 4.5e-8;
+constexpr double QUADRATURE_RAY_SECONDS = 9e-9; // of two bounces
+// A bounce's reflection analysed (its two-beam figures), at most some 0.2 ms.
+constexpr double BOUNCE_REFLECTION_SECONDS = 1e-3;
+// The time of one monochromator's request: within it the request ends within 10 s.
+constexpr double MOST_MONOCHROMATOR_SECONDS = 8;
+// The estimated time of `rays` rays at `bounces` bounces, `quadratureRays` of
+// them in the double quadrature, and `reflections` reflections; refused beyond
+// MOST_MONOCHROMATOR_SECONDS, naming `narrower`, what would fit.
+double monochromatorSeconds(double rays, double quadratureRays, double reflections, int bounces);
+std::optional<Refusal> weighMonochromator(double rays, double quadratureRays, double reflections,
+                                          int bounces, const std::string& narrower);
+
 } // namespace xtalyx

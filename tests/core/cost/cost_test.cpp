@@ -139,5 +139,27 @@ TEST(CostModel, MirrorCurvesEndAtTheirLimits) {
     EXPECT_FALSE(weighMirror(1e5, 100, 0));
 }
 
+TEST(CostModel, MonochromatorsEndAtTheirLimit) {
+    // Traced rays alone, just inside and just outside the time.
+    const double traced = MOST_MONOCHROMATOR_SECONDS / TRACED_RAY_SECONDS;
+    EXPECT_FALSE(weighMonochromator(traced * (1 - 1e-9), 0, 0, 2, "fewer {points}"));
+    const std::optional<Refusal> r =
+        weighMonochromator(traced * (1 + 1e-9), 0, 0, 2, "fewer {points}");
+    ASSERT_TRUE(r);
+    EXPECT_NE(refusalMessage(*r).find("fewer --points"), std::string::npos) << refusalMessage(*r);
+    // The double quadrature's rays of two bounces, and of four, whose count
+    // holds 56 bands and crossings of bands for the 10 of two.
+    const double two = MOST_MONOCHROMATOR_SECONDS / QUADRATURE_RAY_SECONDS;
+    EXPECT_FALSE(weighMonochromator(two * (1 - 1e-9), two * (1 - 1e-9), 0, 2, ""));
+    EXPECT_TRUE(weighMonochromator(two * (1 + 1e-9), two * (1 + 1e-9), 0, 2, ""));
+    const double four = two * 56 / 10;
+    EXPECT_FALSE(weighMonochromator(four * (1 - 1e-9), four * (1 - 1e-9), 0, 4, ""));
+    EXPECT_TRUE(weighMonochromator(four * (1 + 1e-9), four * (1 + 1e-9), 0, 4, ""));
+    // The reflections analysed count as well.
+    const double reflections = MOST_MONOCHROMATOR_SECONDS / BOUNCE_REFLECTION_SECONDS;
+    EXPECT_FALSE(weighMonochromator(0, 0, reflections * (1 - 1e-9), 2, ""));
+    EXPECT_TRUE(weighMonochromator(0, 0, reflections * (1 + 1e-9), 2, ""));
+}
+
 } // namespace
 } // namespace xtalyx

@@ -4,6 +4,7 @@
 // (optics, curve mirror): a structure's atoms, or --formula (times --z, or as
 // many times as a structure's cell holds it), looked up in the atomic data file.
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -41,5 +42,34 @@ Outcome<std::vector<ElementCount>, Failure> lookUpContent(const std::vector<Form
 Outcome<std::vector<ElementCount>, Failure> resolveContent(const ContentOptions& options,
                                                            const Crystal& crystal,
                                                            const std::string& atomDataPath);
+
+// --- f' f'' from the choice ----------------------------------------------------
+
+// The atoms' records with their f' f'' from `choice` (atomsWithFPrime): each
+// user's table of an element among them read first (status 1, naming
+// --fprime-table, for a file that cannot be read or is malformed), then the
+// source's entries (a usage error naming --fprime-source for an element the
+// source lacks; status 1 for a missing or damaged data file).
+Outcome<std::vector<ElementCount>, Failure> withFPrime(std::vector<ElementCount> atoms,
+                                                       const FPrimeChoice& choice,
+                                                       const std::string& atomDataPath);
+
+// A usage error for a user's table whose element is none of `symbols` (the
+// elements in play, as the periodic table writes them), which would go unused.
+std::optional<Failure> checkFPrimeTables(const FPrimeChoice& choice,
+                                         const std::vector<std::string>& symbols);
+
+// A usage error where the source has no f' f'' of the atoms at an energy of
+// the radiation (missingFPrime: Henke above 30 keV).
+std::optional<Failure> checkFPrimeEnergies(const std::vector<ElementCount>& atoms,
+                                           const std::vector<Radiation>& radiation);
+
+struct ScatteringCrystal; // analysis/analysis.h
+// The crystal's structure made ready at the radiation's first wavelength
+// (prepareCrystal), its f' f'' from the crystal's choice, checked as above at
+// every energy of the radiation.
+Outcome<ScatteringCrystal, Failure> prepareScattering(const Crystal& crystal,
+                                                      const std::vector<Radiation>& radiation,
+                                                      const CommandContext& context);
 
 } // namespace xtalyx

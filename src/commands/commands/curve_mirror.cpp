@@ -127,7 +127,16 @@ Outcome<MirrorRequest, Failure> parseMirror(const MirrorOptions& o, const Comman
                            "--cell, --formula and --material a single surface: expected one of "
                            "them"));
         }
-        Outcome<LayeredMirror, Failure> stack = resolveStack(s.stack, context);
+        if (!o.crystal.temperature.empty()) {
+            return Result::failure(usageError(
+                "--temperature takes a crystal's cell to a temperature, and the layers of "
+                "--stack have none: expected --crystal, --cif or --cell with it"));
+        }
+        const Outcome<FPrimeChoice, Failure> fprime = resolveFPrimeChoice(o.crystal.fprime);
+        if (!fprime) {
+            return Result::failure(fprime.error());
+        }
+        Outcome<LayeredMirror, Failure> stack = resolveStack(s.stack, context, *fprime);
         if (!stack) {
             return Result::failure(stack.error());
         }
@@ -157,6 +166,13 @@ Outcome<MirrorRequest, Failure> parseMirror(const MirrorOptions& o, const Comman
             return Result::failure(radiation.error());
         }
         request.radiation = {*radiation};
+    }
+    for (const Medium& medium :
+         request.stack ? request.stack->media : std::vector<Medium>{*request.medium}) {
+        if (const std::optional<Failure> missing =
+                checkFPrimeEnergies(medium.atoms, request.radiation)) {
+            return Result::failure(*missing);
+        }
     }
     return request;
 }
@@ -260,7 +276,7 @@ CurveDefinition defineMirrorCurve(CLI::App& curve) {
     m->footer(std::string(UNITS_HELP) +
               "\n\nExample:\n  xtalyx curve mirror --crystal Au --energy 8keV --roughness 5 "
               "--plot au.svg");
-    addCrystalOptions(*m, options->crystal);
+    addCrystalOptions(*m, options->crystal, CrystalUse::Medium);
     addContentOptions(*m, options->content);
     addRadiationOptions(*m, options->radiation);
     m->add_option("--angles", options->angles,

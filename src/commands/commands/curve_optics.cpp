@@ -105,7 +105,7 @@ CurveDefinition defineOpticsCurve(CLI::App& curve) {
     c->footer(std::string(ATTENUATION_HELP) + "\n\n" + UNITS_HELP +
               "\n\nExample:\n  xtalyx curve optics --material Be --energy 1keV:30keV:0.1keV --draw "
               "lengths --plot be.svg");
-    addCrystalOptions(*c, options->crystal);
+    addCrystalOptions(*c, options->crystal, CrystalUse::Medium);
     addMaterialOptions(*c, options->material);
     addContentOptions(*c, options->content);
     addRadiationOptions(*c, options->radiation);

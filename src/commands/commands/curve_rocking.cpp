@@ -7,6 +7,7 @@
 #include "analysis/analysis.h"
 #include "analysis/notes.h"
 #include "calculation/rocking.h"
+#include "commands/content.h"
 #include "commands/crystal_cut.h"
 #include "commands/curve.h"
 #include "text/text.h"
@@ -130,11 +131,10 @@ Outcome<RockingInputs, Failure> parseRocking(const RockingOptions& o,
         return Result::failure(hkl.error());
     }
     request.hkl = *hkl;
-    Outcome<ScatteringCrystal> scattering =
-        prepareCrystal(*crystal->structure, context.atomDataPath, radiation->wavelength);
+    Outcome<ScatteringCrystal, Failure> scattering =
+        prepareScattering(*crystal, {*radiation}, context);
     if (!scattering) {
-        return Result::failure(
-            calculationError(scattering.error() + ": expected the atomic data of every element"));
+        return Result::failure(scattering.error());
     }
     request.crystal = std::move(*scattering);
     inputs.reflection = crystal->name + " " + planeText(*hkl);

@@ -11,6 +11,7 @@
 #include "analysis/analysis.h"
 #include "calculation/powder.h"
 #include "commands/command.h"
+#include "commands/content.h"
 #include "commands/curve.h"
 #include "commands/options.h"
 #include "diffraction/reflections.h"
@@ -232,10 +233,10 @@ Outcome<ListRequest, Failure> parseList(const ListOptions& o, const CommonInputs
     request.powder.wavelength = wavelength;
     request.powder.dMin = *dMin;
     if (crystal.structure) {
-        Outcome<ScatteringCrystal> scattering =
-            prepareCrystal(*crystal.structure, context.atomDataPath, wavelength);
+        Outcome<ScatteringCrystal, Failure> scattering =
+            prepareScattering(crystal, {radiationOfWavelength(wavelength)}, context);
         if (!scattering) {
-            return Result::failure(calculationError(scattering.error()));
+            return Result::failure(scattering.error());
         }
         request.powder.crystal = std::move(*scattering);
     }

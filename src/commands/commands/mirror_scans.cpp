@@ -68,8 +68,8 @@ bool readOrders(const std::string& text, std::vector<int>& orders) {
     return !orders.empty();
 }
 
-Outcome<LayeredMirror, Failure> resolveStack(const std::string& text,
-                                             const CommandContext& context) {
+Outcome<LayeredMirror, Failure> resolveStack(const std::string& text, const CommandContext& context,
+                                             const FPrimeChoice& fprime) {
     using Result = Outcome<LayeredMirror, Failure>;
     const std::string named = quoted("--stack", text);
     const Outcome<StackText, std::string> parsed = parseStack(text);
@@ -106,7 +106,7 @@ Outcome<LayeredMirror, Failure> resolveStack(const std::string& text,
             if (!definition) {
                 return Result::failure(usageError(where + ": " + definition.error()));
             }
-            Outcome<Medium, Failure> medium = lookUpMaterial(*definition, where, context);
+            Outcome<Medium, Failure> medium = lookUpMaterial(*definition, where, context, fprime);
             if (!medium) {
                 return Result::failure(medium.error());
             }
@@ -119,6 +119,15 @@ Outcome<LayeredMirror, Failure> resolveStack(const std::string& text,
         } else {
             mirror.layers.push_back({found->second, word.thickness, word.roughness});
         }
+    }
+    std::vector<std::string> symbols;
+    for (const Medium& medium : mirror.media) {
+        for (const FormulaPart& part : medium.formula) {
+            symbols.push_back(part.symbol);
+        }
+    }
+    if (const std::optional<Failure> unused = checkFPrimeTables(fprime, symbols)) {
+        return Result::failure(*unused);
     }
     // One period repeated on the substrate, and nothing else: a periodic multilayer.
     if (parsed->groups.size() == 1 && parsed->groups.front().periodic) {

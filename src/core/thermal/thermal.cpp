@@ -186,18 +186,26 @@ Outcome<std::vector<std::string>> modelDisplacements(StructureAtTemperature& out
 
 } // namespace
 
+std::optional<std::string> temperatureRequestFault(const TemperatureRequest& request) {
+    const double t = request.temperature;
+    if (!(t > 0 && t <= MOST_TEMPERATURE)) {
+        return fmt::format("the temperature must lie above 0 K and at most {:g} K",
+                           MOST_TEMPERATURE);
+    }
+    if (request.debyeTemperature &&
+        !(*request.debyeTemperature > 0 && *request.debyeTemperature <= MOST_DEBYE_TEMPERATURE)) {
+        return fmt::format("the Debye temperature must lie above 0 K and at most {:g} K",
+                           MOST_DEBYE_TEMPERATURE);
+    }
+    return std::nullopt;
+}
+
 Outcome<StructureAtTemperature> structureAtTemperature(const Structure& structure,
                                                        const ExpansionTable& fits,
                                                        const TemperatureRequest& request) {
     const double t = request.temperature;
-    if (!(t > 0 && t <= MOST_TEMPERATURE)) {
-        return Result::failure(
-            fmt::format("the temperature must lie above 0 K and at most {:g} K", MOST_TEMPERATURE));
-    }
-    if (request.debyeTemperature &&
-        !(*request.debyeTemperature > 0 && *request.debyeTemperature <= MOST_DEBYE_TEMPERATURE)) {
-        return Result::failure(fmt::format(
-            "the Debye temperature must lie above 0 K and at most {:g} K", MOST_DEBYE_TEMPERATURE));
+    if (const std::optional<std::string> fault = temperatureRequestFault(request)) {
+        return Result::failure(*fault);
     }
     StructureAtTemperature out;
     out.structure = structure;

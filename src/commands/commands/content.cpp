@@ -95,6 +95,15 @@ Outcome<std::vector<ElementCount>, Failure> resolveContent(const ContentOptions&
     return lookUpContent(content, quoted("--formula", options.formula), atomDataPath);
 }
 
+Failure fPrimeTableFailure(const UserTableRequest& table, const FPrimeError& error) {
+    // A malformed table's message says what was expected there.
+    return calculationError(
+        quoted("--fprime-table", table.symbol + "=" + table.path) + ": " + error.message +
+        (error.fault == FPrimeFault::BadTable
+             ? std::string()
+             : ": expected a table of energy (eV), f', f'' of " + table.symbol));
+}
+
 Outcome<std::vector<ElementCount>, Failure> withFPrime(std::vector<ElementCount> atoms,
                                                        const FPrimeChoice& choice,
                                                        const std::string& atomDataPath) {
@@ -109,10 +118,7 @@ Outcome<std::vector<ElementCount>, Failure> withFPrime(std::vector<ElementCount>
         const Outcome<UserFPrimeTable, FPrimeError> read =
             readUserFPrimeTable(table.path, table.symbol);
         if (!read) {
-            return Result::failure(
-                calculationError(quoted("--fprime-table", table.symbol + "=" + table.path) + ": " +
-                                 read.error().message +
-                                 ": expected rows of energy (eV), f', f'' of " + table.symbol));
+            return Result::failure(fPrimeTableFailure(table, read.error()));
         }
     }
     Outcome<std::vector<ElementCount>, FPrimeError> taken =

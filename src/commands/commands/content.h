@@ -54,6 +54,9 @@ Outcome<std::vector<ElementCount>, Failure> withFPrime(std::vector<ElementCount>
                                                        const FPrimeChoice& choice,
                                                        const std::string& atomDataPath);
 
+// Why a user's table could not be read (status 1), naming --fprime-table.
+Failure fPrimeTableFailure(const UserTableRequest& table, const FPrimeError& error);
+
 // A usage error for a user's table whose element is none of `symbols` (the
 // elements in play, as the periodic table writes them), which would go unused.
 std::optional<Failure> checkFPrimeTables(const FPrimeChoice& choice,

@@ -94,9 +94,7 @@ Outcome<std::vector<DispersionSeries>, Failure> seriesOf(const DispersionOptions
         const Outcome<UserFPrimeTable, FPrimeError> table =
             readUserFPrimeTable(request.path, request.symbol);
         if (!table) {
-            return Result::failure(calculationError(
-                quoted("--fprime-table", request.symbol + "=" + request.path) + ": " +
-                table.error().message + ": expected rows of energy (eV), f', f'' of " + name));
+            return Result::failure(fPrimeTableFailure(request, table.error()));
         }
         // The table as a record of its own, with no values beyond it.
         DispersionSeries s{element, "table", request.path, true};

@@ -9,6 +9,8 @@
 #include <cstdio>
 #include <limits>
 
+#include <fmt/format.h>
+
 #include "emission/emission.h"
 #include "quantity/range.h"
 #include "structure/cif.h"
@@ -232,6 +234,19 @@ temperatureRequestOf(const CrystalOptions& options) {
         request.debyeTemperature = *theta;
     }
     request.scaleFileDisplacements = options.scaleDisplacements;
+    // Above 0 K by the field; the upper bounds are the model's.
+    if (!(request.temperature <= MOST_TEMPERATURE)) {
+        return Result::failure(
+            usageError(quoted("--temperature", options.temperature) +
+                       fmt::format(": expected a temperature above 0 K and at most {:g} K",
+                                   MOST_TEMPERATURE)));
+    }
+    if (request.debyeTemperature && !(*request.debyeTemperature <= MOST_DEBYE_TEMPERATURE)) {
+        return Result::failure(
+            usageError(quoted("--debye-temperature", options.debyeTemperature) +
+                       fmt::format(": expected a Debye temperature above 0 K and at most {:g} K",
+                                   MOST_DEBYE_TEMPERATURE)));
+    }
     return std::optional<TemperatureRequest>(request);
 }
 
@@ -270,8 +285,24 @@ Outcome<Crystal, Failure> resolveCrystal(const CrystalOptions& options,
     }
     Outcome<Crystal> at = crystalAtTemperature(*crystal, fits, **temperature);
     if (!at) {
-        return Result::failure(
-            usageError(quoted("--temperature", options.temperature) + ": " + at.error()));
+        // What would do instead: a temperature the crystal's fits cover, another crystal
+        // (a library crystal without a fit), or the model's B (a file that states no
+        // temperature of its B).
+        std::string expected;
+        if (crystal->structure && !crystal->structure->libraryEntry.empty()) {
+            const std::string& entry = crystal->structure->libraryEntry;
+            expected = findExpansion(fits, entry, 'a') != nullptr ||
+                               findExpansion(fits, entry, 'c') != nullptr
+                           ? ": expected a temperature within the fit"
+                           : ": expected a crystal with a fit (xtalyx crystals lists them), or "
+                             "its cell at that temperature by --cell";
+        } else if (!crystal->structure) {
+            expected = ": expected --crystal or --cif for B at a temperature";
+        } else if (options.scaleDisplacements && options.debyeTemperature.empty()) {
+            expected = ": expected --debye-temperature instead";
+        }
+        return Result::failure(usageError(quoted("--temperature", options.temperature) + ": " +
+                                          at.error() + expected));
     }
     return std::move(*at);
 }

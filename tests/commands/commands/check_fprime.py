@@ -19,7 +19,6 @@ reference libraries of each source, their delta and beta computed here.
 - Henke above 30 keV refused, naming its range.
 """
 import functools
-import json
 import math
 import os
 import sys
@@ -34,11 +33,12 @@ from scipy import constants
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "..", "support"))
 from reference import HC, R_E, Checks  # noqa: E402
-from reference import run as run_program  # noqa: E402
+from reference import json_rows, run as run_program  # noqa: E402
 
 PROGRAM = os.path.abspath(sys.argv[1])
 check = Checks()
 run = functools.partial(run_program, PROGRAM)
+rows = functools.partial(json_rows, PROGRAM, check)
 
 # Materials by formula and density (g/cm^3), each at energies off its edges (eV).
 MATERIALS = [
@@ -47,14 +47,6 @@ MATERIALS = [
     ("GaAs", {"Ga": 1, "As": 1}, 5.3176, [6000, 8000, 14000, 20000, 28000]),
     ("W", {"W": 1}, 19.3, [6000, 8000, 14000, 20000, 28000]),
 ]
-
-
-def rows(*args):
-    done = run(*args, "--format", "json")
-    if done.returncode != 0 or done.stderr:
-        check(False, f"{' '.join(args)}: status {done.returncode} {done.stderr.strip()}")
-        return []
-    return json.loads(done.stdout)
 
 
 def kissel_beta(atoms, density, energy):

@@ -21,38 +21,30 @@ gemmi's masses and scipy's constants).
   taken as given; each with its note.
 """
 import functools
-import json
 import math
 import os
 import sys
 import tempfile
 
 import gemmi
+from scipy.optimize import brentq
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.join(HERE, "..", "..", "..")
 sys.path.insert(0, os.path.join(ROOT, "tests", "support"))
 sys.path.insert(0, os.path.join(ROOT, "tests", "core", "thermal"))
 from reference import HC, Checks, diamond_chi, dispersion_at, read_atomsf  # noqa: E402
-from reference import run as run_program  # noqa: E402
+from reference import json_rows, run as run_program  # noqa: E402
 import thermal_reference as fits  # noqa: E402
-from scipy.optimize import brentq  # noqa: E402
 
 PROGRAM = os.path.abspath(sys.argv[1])
 check = Checks()
 run = functools.partial(run_program, PROGRAM)
+rows = functools.partial(json_rows, PROGRAM, check)
 ATOMS = read_atomsf(os.path.join(ROOT, "data", "atomsf.dat"))
 
 SI_A, SI_T0 = 5.431020511, 295.65  # CODATA 2018, at 22.5 C
 GE_A, GE_T0 = 5.657906, 298.15  # Baker & Hart 1975, at 25 C (the library's)
-
-
-def rows(*args):
-    done = run(*args, "--format", "json")
-    if done.returncode != 0 or done.stderr:
-        check(False, f"{' '.join(args)}: status {done.returncode} {done.stderr.strip()}")
-        return []
-    return json.loads(done.stdout)
 
 
 def si_ratio(t):

@@ -61,13 +61,16 @@ Outcome<Crystal> crystalAtTemperature(const Crystal& crystal, const ExpansionTab
     }
     Structure structure = s->structure;
     structure.notes.insert(structure.notes.end(), s->notes.begin(), s->notes.end());
-    Outcome<Crystal> at = crystalOfStructure(structure);
-    if (!at) {
-        return at;
+    Outcome<Crystal> moved = crystalOfStructure(structure);
+    if (!moved) {
+        return moved;
     }
-    at->name = crystal.name;
+    // The cell and structure at the temperature; the rest as it was.
+    Crystal at = crystal;
+    at.cell = std::move(moved->cell);
+    at.structure = std::move(moved->structure);
     // The first note is the cell's.
-    at->cellNote = withNote(crystal.cellNote, s->notes.front());
+    at.cellNote = withNote(crystal.cellNote, s->notes.front());
     return at;
 }
 

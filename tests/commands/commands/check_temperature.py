@@ -15,7 +15,7 @@ gemmi's masses and scipy's constants).
   a(80 K) and the Debye model's B(80 K) (reference.py's diamond_chi); the note names the
   temperature, the fit and its sources, and the model;
 - list, curve rocking, optics and curve optics follow the cell: 2theta by Bragg's law,
-  the density and delta by the cell's volume;
+  the density and delta by the cell's volume, also with another source of f' f'';
 - a CIF keeps its cell and, unless scaled, its B; scaled, B(T)/B(T0) of the Debye
   temperature that gives the file's B at the temperature it states; a bare --cell is
   taken as given; each with its note.
@@ -137,6 +137,12 @@ def followers():
           "optics: density and delta at 80 K by the cell's volume")
     curve = rows("curve", "optics", "--crystal", "Si", "--energy", "8keV", "--temperature", "80K")
     check(curve and curve[0]["delta"] == cold["delta"], "curve optics: optics' delta at 80 K")
+    # With another source of f' f'': both hold, chi_0 that source's over the cell at 80 K.
+    args = ("reflect", "--crystal", "Si", "--energy", "8keV", "400", "--fprime-source", "chantler")
+    warm, cold = rows(*args)[0], rows(*args, "--temperature", "80K")[0]
+    check(abs(cold["chi0_re"] * volume / warm["chi0_re"] - 1) < 1e-12
+          and cold["note"].startswith("f' f'' from Chantler; cell at 80 K"),
+          f"reflect at 80 K with Chantler's f' f'': {cold['note']}")
 
 
 CIF = """data_cu

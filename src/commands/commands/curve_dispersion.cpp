@@ -14,6 +14,7 @@
 #include "fprime/fprime.h"
 #include "quantity/range.h"
 #include "structure/structure.h"
+#include "units/units.h"
 
 namespace xtalyx {
 
@@ -216,9 +217,6 @@ std::string edgeText(const AbsorptionEdge& edge) {
 // the row needs no other word of being near.
 std::string rowNote(const DispersionRow& row) {
     std::vector<std::string> parts;
-    if (row.outsideGrid) {
-        parts.push_back("beyond the grid: its end values");
-    }
     for (const DispersionRow::EdgeMark& mark : row.marks) {
         parts.push_back((mark.above ? "above " : "below ") + edgeText(mark.edge));
     }
@@ -276,16 +274,16 @@ std::string severalNote(const std::vector<std::vector<DispersionRow>>& tables,
         if (series[k].table) {
             continue;
         }
-        const std::string& word = series[k].key;
-        const std::string part = row.noData        ? fmt::format("{}: no data above {:g} eV", word,
-                                                                 series[k].record.grid.back().energy)
-                                 : row.outsideGrid ? word + ": end values beyond its grid"
-                                                   : std::string();
+        // Beyond a source's grid its cells are empty: it has no data there.
+        const std::vector<DispersionPoint>& grid = series[k].record.grid;
+        const std::string part =
+            !(row.noData || row.outsideGrid) ? std::string()
+            : row.energy > grid.back().energy
+                ? fmt::format("{}: no data above {:g} eV", series[k].key, grid.back().energy)
+                : fmt::format("{}: no data below {:g} eV", series[k].key, grid.front().energy);
         note += (note.empty() || part.empty() ? "" : "; ") + part;
     }
-    DispersionRow edges = tables.front()[i];
-    edges.outsideGrid = false;
-    const std::string more = rowNote(edges);
+    const std::string more = rowNote(tables.front()[i]);
     return note + (note.empty() || more.empty() ? "" : "; ") + more;
 }
 
@@ -316,7 +314,7 @@ CommandResult presentDispersion(const std::vector<DispersionSeries>& series,
         std::vector<Value> row = {tables.front()[i].energy};
         for (std::size_t k = 0; k < series.size(); ++k) {
             const DispersionRow& r = tables[k][i];
-            if (r.noData || (series[k].table && r.outsideGrid)) {
+            if (r.noData || r.outsideGrid) {
                 row.resize(row.size() + 2);
                 continue;
             }
@@ -379,6 +377,24 @@ CommandResult runDispersion(const DispersionOptions& o, const CommandContext& co
     const Outcome<std::vector<DispersionEnergy>, Failure> energies = rowEnergies(o.energy, records);
     if (!energies) {
         return CommandResult::failure(energies.error());
+    }
+    // Energies beyond the data: refused where no source has any (a table's
+    // element has its grid's values elsewhere).
+    std::vector<Radiation> radiation;
+    for (const DispersionEnergy& e : *energies) {
+        radiation.push_back(radiationOfEnergy(e.energy));
+    }
+    for (const Radiation& r : radiation) {
+        std::optional<Failure> outside;
+        for (const ElementRecord& record : records) {
+            outside = outsideDispersionData({&record}, {r});
+            if (!outside) {
+                break;
+            }
+        }
+        if (outside) {
+            return CommandResult::failure(*outside);
+        }
     }
     return presentDispersion(*series, *energies, name, *format, o.output, context);
 }

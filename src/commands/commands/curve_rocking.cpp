@@ -46,6 +46,9 @@ struct RockingOptions {
 };
 
 std::string fwhmText(const CurveMeasures& m, bool energy) {
+    if (!(energy ? m.fwhmEnergyResolved : m.fwhmResolved)) {
+        return fmt::format(" (no FWHM, peak {:.4f})", m.peakReflectivity);
+    }
     return energy
                ? fmt::format(" (FWHM {:.4g} meV, peak {:.4f})",
                              m.fwhmEnergy * MILLIELECTRONVOLT_PER_ELECTRONVOLT, m.peakReflectivity)
@@ -135,6 +138,9 @@ Outcome<RockingInputs, Failure> parseRocking(const RockingOptions& o,
         prepareScattering(*crystal, {*radiation}, context);
     if (!scattering) {
         return Result::failure(scattering.error());
+    }
+    if (const std::optional<Failure> outside = outsideDispersionData(*scattering, {*radiation})) {
+        return Result::failure(*outside);
     }
     request.crystal = std::move(*scattering);
     inputs.reflection = crystal->name + " " + planeText(*hkl);

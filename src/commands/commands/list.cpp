@@ -245,6 +245,10 @@ Outcome<ListRequest, Failure> parseList(const ListOptions& o, const CommonInputs
         if (!scattering) {
             return Result::failure(scattering.error());
         }
+        if (const std::optional<Failure> outside = outsideDispersionData(
+                *scattering, {{wavelength, energyFromWavelength(wavelength)}})) {
+            return Result::failure(*outside);
+        }
         request.powder.crystal = std::move(*scattering);
     }
     return request;

@@ -128,6 +128,13 @@ void addTwoBeamValues(std::vector<Value>& row, const BraggReflection& b) {
     const auto curve = [](const CurveMeasures& m, double x) {
         return m.measured ? Value(x) : Value();
     };
+    // A width the geometry's angles (energies) do not hold is none.
+    const auto width = [](const CurveMeasures& m, double x) {
+        return m.measured && m.fwhmResolved ? Value(x) : Value();
+    };
+    const auto energyWidth = [](const CurveMeasures& m, double x) {
+        return m.measured && m.fwhmEnergyResolved ? Value(x) : Value();
+    };
     row.push_back(std::string(in.geometry == Geometry::Laue ? "Laue" : "Bragg"));
     row.push_back(in.asymmetry * RAD_TO_DEG);
     row.push_back(in.thickness > 0 ? Value(in.thickness / ANGSTROM_PER_MICROMETRE) : Value());
@@ -145,13 +152,13 @@ void addTwoBeamValues(std::vector<Value>& row, const BraggReflection& b) {
     row.push_back(valueOf(p.darwinEnergyWidth, toMeV));
     row.push_back(valueOf(s.darwinEnergyWidth, 1 / b.energy));
     row.push_back(valueOf(p.darwinEnergyWidth, 1 / b.energy));
-    row.push_back(curve(s.curve, s.curve.fwhm * MICRORADIAN_PER_RADIAN));
-    row.push_back(curve(p.curve, p.curve.fwhm * MICRORADIAN_PER_RADIAN));
-    row.push_back(curve(s.curve, s.curve.fwhm * ARCSEC_PER_RADIAN));
-    row.push_back(curve(s.curve, s.curve.fwhmEnergy * toMeV));
-    row.push_back(curve(p.curve, p.curve.fwhmEnergy * toMeV));
-    row.push_back(curve(s.curve, s.curve.fwhmEnergy / b.energy));
-    row.push_back(curve(p.curve, p.curve.fwhmEnergy / b.energy));
+    row.push_back(width(s.curve, s.curve.fwhm * MICRORADIAN_PER_RADIAN));
+    row.push_back(width(p.curve, p.curve.fwhm * MICRORADIAN_PER_RADIAN));
+    row.push_back(width(s.curve, s.curve.fwhm * ARCSEC_PER_RADIAN));
+    row.push_back(energyWidth(s.curve, s.curve.fwhmEnergy * toMeV));
+    row.push_back(energyWidth(p.curve, p.curve.fwhmEnergy * toMeV));
+    row.push_back(energyWidth(s.curve, s.curve.fwhmEnergy / b.energy));
+    row.push_back(energyWidth(p.curve, p.curve.fwhmEnergy / b.energy));
     row.push_back(curve(s.curve, s.curve.peakReflectivity));
     row.push_back(curve(p.curve, p.curve.peakReflectivity));
     row.push_back(curve(s.curve, s.curve.integrated * MICRORADIAN_PER_RADIAN));
@@ -159,8 +166,8 @@ void addTwoBeamValues(std::vector<Value>& row, const BraggReflection& b) {
     row.push_back(curve(s.curve, s.curve.integratedEnergy * toMeV));
     row.push_back(curve(p.curve, p.curve.integratedEnergy * toMeV));
     row.push_back(in.polarisationDegree);
-    row.push_back(curve(b.beam, b.beam.fwhm * MICRORADIAN_PER_RADIAN));
-    row.push_back(curve(b.beam, b.beam.fwhmEnergy * toMeV));
+    row.push_back(width(b.beam, b.beam.fwhm * MICRORADIAN_PER_RADIAN));
+    row.push_back(energyWidth(b.beam, b.beam.fwhmEnergy * toMeV));
     row.push_back(curve(b.beam, b.beam.peakReflectivity));
     row.push_back(curve(b.beam, b.beam.integrated * MICRORADIAN_PER_RADIAN));
     row.push_back(curve(b.beam, b.beam.integratedEnergy * toMeV));
@@ -316,6 +323,9 @@ Outcome<ReflectRequest, Failure> parseReflect(const ReflectOptions& o, const Com
     Outcome<ScatteringCrystal, Failure> prepared = prepareScattering(crystal, radiation, context);
     if (!prepared) {
         return Result::failure(prepared.error());
+    }
+    if (const std::optional<Failure> outside = outsideDispersionData(*prepared, radiation)) {
+        return Result::failure(*outside);
     }
     request.crystal = std::move(*prepared);
     Outcome<AttenuationTable, Failure> attenuation =

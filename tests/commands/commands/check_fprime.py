@@ -16,7 +16,7 @@ reference libraries of each source, their delta and beta computed here.
 - curve dispersion with several sources: one table whose columns are each source's
   alone, against the reference libraries' f' and f'' (0.05 e or 1 %); Henke's columns
   empty above 30 keV with a note;
-- Henke above 30 keV refused, naming its range.
+- Henke above 30 keV refused, naming its range, where it is the only source.
 """
 import functools
 import math
@@ -144,7 +144,7 @@ def dispersion_side_by_side():
     both = rows("curve", "dispersion", "--element", "Cu", "--energy", energies, "--fprime-source",
                 ",".join(sources))
     alone = {s: rows("curve", "dispersion", "--element", "Cu", "--energy", energies,
-                     "--fprime-source", s) for s in sources}
+                     "--fprime-source", s) for s in sources[:3]}
     same = all(both[i][f"f_prime_{s}"] == alone[s][i]["f_prime"]
                and both[i][f"f_double_prime_{s}"] == alone[s][i]["f_double_prime"]
                for s in sources[:3] for i in range(len(both)))
@@ -172,6 +172,10 @@ def refusals():
                "henke")
     check(done.returncode == 2 and "Henke's tables end at 30000 eV" in done.stderr,
           "Henke above 30 keV refused, naming its range")
+    done = run("curve", "dispersion", "--element", "Cu", "--energy", "31keV", "--fprime-source",
+               "henke")
+    check(done.returncode == 2 and "1000 to 30000 eV" in done.stderr,
+          "curve dispersion of Henke alone above 30 keV refused, naming its range")
 
 
 optics_against_references()

@@ -310,26 +310,36 @@ CommandResult presentDispersion(const std::vector<DispersionSeries>& series,
         figure.series.push_back({"f″" + legend, {}, {}});
     }
     table.columns.push_back({"note", "note", "", 0, true});
-    for (std::size_t i = 0; i < energies.size(); ++i) {
-        std::vector<Value> row = {tables.front()[i].energy};
-        for (std::size_t k = 0; k < series.size(); ++k) {
-            const DispersionRow& r = tables[k][i];
+    // The rows are made from the results as they are written.
+    table.source.count = energies.size();
+    table.source.fill = [&tables, &series, one](std::size_t i, std::vector<Value>& values) {
+        values = {tables.front()[i].energy};
+        for (const std::vector<DispersionRow>& rows : tables) {
+            const DispersionRow& r = rows[i];
             if (r.noData || r.outsideGrid) {
-                row.resize(row.size() + 2);
+                values.resize(values.size() + 2);
                 continue;
             }
-            row.push_back(r.f.fPrime);
-            row.push_back(r.f.fDoublePrime);
-            for (const auto& [at, y] :
-                 {std::pair{2 * k, r.f.fPrime}, {2 * k + 1, r.f.fDoublePrime}}) {
-                figure.series[at].x.push_back(r.energy);
-                figure.series[at].y.push_back(y);
-            }
+            values.push_back(r.f.fPrime);
+            values.push_back(r.f.fDoublePrime);
         }
-        row.push_back(noteValue(one ? rowNote(tables.front()[i]) : severalNote(tables, series, i)));
-        table.rows.push_back(std::move(row));
+        values.push_back(
+            noteValue(one ? rowNote(tables.front()[i]) : severalNote(tables, series, i)));
+    };
+    CommandResult text = renderTable(std::move(table), format);
+    if (output.plot.empty()) {
+        return text; // the picture's series only for a picture
     }
     for (std::size_t k = 0; k < series.size(); ++k) {
+        for (const DispersionRow& r : tables[k]) {
+            if (r.noData || r.outsideGrid) {
+                continue;
+            }
+            figure.series[2 * k].x.push_back(r.energy);
+            figure.series[2 * k].y.push_back(r.f.fPrime);
+            figure.series[2 * k + 1].x.push_back(r.energy);
+            figure.series[2 * k + 1].y.push_back(r.f.fDoublePrime);
+        }
         if (!series[k].table) {
             addEdgeMarkers(tables[k], figure);
         }
@@ -340,7 +350,7 @@ CommandResult presentDispersion(const std::vector<DispersionSeries>& series,
                        : name + ": f′ and f″ of " + seriesNames(series);
     figure.xLabel = "photon energy (eV)";
     figure.yLabel = "f′, f″ (electrons)";
-    return withPlot(renderTable(table, format), output, std::move(figure), context);
+    return withPlot(std::move(text), output, std::move(figure), context);
 }
 
 CommandResult runDispersion(const DispersionOptions& o, const CommandContext& context) {
@@ -412,23 +422,27 @@ CurveDefinition defineDispersionCurve(CLI::App& curve) {
               "--plot au-edges.svg\n  xtalyx curve dispersion --element Fe --energy 7115eV\n  "
               "xtalyx curve "
               "dispersion --element Cu --energy 8.9keV:9.1keV --fprime-source cl,chantler,kissel");
-    d->add_option("--element", options->element, "The element, by its symbol (Au, Ga)")
-        ->type_name("SYMBOL");
-    d->add_option("--fprime-source", options->sources,
-                  "The sources, comma-separated, side by side in one table and one picture: cl "
-                  "(Cromer-Liberman, the default), chantler, kissel, henke (up to 30 keV)")
-        ->type_name("LIST");
-    d->add_option("--fprime-table", options->tables,
-                  "A table of energy (eV), f', f'' of the element, as Cu=cu.dat, beside the "
-                  "sources within its energies")
-        ->type_name("EL=FILE")
-        ->allow_extra_args(false);
-    d->add_option("--energy", options->energy,
-                  "Energies with their unit, comma-separated: start:stop for the grid's points "
-                  "between them (default all of them), start:stop:step or one energy for values "
-                  "interpolated on the grid")
-        ->type_name("E");
-    addOutputOptions(*d, options->output);
+    // The options are defined when the curve is chosen, not for every curve.
+    d->preparse_callback([d, options](std::size_t) {
+        d->add_option("--element", options->element, "The element, by its symbol (Au, Ga)")
+            ->type_name("SYMBOL");
+        d->add_option("--fprime-source", options->sources,
+                      "The sources, comma-separated, side by side in one table and one picture: "
+                      "cl (Cromer-Liberman, the default), chantler, kissel, henke (up to 30 keV)")
+            ->type_name("LIST");
+        d->add_option("--fprime-table", options->tables,
+                      "A table of energy (eV), f', f'' of the element, as Cu=cu.dat, beside the "
+                      "sources within its energies")
+            ->type_name("EL=FILE")
+            ->allow_extra_args(false);
+        d->add_option(
+             "--energy", options->energy,
+             "Energies with their unit, comma-separated: start:stop for the grid's points "
+             "between them (default all of them), start:stop:step or one energy for values "
+             "interpolated on the grid")
+            ->type_name("E");
+        addOutputOptions(*d, options->output);
+    });
 
     return {d,
             [options](const CommandContext& context) { return runDispersion(*options, context); }};

@@ -7,6 +7,7 @@
 
 #include "cell/cell.h"
 #include "cell/geometry.h"
+#include "cost/cost.h"
 #include "diffraction/reflection.h"
 #include "diffraction/reflections.h"
 #include "diffraction/structure_factor.h"
@@ -87,6 +88,16 @@ struct CrystalCut {
 // is reported in geometryProblem.
 Outcome<ReflectionReport> analyseReflection(const ScatteringCrystal& crystal, const Miller& hkl,
                                             const CrystalCut& cut = {});
+
+// What reports of planes[i] at wavelengths[i] with the cut would compute,
+// counted without computing them: for weighReports of cost/cost.h. The
+// structure factors of the distinct planes are summed at once, with the f',
+// f'' of the crystal's own wavelength (an estimate's, near an edge as far
+// off as those), the conditions of each report worked out without its curves;
+// the crystal made ready at each wavelength is counted too.
+ReportCounts reportCounts(const ScatteringCrystal& crystal,
+                          const std::vector<std::vector<Miller>>& planes,
+                          const std::vector<double>& wavelengths, const CrystalCut& cut);
 
 // The point group's rotations acting on Miller indices, from the space group.
 std::vector<IndexRotation> indexRotations(const SpaceGroup& group);

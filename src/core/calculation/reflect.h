@@ -44,7 +44,12 @@ struct ReflectRow {
 // geometryProblem. The failure names what the data lack.
 Outcome<std::vector<ReflectRow>, std::string> reflectionsAt(const ReflectRequest& request);
 
-// The reflections of `all` at the crystal's wavelength.
+// The reflections of `all` at the crystal's wavelength: the allowed ones the
+// wavelength reaches with theta_B up to `thetaMax`, one a family, by decreasing
+// spacing; and the same of a cell and group at a wavelength, for a caller that
+// weighs a request before its crystal is made ready (reportCounts).
 std::vector<Miller> reachableReflections(const ScatteringCrystal& crystal, double thetaMax);
+std::vector<Miller> reachableReflections(const Cell& cell, const SpaceGroup& group,
+                                         double wavelength, double thetaMax);
 
 } // namespace xtalyx

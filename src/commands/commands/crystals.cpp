@@ -83,7 +83,9 @@ CommandResult runCrystals(const FormatOptions& formatOptions, const CommandConte
             const CellParameters& p = l.cell;
             table.rows.push_back({entry.name, aliases, l.formula, l.spaceGroup,
                                   static_cast<long long>(l.spaceGroupNumber), p.a, p.b, p.c,
-                                  p.alpha, p.beta, p.gamma, *rho});
+                                  p.alpha, p.beta, p.gamma, *rho,
+                                  l.cellTemperature ? Value(*l.cellTemperature) : Value(),
+                                  noteValue(fits ? fitText(*fits, entry.name) : std::string())});
             continue;
         }
         const Outcome<Structure> s = loadEntry(context.crystalLibrary, entry);

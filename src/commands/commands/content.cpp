@@ -5,6 +5,7 @@
 #include <fmt/format.h>
 
 #include "analysis/analysis.h"
+#include "cost/cost.h"
 #include "elements/scattering.h"
 #include "structure/structure.h"
 
@@ -176,6 +177,13 @@ Outcome<std::vector<ElementCount>, Failure> withFPrime(std::vector<ElementCount>
                                                        const FPrimeChoice& choice,
                                                        const std::string& atomDataPath) {
     using Result = Outcome<std::vector<ElementCount>, Failure>;
+    // Weighed as a crystal's (resolveCrystal): each element's entry of another source.
+    const bool fromFile = choice.source != FPrimeSource::CromerLiberman;
+    if (const std::optional<Refusal> refused =
+            weighFPrimeReads(fromFile ? static_cast<double>(atoms.size()) : 0,
+                             static_cast<double>(choice.tables.size()))) {
+        return Result::failure(usageError(refusalMessage(*refused)));
+    }
     for (const UserTableRequest& table : choice.tables) {
         const bool used = std::any_of(atoms.begin(), atoms.end(), [&table](const ElementCount& a) {
             return equalIgnoringCase(a.element.symbol, table.symbol);

@@ -7,6 +7,7 @@
 #include <fmt/format.h>
 
 #include "commands/layers.h"
+#include "cost/cost.h"
 #include "units/units.h"
 
 namespace xtalyx {
@@ -81,6 +82,7 @@ Outcome<LayeredMirror, Failure> resolveStack(const std::string& text, const Comm
     words.push_back(parsed->substrate);
     std::optional<MaterialLibrary> library;
     std::map<std::string, std::size_t> known; // material@density -> index into media
+    double reads = 0;                         // entries of f' f'' read for the media
     for (std::size_t w = 0; w < words.size(); ++w) {
         const LayerWord& word = words[w];
         const bool isSubstrate = w + 1 == words.size();
@@ -105,6 +107,14 @@ Outcome<LayeredMirror, Failure> resolveStack(const std::string& text, const Comm
                                "with @ and its density, as in Mo2C@9.1g/cm3:2nm");
             if (!definition) {
                 return Result::failure(usageError(where + ": " + definition.error()));
+            }
+            // Each medium reads its elements' f' f'' of another source: weighed in all.
+            reads += fprime.source == FPrimeSource::CromerLiberman
+                         ? 0
+                         : static_cast<double>(definition->formula.size());
+            if (const std::optional<Refusal> refused =
+                    weighFPrimeReads(reads, static_cast<double>(fprime.tables.size()))) {
+                return Result::failure(usageError(named + ": " + refusalMessage(*refused)));
             }
             Outcome<Medium, Failure> medium = lookUpMaterial(*definition, where, context, fprime);
             if (!medium) {

@@ -19,6 +19,7 @@
 #include "structure/library.h"
 #include "text/text.h"
 #include "thermal/expansion.h"
+#include "thermal/thermal.h"
 #include "units/units.h"
 
 namespace xtalyx {
@@ -276,6 +277,13 @@ Outcome<Crystal, Failure> resolveCrystal(const CrystalOptions& options,
         return crystal;
     }
     crystal->fprime = *fprime;
+    // The f' f'' of another source read for each element of the cell.
+    const bool fromFile = fprime->source != FPrimeSource::CromerLiberman;
+    if (const std::optional<Refusal> refused =
+            weighFPrimeReads(fromFile ? static_cast<double>(crystal->content.size()) : 0,
+                             static_cast<double>(fprime->tables.size()))) {
+        return Result::failure(usageError(refusalMessage(*refused)));
+    }
     if (!*temperature) {
         return crystal;
     }
@@ -290,20 +298,29 @@ Outcome<Crystal, Failure> resolveCrystal(const CrystalOptions& options,
         }
         fits = std::move(*read);
     }
-    Outcome<Crystal> at = crystalAtTemperature(*crystal, fits, **temperature);
+    if (crystal->structure) {
+        const double work =
+            static_cast<double>(temperatureWork(*crystal->structure, fits, **temperature));
+        if (const std::optional<Refusal> refused =
+                weighTemperature(work, static_cast<double>(crystal->structure->sites.size()))) {
+            return Result::failure(usageError(refusalMessage(*refused)));
+        }
+    }
+    const bool bare = !crystal->structure;
+    const std::string entry = bare ? std::string() : crystal->structure->libraryEntry;
+    Outcome<Crystal> at = crystalAtTemperature(std::move(*crystal), fits, **temperature);
     if (!at) {
         // What would do instead: a temperature the crystal's fits cover, another crystal
         // (a library crystal without a fit), or the model's B (a file that states no
         // temperature of its B).
         std::string expected;
-        if (crystal->structure && !crystal->structure->libraryEntry.empty()) {
-            const std::string& entry = crystal->structure->libraryEntry;
+        if (!entry.empty()) {
             expected = findExpansion(fits, entry, 'a') != nullptr ||
                                findExpansion(fits, entry, 'c') != nullptr
                            ? ": expected a temperature within the fit"
                            : ": expected a crystal with a fit (xtalyx crystals lists them), or "
                              "its cell at that temperature by --cell";
-        } else if (!crystal->structure) {
+        } else if (bare) {
             expected = ": expected --crystal or --cif for B at a temperature";
         } else if (options.scaleDisplacements && options.debyeTemperature.empty()) {
             expected = ": expected --debye-temperature instead";

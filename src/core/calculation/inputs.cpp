@@ -29,7 +29,7 @@ Outcome<Crystal> crystalOfStructure(Structure structure) {
     return crystal;
 }
 
-Outcome<Crystal> crystalAtTemperature(const Crystal& crystal, const ExpansionTable& fits,
+Outcome<Crystal> crystalAtTemperature(Crystal crystal, const ExpansionTable& fits,
                                       const TemperatureRequest& request) {
     using Result = Outcome<Crystal>;
     const auto withNote = [](std::string note, const std::string& more) {
@@ -43,28 +43,28 @@ Outcome<Crystal> crystalAtTemperature(const Crystal& crystal, const ExpansionTab
             return Result::failure("a bare cell has no atoms whose displacements could follow "
                                    "the temperature");
         }
-        Crystal at = crystal;
-        at.cellNote = withNote(at.cellNote, BARE_CELL_TEMPERATURE_NOTE);
-        return at;
+        crystal.cellNote = withNote(crystal.cellNote, BARE_CELL_TEMPERATURE_NOTE);
+        return crystal;
     }
-    const Outcome<StructureAtTemperature> s =
-        structureAtTemperature(*crystal.structure, fits, request);
+    Outcome<StructureAtTemperature> s = structureAtTemperature(*crystal.structure, fits, request);
     if (!s) {
         return Result::failure(s.error());
     }
-    Structure structure = s->structure;
+    // The structure moved, not copied: a cell of 500,000 atoms is held once beside the
+    // crystal's own.
+    Structure& structure = s->structure;
     structure.notes.insert(structure.notes.end(), s->notes.begin(), s->notes.end());
-    Outcome<Crystal> moved = crystalOfStructure(structure);
+    Outcome<Crystal> moved = crystalOfStructure(std::move(structure));
     if (!moved) {
         return moved;
     }
-    // The cell and structure at the temperature; the rest as it was.
-    Crystal at = crystal;
-    at.cell = std::move(moved->cell);
-    at.structure = std::move(moved->structure);
+    // The cell and structure at the temperature; the rest as it was (its f' f'' choice,
+    // name and notes).
+    crystal.cell = std::move(moved->cell);
+    crystal.structure = std::move(moved->structure);
     // The first note is the cell's.
-    at.cellNote = withNote(crystal.cellNote, s->notes.front());
-    return at;
+    crystal.cellNote = withNote(crystal.cellNote, s->notes.front());
+    return crystal;
 }
 
 Outcome<std::vector<ElementCount>, FPrimeError> atomsWithFPrime(std::vector<ElementCount> atoms,

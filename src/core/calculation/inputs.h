@@ -57,7 +57,8 @@ Outcome<Crystal> crystalOfStructure(Structure structure);
 // which no fit is known for, as given with a note. Fails with
 // structureAtTemperature's sentence, and for a Debye temperature or scaling
 // asked of a bare cell, which has no atoms.
-Outcome<Crystal> crystalAtTemperature(const Crystal& crystal, const ExpansionTable& fits,
+// The crystal is taken by value: a caller that lets it go moves it in.
+Outcome<Crystal> crystalAtTemperature(Crystal crystal, const ExpansionTable& fits,
                                       const TemperatureRequest& request);
 inline constexpr char BARE_CELL_TEMPERATURE_NOTE[] =
     "cell as given: a bare cell has no expansion fit";

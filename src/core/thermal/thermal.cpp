@@ -265,8 +265,15 @@ std::size_t temperatureWork(const Structure& structure, const ExpansionTable& fi
             }
         }
     }
-    // A B(Theta) at each bisection and at both ends, and the one at the temperature.
-    work += structure.sites.size() * (DEBYE_BISECTIONS + 3);
+    // B by the model as structureAtTemperature takes it: a library crystal's or where
+    // asked; with a Debye temperature given one B a site, else a B(Theta) at each
+    // bisection and at both ends, and the one at the temperature. A file's B kept as
+    // it is costs nothing.
+    const bool model = !structure.libraryEntry.empty() || request.debyeTemperature ||
+                       request.scaleFileDisplacements;
+    if (model) {
+        work += structure.sites.size() * (request.debyeTemperature ? 1 : DEBYE_BISECTIONS + 3);
+    }
     return work;
 }
 

@@ -73,7 +73,8 @@ Outcome<StructureAtTemperature> structureAtTemperature(const Structure& structur
                                                        const TemperatureRequest& request);
 
 // The work structureAtTemperature does: evaluations of alpha and of B(Theta),
-// at most (the cost model weighs it before the call).
+// at most (the cost model weighs it before the call); none for a file's B kept
+// as they are.
 std::size_t temperatureWork(const Structure& structure, const ExpansionTable& fits,
                             const TemperatureRequest& request);
 

@@ -194,9 +194,36 @@ def files_and_cells():
           "a bare --cell at 80 K: as given, said")
 
 
+def weighed():
+    """The Debye model's work weighed before it runs: 203 evaluations a site scaled (each
+    Debye temperature bisected), at most 2e7 in all, so 98523 sites are one too many;
+    their B kept as the file gives them cost nothing."""
+    sites = 98523
+    n = 47  # a grid of distinct positions 8.5 A apart, 47^3 > sites
+    lines = ["data_many", "_cell_length_a 400", "_cell_length_b 400", "_cell_length_c 400",
+             "_cell_angle_alpha 90", "_cell_angle_beta 90", "_cell_angle_gamma 90",
+             "_space_group_name_H-M_alt 'P 1'", "_cell_measurement_temperature 100",
+             "loop_ _atom_site_label _atom_site_type_symbol _atom_site_fract_x",
+             "_atom_site_fract_y _atom_site_fract_z _atom_site_B_iso_or_equiv"]
+    lines += [f"C{i} C {i % n / n:.5f} {i // n % n / n:.5f} {i // n // n / n:.5f} 0.5"
+              for i in range(sites)]
+    with tempfile.TemporaryDirectory() as work:
+        cif = os.path.join(work, "many.cif")
+        with open(cif, "w") as f:
+            f.write("\n".join(lines) + "\n")
+        args = ("reflect", "--cif", cif, "--energy", "8keV", "100", "--temperature", "300K")
+        kept = run(*args)
+        scaled = run(*args, "--scale-displacements")
+    check(kept.returncode == 0, f"a file's B kept at 300 K: nothing to weigh {kept.stderr.strip()}")
+    said = f"{sites} sites at a temperature makes up to {sites * 203} evaluations"
+    check(scaled.returncode == 2 and said in scaled.stderr and "by --cell" in scaled.stderr,
+          f"{sites} sites scaled to 300 K refused, status 2: {scaled.stderr.strip()}")
+
+
 cells()
 scans()
 cooled_silicon()
 followers()
 files_and_cells()
+weighed()
 sys.exit(1 if check.failures else 0)

@@ -454,3 +454,26 @@ TEST(StructureAtTemperature, WorkIsEstimatedBeforehand) {
     EXPECT_GE(far, expansionEvaluations(fitOf("Si"), 80, SI_CELL_KELVIN));
     EXPECT_GT(temperatureWork(si, fits(), at(1e9)), 0u); // out of range: still an estimate
 }
+
+// A file's B kept as they are cost nothing; a given Debye temperature one B a
+// site; scaled, each site's Debye temperature bisected.
+TEST(StructureAtTemperature, WorkOfAFileFollowsWhatIsAskedOfItsB) {
+    const Outcome<Structure> file = readCifText(
+        "data_x _cell_length_a 4 _cell_length_b 5 _cell_length_c 6 _cell_angle_alpha 90\n"
+        "_cell_angle_beta 90 _cell_angle_gamma 90 _space_group_name_H-M_alt 'P 1'\n"
+        "_cell_measurement_temperature 100\n"
+        "loop_ _atom_site_label _atom_site_type_symbol _atom_site_fract_x _atom_site_fract_y\n"
+        "_atom_site_fract_z _atom_site_B_iso_or_equiv\n"
+        "Fe1 Fe 0 0 0 0.3\nO1 O 0.5 0 0 0.5\nO2 O 0 0.5 0 0.5\n",
+        "w.cif");
+    ASSERT_TRUE(file.ok()) << file.error();
+    const struct {
+        TemperatureRequest request;
+        std::size_t work;
+    } cases[] = {{at(300), 0},
+                 {at(300, 400.0), 3},
+                 {at(300, std::nullopt, true), 3 * (DEBYE_BISECTIONS + 3)}};
+    for (const auto& c : cases) {
+        EXPECT_EQ(temperatureWork(*file, fits(), c.request), c.work) << c.work;
+    }
+}

@@ -9,6 +9,7 @@
 #include "calculation/dispersion.h"
 #include "commands/content.h"
 #include "commands/curve.h"
+#include "cost/cost.h"
 #include "dispersion/dispersion.h"
 #include "elements/elements.h"
 #include "fprime/fprime.h"
@@ -387,6 +388,13 @@ CommandResult runDispersion(const DispersionOptions& o, const CommandContext& co
     const Outcome<std::vector<DispersionEnergy>, Failure> energies = rowEnergies(o.energy, records);
     if (!energies) {
         return CommandResult::failure(energies.error());
+    }
+    // Two columns a series beside the energy and the note.
+    if (const std::optional<Refusal> refused =
+            weighTable(static_cast<double>(energies->size()), 2 * series->size() + 2.0,
+                       fmt::format("{} energies of {} series", energies->size(), series->size()),
+                       "fewer energies or sources")) {
+        return CommandResult::failure(usageError(refusalMessage(*refused)));
     }
     // Energies beyond the data: refused where no source has any (a table's
     // element has its grid's values elsewhere).

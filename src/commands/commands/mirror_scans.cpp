@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <set>
 
 #include <fmt/format.h>
 
@@ -82,7 +83,19 @@ Outcome<LayeredMirror, Failure> resolveStack(const std::string& text, const Comm
     words.push_back(parsed->substrate);
     std::optional<MaterialLibrary> library;
     std::map<std::string, std::size_t> known; // material@density -> index into media
-    double reads = 0;                         // entries of f' f'' read for the media
+    // Another source's f' f'' read for each element of each medium: weighed first by
+    // the media (an element at least each), then as their formulas are known.
+    const double perElement = fprime.source == FPrimeSource::CromerLiberman ? 0 : 1;
+    std::set<std::string> media;
+    for (const LayerWord& word : words) {
+        media.insert(word.material + "@" + word.density);
+    }
+    const double tables = static_cast<double>(fprime.tables.size());
+    if (const std::optional<Refusal> refused =
+            weighFPrimeReads(perElement * static_cast<double>(media.size()), tables)) {
+        return Result::failure(usageError(named + ": " + refusalMessage(*refused)));
+    }
+    double reads = 0; // entries of f' f'' read for the media
     for (std::size_t w = 0; w < words.size(); ++w) {
         const LayerWord& word = words[w];
         const bool isSubstrate = w + 1 == words.size();
@@ -108,12 +121,8 @@ Outcome<LayeredMirror, Failure> resolveStack(const std::string& text, const Comm
             if (!definition) {
                 return Result::failure(usageError(where + ": " + definition.error()));
             }
-            // Each medium reads its elements' f' f'' of another source: weighed in all.
-            reads += fprime.source == FPrimeSource::CromerLiberman
-                         ? 0
-                         : static_cast<double>(definition->formula.size());
-            if (const std::optional<Refusal> refused =
-                    weighFPrimeReads(reads, static_cast<double>(fprime.tables.size()))) {
+            reads += perElement * static_cast<double>(definition->formula.size());
+            if (const std::optional<Refusal> refused = weighFPrimeReads(reads, tables)) {
                 return Result::failure(usageError(named + ": " + refusalMessage(*refused)));
             }
             Outcome<Medium, Failure> medium = lookUpMaterial(*definition, where, context, fprime);

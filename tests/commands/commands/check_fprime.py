@@ -16,7 +16,8 @@ reference libraries of each source, their delta and beta computed here.
 - curve dispersion with several sources: one table whose columns are each source's
   alone, against the reference libraries' f' and f'' (0.05 e or 1 %); Henke's columns
   empty above 30 keV with a note;
-- Henke above 30 keV refused, naming its range, where it is the only source.
+- Henke above 30 keV refused, naming its range, where it is the only source; a stack of
+  more media than the reads of f' f'' a request may make refused before any is read.
 """
 import functools
 import math
@@ -176,6 +177,16 @@ def refusals():
                "henke")
     check(done.returncode == 2 and "1000 to 30000 eV" in done.stderr,
           "curve dispersion of Henke alone above 30 keV refused, naming its range")
+    # 1000 layers of tungsten, each of its own density, on silicon: 1001 media, an entry of
+    # Chantler's each, one beyond the reads a request may make; refused before any is read.
+    stack = "/".join(f"W@{10 + i / 1000:.3f}g/cm3:1nm" for i in range(1000)) + " on Si"
+    done = run("curve", "mirror", "--stack", stack, "--energy", "8keV", "--fprime-source",
+               "chantler")
+    check(done.returncode == 2
+          and done.stderr.endswith(": 1001 entries and tables of f' f'' to read: expected at "
+                                   "most 1000 (fewer elements or layers, or Cromer-Liberman's "
+                                   "f' f'', --fprime-source cl)\n"),
+          "a stack of 1001 media with Chantler's f' f'' refused, status 2")
 
 
 optics_against_references()

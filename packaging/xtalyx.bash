@@ -71,6 +71,13 @@ _xtalyx() {
       fi
       return
       ;;
+    --fprime-source)
+      # curve dispersion takes a comma-separated list: complete its last item.
+      [[ $cur == *,* ]] && prefix=${cur%,*},
+      mapfile -t COMPREPLY < <(compgen -P "$prefix" -W $'cl\nchantler\nkissel\nhenke' \
+        -- "${cur##*,}")
+      return
+      ;;
     --line)
       # A comma-separated list: complete its last item.
       [[ $cur == *,* ]] && prefix=${cur%,*},

@@ -54,6 +54,7 @@ struct CommandContext {
     // framework writes each after them on standard error ("xtalyx NAME: note:
     // ..."); the status stays. Null when the caller takes none.
     std::vector<std::string>* notices = nullptr;
+    std::string thermalPath; // thermal.dat, the library's thermal-expansion fits
 };
 
 // The whole standard output of a run, or why there is none. Subcommands

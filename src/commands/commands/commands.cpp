@@ -304,9 +304,9 @@ int runCommand(int argc, char** argv, const DataPaths& data) {
     std::optional<PlotRequest> plot;
     std::optional<Failure> lateFailure;
     std::vector<std::string> notices;
-    const CommandResult result =
-        run(CommandContext{paths.atomData, paths.crystalLibrary, paths.attenuation, paths.materials,
-                           &plot, &lateFailure, &notices});
+    CommandContext context{paths.atomData, paths.crystalLibrary, paths.attenuation, paths.materials,
+                           &plot,          &lateFailure,         &notices,          paths.thermal};
+    const CommandResult result = run(context);
     if (!result) {
         return report(name, result.error());
     }

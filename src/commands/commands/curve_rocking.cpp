@@ -134,11 +134,10 @@ Outcome<RockingInputs, Failure> parseRocking(const RockingOptions& o,
         return Result::failure(hkl.error());
     }
     request.hkl = *hkl;
-    Outcome<ScatteringCrystal> scattering =
-        prepareCrystal(*crystal->structure, context.atomDataPath, radiation->wavelength);
+    Outcome<ScatteringCrystal, Failure> scattering =
+        prepareScattering(*crystal, {*radiation}, context);
     if (!scattering) {
-        return Result::failure(
-            calculationError(scattering.error() + ": expected the atomic data of every element"));
+        return Result::failure(scattering.error());
     }
     if (const std::optional<Failure> outside = outsideDispersionData(*scattering, {*radiation})) {
         return Result::failure(*outside);

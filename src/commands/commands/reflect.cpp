@@ -12,6 +12,7 @@
 #include "analysis/notes.h"
 #include "calculation/reflect.h"
 #include "commands/command.h"
+#include "commands/content.h"
 #include "commands/crystal_cut.h"
 #include "commands/medium.h"
 #include "commands/options.h"
@@ -372,10 +373,9 @@ Outcome<ReflectRequest, Failure> parseReflect(const ReflectOptions& o, const Com
         }
     }
     // The data file is read once; each wavelength takes its f', f'' from the records.
-    Outcome<ScatteringCrystal> prepared =
-        prepareCrystal(*crystal.structure, context.atomDataPath, radiation.front().wavelength);
+    Outcome<ScatteringCrystal, Failure> prepared = prepareScattering(crystal, radiation, context);
     if (!prepared) {
-        return Result::failure(calculationError(prepared.error()));
+        return Result::failure(prepared.error());
     }
     if (const std::optional<Failure> outside = outsideDispersionData(*prepared, radiation)) {
         return Result::failure(*outside);

@@ -78,11 +78,7 @@ std::optional<std::string> takeDispersion(ScatteringCrystal& crystal) {
         type.dispersion = d.value;
         crystal.outsideGrid = crystal.outsideGrid || d.outsideGrid;
         addEdgesNear(type.element, symbol, energy, crystal.nearEdges);
-        const std::string note = userTableNote(type.element, symbol, energy);
-        std::vector<std::string>& notes = crystal.fPrimeNotes;
-        if (!note.empty() && std::find(notes.begin(), notes.end(), note) == notes.end()) {
-            notes.push_back(note);
-        }
+        addFPrimeNotes(type.element, symbol, energy, crystal.fPrimeNotes);
     }
     return std::nullopt;
 }

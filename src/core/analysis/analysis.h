@@ -29,8 +29,8 @@ struct ScatteringCrystal {
     // What was assumed beyond the structure's own notes: an ion without
     // coefficients of its own scatters as its neutral atom with its charge.
     std::vector<std::string> notes;
-    // Where f', f'' at the wavelength come from for the elements with a
-    // user's table (elements/scattering.h, userTableNote), one note each.
+    // Where f', f'' at the wavelength come from when not from Cromer-Liberman
+    // (elements/scattering.h, addFPrimeNotes), one note each.
     std::vector<std::string> fPrimeNotes;
 };
 

@@ -51,7 +51,10 @@ Outcome<std::vector<ReflectRow>, std::string> reflectionsAt(const ReflectRequest
             if (!report) {
                 return Result::failure(report.error());
             }
-            rows.push_back({r, *report, *total, {crystal.outsideGrid, crystal.nearEdges}});
+            rows.push_back({r,
+                            *report,
+                            *total,
+                            {crystal.outsideGrid, crystal.nearEdges, crystal.fPrimeNotes}});
         }
     }
     return rows;

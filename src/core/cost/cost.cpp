@@ -163,6 +163,25 @@ std::optional<Refusal> weighThickness(double angstrom) {
                    ": expected a thickness from 1 A (one layer of atoms) to 1 m, as in 100um"};
 }
 
+std::optional<Refusal> weighTemperature(double evaluations, double sites) {
+    if (evaluations <= MOST_TEMPERATURE_EVALUATIONS) {
+        return std::nullopt;
+    }
+    return Refusal{formatted("a structure of %.0f sites at a temperature makes ", sites) +
+                   formatted("up to %.0f evaluations of the Debye model", evaluations) +
+                   formatted(": expected at most %.0f", MOST_TEMPERATURE_EVALUATIONS) +
+                   " (a smaller structure, or its cell alone by {cell})"};
+}
+
+std::optional<Refusal> weighFPrimeReads(double entries, double tables) {
+    if (entries + tables <= MOST_FPRIME_READS) {
+        return std::nullopt;
+    }
+    return Refusal{formatted("%.0f entries and tables of f' f'' to read", entries + tables) +
+                   ": expected at most " + limitText(MOST_FPRIME_READS) +
+                   " (fewer elements or layers, or Cromer-Liberman's f' f'', {fprime-source} cl)"};
+}
+
 double reportSeconds(const ReportCounts& c) {
     return c.plain * PLAIN_REPORT_SECONDS + c.thick * THICK_REPORT_SECONDS +
            c.plate * PLATE_REPORT_SECONDS + c.exact * EXACT_REPORT_SECONDS +

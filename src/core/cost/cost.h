@@ -106,6 +106,26 @@ std::optional<Refusal> weighExpansion(double sites, double operations, const std
 // passed the limit): "at least N atoms".
 std::optional<Refusal> weighCellAtoms(double atoms, bool least = false);
 
+// --- Crystals at a temperature, f' f'' of a source ---------------------------
+
+// Evaluations of an expansion coefficient and of the Debye model's B that a
+// crystal taken to its temperature makes (thermal.h, temperatureWork: each
+// site's Debye temperature bisected, an upper bound), some 75 ns each: 1.5 s.
+constexpr double MOST_TEMPERATURE_EVALUATIONS = 2e7;
+// A crystal of `sites` sites taken to its temperature with `evaluations` in
+// all: refused beyond MOST_TEMPERATURE_EVALUATIONS, naming a smaller structure
+// or its bare cell ({cell}) as a request that fits.
+std::optional<Refusal> weighTemperature(double evaluations, double sites);
+
+// Reads of f' f'' other than Cromer-Liberman's, which the atomic data file
+// holds: each element's entry a pass over its source's data file (up to some
+// 0.7 MB, about 1 ms) and each user's table a read of at most its file limit
+// (files/files.h, some 0.1 ms): 1000 of them about 1 s.
+constexpr double MOST_FPRIME_READS = 1000;
+// `entries` elements' entries of a source and `tables` user's tables: refused
+// beyond MOST_FPRIME_READS in all.
+std::optional<Refusal> weighFPrimeReads(double entries, double tables);
+
 // --- Reports of reflections -------------------------------------------------
 
 // The thicknesses of a plate: from one Angstrom (thinner is no layer of

@@ -152,7 +152,8 @@ TEST(Analysis, FPrimeFromTheChosenSource) {
     EXPECT_NEAR(fDoublePrimeOfGa(*chantler), 0.5164, 0.005 * 0.5164);
     EXPECT_NEAR(fDoublePrimeOfGa(*kissel), 2.426, 0.005 * 2.426);
     EXPECT_EQ(chantler->nearEdges.size(), 1u); // Ga K
-    EXPECT_TRUE(chantler->fPrimeNotes.empty());
+    // A source other than Cromer-Liberman is named, once.
+    EXPECT_EQ(chantler->fPrimeNotes, std::vector<std::string>{"f' f'' from Chantler"});
     // Henke's tables end at 30 keV: refused above, at the first wavelength or the next
     const Outcome<ScatteringCrystal> henke =
         prepareCrystal(*gaas, XTALYX_ATOMSF, wavelength, {FPrimeSource::Henke, {}});
@@ -182,12 +183,13 @@ TEST(Analysis, UserTableOfOneElement) {
         prepareCrystal(*gaas, XTALYX_ATOMSF, wavelengthFromEnergy(10300), choice);
     ASSERT_TRUE(in.ok()) << in.error();
     EXPECT_EQ(in->contents.types[0].dispersion.fPrime, -5.5);
-    ASSERT_EQ(in->fPrimeNotes.size(), 1u);
-    EXPECT_EQ(in->fPrimeNotes[0], "f' f'' of Ga from " + path);
+    // Ga from the table, As from the source.
+    EXPECT_EQ(in->fPrimeNotes,
+              (std::vector<std::string>{"f' f'' of Ga from " + path, "f' f'' from Chantler"}));
     EXPECT_TRUE(in->nearEdges.empty()); // As K at 11867 eV is far, Ga's is in the table
     const Outcome<ScatteringCrystal> out = atWavelength(*in, wavelengthFromEnergy(8048));
     ASSERT_TRUE(out.ok());
-    ASSERT_EQ(out->fPrimeNotes.size(), 1u);
+    ASSERT_EQ(out->fPrimeNotes.size(), 2u);
     EXPECT_EQ(out->fPrimeNotes[0],
               "f' f'' of Ga from Chantler: 8048 eV is outside " + path + " (10300-10400 eV)");
     std::ofstream(path) << "10300 -5.5 0.55\n";

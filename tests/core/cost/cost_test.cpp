@@ -90,6 +90,26 @@ TEST(CostModel, AllReflectionsTablesAndStructuresEndAtTheirLimits) {
     EXPECT_TRUE(weighCellAtoms(MOST_CELL_ATOMS + 1));
 }
 
+TEST(CostModel, TemperaturesAndFPrimeReadsEndAtTheirLimits) {
+    EXPECT_FALSE(weighTemperature(MOST_TEMPERATURE_EVALUATIONS, 98522));
+    const std::optional<Refusal> warm = weighTemperature(MOST_TEMPERATURE_EVALUATIONS + 1, 98523);
+    ASSERT_TRUE(warm);
+    EXPECT_NE(refusalMessage(*warm).find("98523 sites at a temperature makes up to 20000001 "
+                                         "evaluations of the Debye model: expected at most "
+                                         "20000000"),
+              std::string::npos);
+    EXPECT_NE(refusalMessage(*warm).find("cell alone by --cell"), std::string::npos);
+    EXPECT_NE(refusalMessage(*warm, Spelling::Keywords).find("by cell)"), std::string::npos);
+
+    EXPECT_FALSE(weighFPrimeReads(MOST_FPRIME_READS, 0));
+    EXPECT_FALSE(weighFPrimeReads(MOST_FPRIME_READS - 3, 3));
+    const std::optional<Refusal> reads = weighFPrimeReads(MOST_FPRIME_READS - 2, 3);
+    ASSERT_TRUE(reads);
+    EXPECT_NE(refusalMessage(*reads).find("1001 entries and tables"), std::string::npos);
+    EXPECT_NE(refusalMessage(*reads, Spelling::Keywords).find("fprime_source cl"),
+              std::string::npos);
+}
+
 TEST(CostModel, PlatesAndReportsEndAtTheirLimits) {
     for (double t : {LEAST_THICKNESS, 1e4, MOST_THICKNESS}) {
         EXPECT_FALSE(weighThickness(t)) << t;

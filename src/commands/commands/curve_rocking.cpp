@@ -1,6 +1,8 @@
 // xtalyx curve rocking: R of a Bragg reflection against theta - theta_B.
 #include <cmath>
 #include <memory>
+#include <optional>
+#include <tuple>
 
 #include <fmt/format.h>
 
@@ -9,6 +11,9 @@
 #include "calculation/rocking.h"
 #include "commands/crystal_cut.h"
 #include "commands/curve.h"
+#include "commands/medium.h"
+#include "mosaic/notes.h"
+#include "structure/structure.h"
 #include "text/text.h"
 #include "units/units.h"
 
@@ -82,11 +87,10 @@ Outcome<RockingInputs, Failure> parseRocking(const RockingOptions& o,
     using Result = Outcome<RockingInputs, Failure>;
     RockingInputs inputs;
     RockingRequest& request = inputs.request;
-    const Outcome<CrystalCut, Failure> cut = resolveCut(o.cut);
+    Outcome<CrystalCut, Failure> cut = resolveCut(o.cut);
     if (!cut) {
         return Result::failure(cut.error());
     }
-    request.cut = *cut;
     const std::string scan = lowerCase(trimmed(o.scan));
     if (scan != "angle" && scan != "energy") {
         return Result::failure(usageError(quoted("--scan", o.scan) + ": expected angle or energy"));
@@ -114,6 +118,22 @@ Outcome<RockingInputs, Failure> parseRocking(const RockingOptions& o,
         return Result::failure(
             usageError("--cell gives no atoms: expected --crystal NAME or --cif FILE, a structure "
                        "whose atoms reflect"));
+    }
+    cut = cutOfCrystal(std::move(*cut), o.cut, *crystal, context);
+    if (!cut) {
+        return Result::failure(cut.error());
+    }
+    request.cut = std::move(*cut);
+    if (request.cut.mosaic) {
+        // A mosaic crystal takes the total attenuation of its atoms.
+        Outcome<AttenuationTable, Failure> attenuation =
+            loadAttenuationTable(context, symbolsOf(crystal->content));
+        if (!attenuation) {
+            return Result::failure(attenuation.error());
+        }
+        request.attenuation = std::move(*attenuation);
+        request.content = crystal->content;
+        request.density = density(*crystal->structure);
     }
     const Outcome<Radiation, Failure> radiation = oneRadiation(o.radiation);
     if (!radiation) {
@@ -168,23 +188,76 @@ Failure refusalOf(const RockingFailure& failure, const RockingInputs& inputs) {
         return calculationError(reflection +
                                 " is weak: |F_h| < 0.001 F_0: expected a reflection whose atoms "
                                 "do not cancel");
+    case RockingRefusal::Refused:
+        return usageError(failure.message);
     case RockingRefusal::Failed:
         break;
     }
-    return usageError(failure.message);
+    return calculationError(
+        withExpected(reflection + ": " + failure.message,
+                     "a crystal and cut the model holds (man xtalyx, DEFINITIONS)"));
+}
+
+// What the table's notes and the picture take of the reflection, whatever its
+// crystal: E_0, the asymmetry, the notes, the measures of the legend (none for
+// a deformed crystal's curve, which the solver does not measure) and how the
+// title names the crystal.
+struct CurveFacts {
+    double energy = 0, asymmetry = 0;
+    std::vector<std::string> notes;
+    std::optional<std::tuple<CurveMeasures, CurveMeasures, CurveMeasures>> measures;
+    std::string crystal;
+};
+
+CurveFacts factsOf(const ReflectionReport& r, const RockingRequest& request) {
+    CurveFacts f;
+    if (r.mosaic) {
+        const MosaicReflection& m = *r.mosaic;
+        f.energy = m.energy;
+        f.asymmetry = m.input.asymmetry;
+        const bool total =
+            !request.cut.mosaic->attenuation && !request.attenuation.elements.empty();
+        f.notes =
+            mosaicNotes(m, total && m.conditions.attenuationGiven ? "total attenuation" : nullptr);
+        f.measures = {m.sigma.measures.curve, m.pi.measures.curve, m.beam.curve};
+        f.crystal =
+            fmt::format(", mosaic {:.3g}° ({})", m.mosaic.spread * RAD_TO_DEG,
+                        m.mosaic.shape == MosaicShape::Gaussian ? "Gaussian" : "Lorentzian");
+        return f;
+    }
+    const BraggReflection& b = *r.bragg;
+    f.energy = b.energy;
+    f.asymmetry = b.input.asymmetry;
+    if (r.deformed && request.cut.deformation) {
+        const CrystalDeformation& d = *request.cut.deformation;
+        f.notes = deformedNotes(*r.deformed, d, request.crystal.cell);
+        if (std::isfinite(d.bending.meridionalRadius)) {
+            f.crystal = fmt::format(", bent to R = {:.4g} m",
+                                    d.bending.meridionalRadius / ANGSTROM_PER_METRE);
+        } else {
+            f.crystal = d.bent() ? ", bent sagittally" : ", strained";
+        }
+        if (!r.deformed->crystal.integrated) {
+            f.measures = {b.sigma.curve, b.pi.curve, b.beam};
+        }
+        return f;
+    }
+    f.notes = twoBeamNotes(b);
+    f.measures = {b.sigma.curve, b.pi.curve, b.beam};
+    return f;
 }
 
 CommandResult presentRocking(const RockingResult& result, const RockingInputs& inputs,
                              const TableFormat& format, const OutputOptions& output,
                              const CommandContext& context) {
-    const BraggReflection& b = *result.report.bragg;
+    const CurveFacts facts = factsOf(result.report, inputs.request);
     const RockingCurve& curve = result.curve;
     const CrystalCut& cut = inputs.request.cut;
     const bool energy = inputs.request.variable == ScanVariable::Energy;
     const bool plate = cut.thickness > 0;
     const bool polarised = inputs.polarised;
     std::string note;
-    for (const std::string& part : twoBeamNotes(b)) {
+    for (const std::string& part : facts.notes) {
         note += (note.empty() ? "" : "; ") + part;
     }
     note = crystalNote(inputs.request.crystal, note);
@@ -229,7 +302,7 @@ CommandResult presentRocking(const RockingResult& result, const RockingInputs& i
                                 : curve.offset[i] * MICRORADIAN_PER_RADIAN;
         std::vector<Value> row;
         if (energy) {
-            row = {b.energy + curve.offset[i], x};
+            row = {facts.energy + curve.offset[i], x};
         } else {
             row = {x, curve.offset[i] * ARCSEC_PER_RADIAN};
         }
@@ -249,15 +322,18 @@ CommandResult presentRocking(const RockingResult& result, const RockingInputs& i
             s->x.push_back(x);
         }
     }
-    sigma.title += fwhmText(b.sigma.curve, energy);
-    pi.title += fwhmText(b.pi.curve, energy);
-    beam.title += fwhmText(b.beam, energy);
-    if (!polarised) {
-        unpolarised.title += fwhmText(b.beam, energy); // the beam of P = 0
+    if (facts.measures) {
+        const auto& [ms, mp, mb] = *facts.measures;
+        sigma.title += fwhmText(ms, energy);
+        pi.title += fwhmText(mp, energy);
+        beam.title += fwhmText(mb, energy);
+        if (!polarised) {
+            unpolarised.title += fwhmText(mb, energy); // the beam of P = 0
+        }
     }
     PlotFigure figure;
     figure.title = inputs.reflection + " at " + radiationText(inputs.radiation) + ", " +
-                   cutText(cut, b.input.asymmetry * RAD_TO_DEG) +
+                   cutText(cut, facts.asymmetry * RAD_TO_DEG) + facts.crystal +
                    (energy ? ", against the energy at a fixed angle" : "");
     figure.xLabel = energy ? "E − E₀ (meV)" : "θ − θB (µrad)";
     figure.yLabel = plate ? "reflectivity, transmission" : "reflectivity";

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "analysis/analysis.h"
 #include "attenuation/attenuation.h"
 #include "cell/cell.h"
 #include "elements/elements.h"
@@ -18,6 +19,30 @@
 #include "structure/structure.h"
 
 namespace xtalyx {
+
+// Why a calculation has no results: the data lack something (an element's
+// attenuation), the crystal cannot be as asked (a mosaic or deformed crystal
+// the model does not hold: a command's failure, status 1), or the request lies
+// beyond a limit of the work it would take, weighed before that work began (a
+// command's usage error, status 2).
+enum class FailureCause { Data, Crystal, Refused };
+struct CalculationFailure {
+    FailureCause cause = FailureCause::Data;
+    std::string message;
+};
+
+// The most steps of the Takagi-Taupin solver one request may be estimated to
+// take (deformed_reflection.h's estimates, at least the steps taken and up to
+// some 6 times them): 15 to 55 ns an estimated step of reflect's rows and
+// curve rocking's curves on the loaded development machine, at most 11 s.
+constexpr double MOST_TAKAGI_TAUPIN_STEPS = 2e8;
+// A refusal of `steps` (an estimate) beyond MOST_TAKAGI_TAUPIN_STEPS, naming
+// `smaller`, what asks for less; none within it.
+std::optional<CalculationFailure> weighTakagiTaupin(double steps, const std::string& smaller);
+
+// The cut at one energy: a mosaic crystal without an attenuation of its own
+// takes the total attenuation `total` there (1/cm), where known.
+CrystalCut cutAtEnergy(const CrystalCut& cut, const std::optional<Attenuation>& total);
 
 // One wavelength and its photon energy: the energy as given when an energy
 // was given, from the wavelength otherwise (hc of units.h).

@@ -14,6 +14,7 @@ A case file holds header lines, then sections:
                              library "crystals" beside the atomic data file
     attenuation: real | NAME put data/attenuation.dat or data/NAME beside it too
     materials: real | NAME   put data/materials.txt or data/NAME beside it too
+    elastic: real | NAME     put data/elastic.txt or data/NAME beside it too
     copy: NAME               put data/NAME into the working directory
     results-dir: yes         make xtalyx.dat a directory, so it cannot be written
     results-link: PATH       make xtalyx.dat a link to PATH (/dev/full: writes fail)
@@ -31,7 +32,7 @@ banner ("@NAME" for common/NAME.txt, else one line of text). A table of
 one-shot command errors (run_dialogue.py PROGRAM --errors-table FILE) holds
 one case a line: arguments | exit status | the line on standard error;
 standard output must stay empty. Its rows may name the atomic data fixture
-first, as "atomsf=NAME args..." (also crystals=, attenuation=, materials=);
+first, as "atomsf=NAME args..." (also crystals=, attenuation=, materials=, elastic=);
 argument zero is ./xtalyx.
 
 Section texts are taken literally up to the next section line. A line
@@ -164,7 +165,8 @@ def run_case(program, header, sections, out=sys.stdout):
                             if header["crystals"] == "real"
                             else os.path.join(HERE, "data", header["crystals"]),
                             os.path.join(work, os.path.dirname(argv0), "crystals"))
-        for key, name in (("attenuation", "attenuation.dat"), ("materials", "materials.txt")):
+        for key, name in (("attenuation", "attenuation.dat"), ("materials", "materials.txt"),
+                          ("elastic", "elastic.txt")):
             if key in header:
                 source = (os.path.join(HERE, "..", "..", "data", name) if header[key] == "real"
                           else os.path.join(HERE, "data", header[key]))

@@ -119,11 +119,14 @@ Outcome<double, Failure> radiusOf(const std::string& option, const std::string& 
     if (infinite && lowerCase(trimmed(text)) == "inf") {
         return std::numeric_limits<double>::infinity();
     }
+    const std::string orInfinite = infinite ? ", or inf" : "";
     const Outcome<double, Failure> r = optionQuantity(option, text, fields::BEND_RADIUS);
-    if (r && *r == 0) {
-        return Outcome<double, Failure>::failure(usageError(quoted(option, text) + ": expected " +
-                                                            fields::BEND_RADIUS.expected +
-                                                            (infinite ? ", or inf" : "")));
+    if (!r) {
+        return Outcome<double, Failure>::failure(usageError(r.error().message + orInfinite));
+    }
+    if (*r == 0) {
+        return Outcome<double, Failure>::failure(usageError(
+            quoted(option, text) + ": expected " + fields::BEND_RADIUS.expected + orInfinite));
     }
     return r;
 }

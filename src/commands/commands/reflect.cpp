@@ -333,8 +333,9 @@ void addMosaicValues(std::vector<Value>& row, const MosaicReflection& m,
     addWidthValues(row, s.curve, p.curve, m.energy);
     addCurveValues(row, s.curve, p.curve, m.beam.curve, in.polarisationDegree);
     const MosaicMeasures* each[] = {&s, &p, &m.beam};
+    const bool curve = !m.conditions.needsThickness;
     for (const MosaicMeasures* x : each) {
-        row.push_back(x->noExtinction * toUrad);
+        row.push_back(curve ? Value(x->noExtinction * toUrad) : Value());
     }
     for (const MosaicMeasures* x : each) {
         row.push_back(in.thickness > 0 ? Value(x->thinLimit * toUrad) : Value()); // thick: none
@@ -675,7 +676,7 @@ CommandRun defineReflect(CLI::App& app) {
         ->type_name("ANGLE");
     app.add_option("--samples", options->samples,
                    "With a bent or strained crystal, the most samples of each curve its row's "
-                   "measures take (default 8193): fewer take less time, a plate's fringes "
+                   "measures take (default 2049): fewer take less time, a plate's fringes "
                    "measured more coarsely")
         ->type_name("N");
     app.add_option("planes", options->planes,

@@ -58,6 +58,12 @@ Outcome<ScatteringCrystal> atWavelength(const ScatteringCrystal& crystal, double
 // |F_h| below this fraction of |F_0| makes an allowed reflection weak.
 constexpr double WEAK_REFLECTION_FRACTION = 1e-3;
 
+// The samples of a deformed report's curves unless a request says: a quarter of
+// the solver's most (MOST_MEASURE_SAMPLES), which meets its integrals to 2e-4
+// and its widths where the tests compared them (a 1 mm Laue plate's fringes, a
+// 10 um Bragg plate bent to 1 mm), at a quarter of the work.
+constexpr int DEFORMED_REPORT_SAMPLES = 2049;
+
 // A bent or strained perfect crystal, as a request gives it (doc/physics.md,
 // "Deformed crystals").
 struct CrystalDeformation {
@@ -81,7 +87,7 @@ struct CrystalDeformation {
     // The most samples of each curve a report's measures take
     // (deformed_reflection.h): fewer take less time, a plate's fringes sampled
     // more coarsely.
-    int samples = MOST_MEASURE_SAMPLES;
+    int samples = DEFORMED_REPORT_SAMPLES;
     // A radius other than infinite.
     bool bent() const;
 };

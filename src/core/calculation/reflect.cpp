@@ -75,7 +75,8 @@ Outcome<std::vector<ReflectRow>, CalculationFailure> reflectionsAt(const Reflect
         }
     }
     if (const std::optional<CalculationFailure> refused = weighTakagiTaupin(
-            steps, "a thinner plate, a larger radius, fewer reflections or energies")) {
+            steps,
+            "fewer samples, a thinner plate, a larger radius, fewer reflections or energies")) {
         return Result::failure(*refused);
     }
     for (ReflectRow& row : rows) {

@@ -91,9 +91,13 @@ _xtalyx() {
       mapfile -t COMPREPLY < <(compgen -d -- "$cur"; compgen -f -X '!*.[cC][iI][fF]' -- "$cur")
       return
       ;;
-    --plot)
+    --plot | --strain-profile)
       compopt -o filenames 2> /dev/null
       mapfile -t COMPREPLY < <(compgen -f -- "$cur")
+      return
+      ;;
+    --mosaic-shape)
+      mapfile -t COMPREPLY < <(compgen -W $'gaussian\nlorentzian' -- "$cur")
       return
       ;;
   esac

@@ -368,15 +368,19 @@ CommandResult runRocking(const RockingOptions& o, const CommandContext& context)
 CurveDefinition defineRockingCurve(CLI::App& curve) {
     auto options = std::make_shared<RockingOptions>();
     CLI::App* r = curve.add_subcommand(
-        "rocking", "Reflectivity of a perfect crystal, thick or a plate, Bragg or Laue case, "
-                   "against theta - theta_B or the photon energy: sigma, pi, unpolarised and a "
-                   "beam of polarisation P; behind a plate also the transmission (two-beam "
-                   "dynamical theory with absorption)");
+        "rocking", "Reflectivity of a crystal, thick or a plate, Bragg or Laue case, against "
+                   "theta - theta_B or the photon energy: sigma, pi, unpolarised and a beam of "
+                   "polarisation P; behind a plate also the transmission (two-beam dynamical "
+                   "theory with absorption; a mosaic crystal by the Darwin-Zachariasen model, a "
+                   "bent or strained one by the Takagi-Taupin equations)");
     r->footer(
         std::string(UNITS_HELP) +
         "\n\nExamples:\n  xtalyx curve rocking --crystal Si --line Cu-Kalfa1 111 --plot si111.svg\n"
         "  xtalyx curve rocking --crystal Si --energy 20keV --geometry laue --thickness 200um "
-        "220\n  xtalyx curve rocking --crystal Si --energy 9.7keV --scan energy 111");
+        "220\n  xtalyx curve rocking --crystal Si --energy 9.7keV --scan energy 111\n"
+        "  xtalyx curve rocking --crystal graphite --energy 8keV --thickness 1mm --mosaic 0.4 002\n"
+        "  xtalyx curve rocking --crystal Si --energy 8048eV --thickness 100um --bend-radius 1m "
+        "111");
     addCrystalOptions(*r, options->crystal);
     addRadiationOptions(*r, options->radiation);
     addCutOptions(*r, options->cut);
@@ -386,7 +390,9 @@ CurveDefinition defineRockingCurve(CLI::App& curve) {
         ->type_name("VARIABLE");
     r->add_option("--window", options->window,
                   "Width of the scan in Darwin widths (of a plate's kinematical curve where that "
-                  "is wider), about the centre of the curve (default 6)")
+                  "is wider), about the centre of the curve (default 6); of a mosaic crystal in "
+                  "its curve's FWHM or the spread; of a bent or strained one beyond the range "
+                  "the deformation moves the Bragg condition over")
         ->type_name("N");
     r->add_option("--points", options->points, "Number of angles in the scan (default 401)")
         ->type_name("N");

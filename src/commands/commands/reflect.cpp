@@ -692,8 +692,15 @@ CommandRun defineReflect(CLI::App& app) {
             "energy in meV) of the computed curve for sigma, pi and the beam of polarisation P; "
             "extinction length Lambda_0/pi and Pendelloesung distance Lambda_0; in the Laue case "
             "the absorption of the weakly and strongly absorbed wave fields; the refraction shift "
-            "of the centre, mu photo and mu total. Definitions: man xtalyx, DEFINITIONS.\n\n") +
-        app.get_footer() + "\n  xtalyx reflect --crystal Si --energy 9.7keV --all --theta-max 80");
+            "of the centre, mu photo and mu total. With --mosaic the mosaic crystal's: the "
+            "spread, Q, the primary and secondary extinction, widths, peaks and integrals, the "
+            "integrals without extinction and of a thin plate, the penetration depths; with "
+            "--bend-radius or --strain-profile the solver's widths, peaks and integrals, the "
+            "radii and the range over which the Bragg condition moves. Definitions: man "
+            "xtalyx, DEFINITIONS.\n\n") +
+        app.get_footer() + "\n  xtalyx reflect --crystal Si --energy 9.7keV --all --theta-max 80" +
+        "\n  xtalyx reflect --crystal graphite --energy 8keV --thickness 1mm --mosaic 0.4 002" +
+        "\n  xtalyx reflect --crystal Si --energy 8048eV --thickness 10um --bend-radius 5cm 111");
     return runWithCommonInputs(options, runReflect);
 }
 

@@ -33,8 +33,8 @@ struct CalculationFailure {
 
 // The most steps of the Takagi-Taupin solver one request may be estimated to
 // take (deformed_reflection.h's estimates, at least the steps taken and up to
-// some 6 times them): 15 to 55 ns an estimated step of reflect's rows and
-// curve rocking's curves on the loaded development machine, at most 11 s.
+// some 6 times them): 15 to 60 ns an estimated step of reflect's rows and curve
+// rocking's curves (bench/README.md), at most some 12 s.
 constexpr double MOST_TAKAGI_TAUPIN_STEPS = 2e8;
 // A refusal of `steps` (an estimate) beyond MOST_TAKAGI_TAUPIN_STEPS, naming
 // `smaller`, what asks for less; none within it.

@@ -59,18 +59,46 @@ const Column REFLECTION_COLUMNS[] = {
     {"chih_abs", "|chi_h|", "", 5},
 };
 
+// The case and the beams' angles (addCutValues).
+const Column CUT_COLUMNS[] = {
+    {"geometry", "case", "", 0, true},          {"asymmetry_deg", "asymmetry", "deg", 5},
+    {"thickness_um", "thickness", "um", 5},     {"b_factor", "b", "", 5},
+    {"incidence_angle_deg", "in at", "deg", 5}, {"exit_angle_deg", "out at", "deg", 5},
+};
+
+// The curves' widths (addWidthValues), and their peaks and integrals with the
+// beam's (addCurveValues).
+const Column WIDTH_COLUMNS[] = {
+    {"fwhm_sigma_urad", "FWHM s", "urad", 5},     {"fwhm_pi_urad", "FWHM p", "urad", 5},
+    {"fwhm_sigma_arcsec", "FWHM s", "arcsec", 5}, {"fwhm_sigma_meV", "FWHM s", "meV", 5},
+    {"fwhm_pi_meV", "FWHM p", "meV", 5},          {"fwhm_sigma_dE_over_E", "FWHM s", "dE/E", 4},
+    {"fwhm_pi_dE_over_E", "FWHM p", "dE/E", 4},
+};
+const Column CURVE_COLUMNS[] = {
+    {"peak_sigma", "peak s", "", 4},
+    {"peak_pi", "peak p", "", 4},
+    {"integrated_sigma_urad", "int. R s", "urad", 5},
+    {"integrated_pi_urad", "int. R p", "urad", 5},
+    {"integrated_sigma_meV", "int. R s", "meV", 5},
+    {"integrated_pi_meV", "int. R p", "meV", 5},
+    {"polarisation_P", "P", "", 3},
+    {"fwhm_beam_urad", "FWHM P", "urad", 5},
+    {"fwhm_beam_meV", "FWHM P", "meV", 5},
+    {"peak_beam", "peak P", "", 4},
+    {"integrated_beam_urad", "int. R P", "urad", 5},
+    {"integrated_beam_meV", "int. R P", "meV", 5},
+};
+
+template <std::size_t N> void append(ResultTable& table, const Column (&columns)[N]) {
+    table.columns.insert(table.columns.end(), std::begin(columns), std::end(columns));
+}
+
 // A mosaic crystal's: the perfect crystal's names where the quantity is the same.
 void addMosaicColumns(ResultTable& table, bool hexagonal) {
     addIndexColumns(table, "", hexagonal);
-    table.columns.insert(table.columns.end(), std::begin(REFLECTION_COLUMNS),
-                         std::end(REFLECTION_COLUMNS));
-    const Column columns[] = {
-        {"geometry", "case", "", 0, true},
-        {"asymmetry_deg", "asymmetry", "deg", 5},
-        {"thickness_um", "thickness", "um", 5},
-        {"b_factor", "b", "", 5},
-        {"incidence_angle_deg", "in at", "deg", 5},
-        {"exit_angle_deg", "out at", "deg", 5},
+    append(table, REFLECTION_COLUMNS);
+    append(table, CUT_COLUMNS);
+    const Column mosaic[] = {
         {"mosaic_deg", "mosaic", "deg", 5},
         {"mosaic_shape", "shape", "", 0, true},
         {"block_size_um", "blocks", "um", 5},
@@ -80,25 +108,11 @@ void addMosaicColumns(ResultTable& table, bool hexagonal) {
         {"primary_extinction_sigma", "E_p s", "", 4},
         {"primary_extinction_pi", "E_p p", "", 4},
         {"g_per_rad", "g", "1/rad", 5},
-        {"fwhm_sigma_urad", "FWHM s", "urad", 5},
-        {"fwhm_pi_urad", "FWHM p", "urad", 5},
-        {"fwhm_sigma_arcsec", "FWHM s", "arcsec", 5},
-        {"fwhm_sigma_meV", "FWHM s", "meV", 5},
-        {"fwhm_pi_meV", "FWHM p", "meV", 5},
-        {"fwhm_sigma_dE_over_E", "FWHM s", "dE/E", 4},
-        {"fwhm_pi_dE_over_E", "FWHM p", "dE/E", 4},
-        {"peak_sigma", "peak s", "", 4},
-        {"peak_pi", "peak p", "", 4},
-        {"integrated_sigma_urad", "int. R s", "urad", 5},
-        {"integrated_pi_urad", "int. R p", "urad", 5},
-        {"integrated_sigma_meV", "int. R s", "meV", 5},
-        {"integrated_pi_meV", "int. R p", "meV", 5},
-        {"polarisation_P", "P", "", 3},
-        {"fwhm_beam_urad", "FWHM P", "urad", 5},
-        {"fwhm_beam_meV", "FWHM P", "meV", 5},
-        {"peak_beam", "peak P", "", 4},
-        {"integrated_beam_urad", "int. R P", "urad", 5},
-        {"integrated_beam_meV", "int. R P", "meV", 5},
+    };
+    append(table, mosaic);
+    append(table, WIDTH_COLUMNS);
+    append(table, CURVE_COLUMNS);
+    const Column limits[] = {
         {"no_extinction_sigma_urad", "no ext. s", "urad", 5},
         {"no_extinction_pi_urad", "no ext. p", "urad", 5},
         {"no_extinction_beam_urad", "no ext. P", "urad", 5},
@@ -114,7 +128,7 @@ void addMosaicColumns(ResultTable& table, bool hexagonal) {
         {"mu_mosaic_per_cm", "mu taken", "1/cm", 5},
         {"note", "note", "", 0, true},
     };
-    table.columns.insert(table.columns.end(), std::begin(columns), std::end(columns));
+    append(table, limits);
     table.groups = {{"the reflection", "h"},
                     {"structure factors", "F_abs"},
                     {"susceptibilities", "chi0_re"},
@@ -142,15 +156,9 @@ void addColumns(ResultTable& table, bool hexagonal, CrystalKind kind) {
         return;
     }
     addIndexColumns(table, "", hexagonal);
-    table.columns.insert(table.columns.end(), std::begin(REFLECTION_COLUMNS),
-                         std::end(REFLECTION_COLUMNS));
-    const Column columns[] = {
-        {"geometry", "case", "", 0, true},
-        {"asymmetry_deg", "asymmetry", "deg", 5},
-        {"thickness_um", "thickness", "um", 5},
-        {"b_factor", "b", "", 5},
-        {"incidence_angle_deg", "in at", "deg", 5},
-        {"exit_angle_deg", "out at", "deg", 5},
+    append(table, REFLECTION_COLUMNS);
+    append(table, CUT_COLUMNS);
+    const Column darwin[] = {
         {"darwin_sigma_urad", "Darwin sym s", "urad", 5},
         {"darwin_pi_urad", "Darwin sym p", "urad", 5},
         {"darwin_sigma_arcsec", "Darwin sym s", "arcsec", 5},
@@ -162,25 +170,11 @@ void addColumns(ResultTable& table, bool hexagonal, CrystalKind kind) {
         {"darwin_incidence_pi_meV", "Darwin in p", "meV", 5},
         {"darwin_incidence_sigma_dE_over_E", "Darwin in s", "dE/E", 4},
         {"darwin_incidence_pi_dE_over_E", "Darwin in p", "dE/E", 4},
-        {"fwhm_sigma_urad", "FWHM s", "urad", 5},
-        {"fwhm_pi_urad", "FWHM p", "urad", 5},
-        {"fwhm_sigma_arcsec", "FWHM s", "arcsec", 5},
-        {"fwhm_sigma_meV", "FWHM s", "meV", 5},
-        {"fwhm_pi_meV", "FWHM p", "meV", 5},
-        {"fwhm_sigma_dE_over_E", "FWHM s", "dE/E", 4},
-        {"fwhm_pi_dE_over_E", "FWHM p", "dE/E", 4},
-        {"peak_sigma", "peak s", "", 4},
-        {"peak_pi", "peak p", "", 4},
-        {"integrated_sigma_urad", "int. R s", "urad", 5},
-        {"integrated_pi_urad", "int. R p", "urad", 5},
-        {"integrated_sigma_meV", "int. R s", "meV", 5},
-        {"integrated_pi_meV", "int. R p", "meV", 5},
-        {"polarisation_P", "P", "", 3},
-        {"fwhm_beam_urad", "FWHM P", "urad", 5},
-        {"fwhm_beam_meV", "FWHM P", "meV", 5},
-        {"peak_beam", "peak P", "", 4},
-        {"integrated_beam_urad", "int. R P", "urad", 5},
-        {"integrated_beam_meV", "int. R P", "meV", 5},
+    };
+    append(table, darwin);
+    append(table, WIDTH_COLUMNS);
+    append(table, CURVE_COLUMNS);
+    const Column lengths[] = {
         {"extinction_sigma_um", "ext. s", "um", 5},
         {"extinction_pi_um", "ext. p", "um", 5},
         {"pendelloesung_sigma_um", "Pendel. s", "um", 5},
@@ -193,10 +187,9 @@ void addColumns(ResultTable& table, bool hexagonal, CrystalKind kind) {
         {"mu_photo_per_cm", "mu photo", "1/cm", 5},
         {"mu_total_per_cm", "mu total", "1/cm", 5},
     };
-    table.columns.insert(table.columns.end(), std::begin(columns), std::end(columns));
+    append(table, lengths);
     if (kind == CrystalKind::Deformed) {
-        table.columns.insert(table.columns.end(), std::begin(DEFORMATION_COLUMNS),
-                             std::end(DEFORMATION_COLUMNS));
+        append(table, DEFORMATION_COLUMNS);
     }
     table.columns.push_back({"note", "note", "", 0, true});
     table.groups = {{"the reflection", "h"},

@@ -89,6 +89,28 @@ def trapezoid(x, y):
     return sum((x[i + 1] - x[i]) * (y[i + 1] + y[i]) / 2 for i in range(len(x) - 1))
 
 
+def check_curves(check, what, row_job, angle_job, energy_job, integral, peak):
+    """curve rocking's curves over the angle and the energy against reflect's row: their
+    integrals (trapezoids) and peaks, within the relative tolerances given."""
+    rows, angle, energy = (rows_of(row_job.result()), curve_of(angle_job.result()),
+                           curve_of(energy_job.result()))
+    check(rows is not None and angle is not None and energy is not None,
+          f"{what} curve rocking runs")
+    if not (rows and angle and energy):
+        return
+    row = rows[0]
+    for p in ("sigma", "pi"):
+        for curve, x, unit in ((angle, "offset_urad", "urad"),
+                               (energy, "energy_offset_meV", "meV")):
+            got = trapezoid(curve[x], curve[f"R_{p}"])
+            expected = row[f"integrated_{p}_{unit}"]
+            check(close(got, expected, integral),
+                  f"{what} curve rocking {p}: integral {got} {unit}, reflect's {expected}")
+        got = max(angle[f"R_{p}"])
+        check(close(got, row[f"peak_{p}"], peak),
+              f"{what} curve rocking {p}: peak {got}, reflect's {row[f'peak_{p}']}")
+
+
 def mosaic_line(case, eta=None, thickness=None):
     """reflect's arguments for a reference case (angles in radians, lengths in A)."""
     args = ["reflect", "--crystal", case["crystal"], "--energy", f"{case['energy']}eV",
@@ -205,24 +227,7 @@ def check_mosaic(program, check, pool):
                     "--format", "csv")
     energy_job = run("curve", "rocking", *line, "--scan", "energy", "--window", "8",
                      "--points", "2001", "--format", "csv")
-    rows, angle, energy = (rows_of(row_job.result()), curve_of(angle_job.result()),
-                           curve_of(energy_job.result()))
-    check(rows is not None and angle is not None and energy is not None,
-          "mosaic curve rocking runs")
-    if rows and angle and energy:
-        row = rows[0]
-        for p in ("sigma", "pi"):
-            got = trapezoid(angle["offset_urad"], angle[f"R_{p}"])
-            check(close(got, row[f"integrated_{p}_urad"], 2e-3),
-                  f"mosaic curve rocking {p}: integral {got} urad, reflect's "
-                  f"{row[f'integrated_{p}_urad']}")
-            got = trapezoid(energy["energy_offset_meV"], energy[f"R_{p}"])
-            check(close(got, row[f"integrated_{p}_meV"], 2e-3),
-                  f"mosaic curve rocking --scan energy {p}: integral {got} meV, reflect's "
-                  f"{row[f'integrated_{p}_meV']}")
-            check(close(max(angle[f"R_{p}"]), row[f"peak_{p}"], 1e-3),
-                  f"mosaic curve rocking {p}: peak {max(angle[f'R_{p}'])}, reflect's "
-                  f"{row[f'peak_{p}']}")
+    check_curves(check, "mosaic", row_job, angle_job, energy_job, 2e-3, 1e-3)
 
 
 def check_deformed(program, check, pool, work):
@@ -325,24 +330,7 @@ def check_deformed(program, check, pool, work):
         check("E_zz/E_xx -0.362" in bent_rows[0]["note"],
               f"bent Laue plate: its strain in the note ({bent_rows[0]['note']})")
 
-    rows, angle, energy = (rows_of(row_job.result()), curve_of(angle_job.result()),
-                           curve_of(energy_job.result()))
-    check(rows is not None and angle is not None and energy is not None,
-          "bent curve rocking runs")
-    if rows and angle and energy:
-        row = rows[0]
-        for p in ("sigma", "pi"):
-            got = trapezoid(angle["offset_urad"], angle[f"R_{p}"])
-            check(close(got, row[f"integrated_{p}_urad"], 0.01),
-                  f"bent curve rocking {p}: integral {got} urad, reflect's "
-                  f"{row[f'integrated_{p}_urad']}")
-            got = trapezoid(energy["energy_offset_meV"], energy[f"R_{p}"])
-            check(close(got, row[f"integrated_{p}_meV"], 0.01),
-                  f"bent curve rocking --scan energy {p}: integral {got} meV, reflect's "
-                  f"{row[f'integrated_{p}_meV']}")
-            check(close(max(angle[f"R_{p}"]), row[f"peak_{p}"], 2e-3),
-                  f"bent curve rocking {p}: peak {max(angle[f'R_{p}'])}, reflect's "
-                  f"{row[f'peak_{p}']}")
+    check_curves(check, "bent", row_job, angle_job, energy_job, 0.01, 2e-3)
 
 
 def main():

@@ -15,7 +15,10 @@ deformed: a radius of 1000 km and a strain profile of next to nothing reproduce 
   bent Laue plate meets that file's multilamellar approximation; curve rocking's bent curves
   against reflect's row.
 
-    check_imperfect.py PROGRAM mosaic|deformed
+    check_imperfect.py PROGRAM mosaic|deformed [quick]
+
+quick (the sanitizer build): of the deformed checks a case of each path, the thick and
+strongly bent plates left out.
 """
 import concurrent.futures
 import csv
@@ -230,7 +233,7 @@ def check_mosaic(program, check, pool):
     check_curves(check, "mosaic", row_job, angle_job, energy_job, 2e-3, 1e-3)
 
 
-def check_deformed(program, check, pool, work):
+def check_deformed(program, check, pool, work, quick):
     def run(*args):
         return pool.submit(run_program, program, *args)
 
@@ -268,6 +271,9 @@ def check_deformed(program, check, pool, work):
     # A partly polarised beam of a Bragg and a Laue plate.
     cases += [(name + ", P 0.5", line + ["--polarisation", "0.5"], deformation)
               for name, line, deformation in cases[0:3:2]]
+    if quick:
+        cases = [c for c in cases if c[0].startswith(("Bragg plate 10 um", "Laue plate 100 um",
+                                                      "thick"))]
     jobs = [(name, reflect(*line), reflect(*line, *deformation))
             for name, line, deformation in cases]
 
@@ -277,20 +283,23 @@ def check_deformed(program, check, pool, work):
     kinematic = limits["Si111-10um"] * URAD
     plate = ["--energy", "8048eV", "--thickness", "10um", "--samples", "513", "111"]
     bent = [(None, reflect(*[w for w in plate if w not in ("--samples", "513")]))]
-    bent += [(r, reflect(*plate, "--bend-radius", r)) for r in ("1m", "20cm", "5cm", "5mm")]
+    radii = ("1m", "20cm") if quick else ("1m", "20cm", "5cm", "5mm")
+    bent += [(r, reflect(*plate, "--bend-radius", r)) for r in radii]
     # The strongly bent Laue plate: Si(111) at 30 keV from a (001) surface, 200 um, 0.1 m.
     laue = ["--energy", "30keV", "--geometry", "laue", "--surface", "001", "--asymmetry",
             "54.7356", "--thickness", "200um", "111"]
-    laue_flat = reflect(*[w for w in laue if w not in ("--surface", "001")])
-    laue_bent = reflect(*laue, "--bend-radius", "0.1m", "--samples", "513")
+    if not quick:
+        laue_flat = reflect(*[w for w in laue if w not in ("--surface", "001")])
+        laue_bent = reflect(*laue, "--bend-radius", "0.1m", "--samples", "513")
     # curve rocking of a bent plate against reflect's row, over the angle and the energy.
     line = ["--crystal", "Si", "--energy", "8048eV", "--thickness", "20um", "--bend-radius",
             "0.5m", "111"]
     row_job = run("reflect", *line, "--format", "json")
-    angle_job = run("curve", "rocking", *line, "--window", "40", "--points", "2001",
+    points = "401" if quick else "2001"
+    angle_job = run("curve", "rocking", *line, "--window", "40", "--points", points,
                     "--format", "csv")
     energy_job = run("curve", "rocking", *line, "--scan", "energy", "--window", "40",
-                     "--points", "2001", "--format", "csv")
+                     "--points", points, "--format", "csv")
 
     for name, flat_job, deformed_job in jobs:
         flat, deformed = rows_of(flat_job.result()), rows_of(deformed_job.result())
@@ -313,6 +322,9 @@ def check_deformed(program, check, pool, work):
               f"bent 10 um Si(111) at {radius or 'flat'}: {got} urad, not below {previous} nor "
               f"above the kinematical {kinematic:.6g}")
         previous = got
+    if quick:
+        check_curves(check, "bent", row_job, angle_job, energy_job, 0.02, 2e-2)
+        return
     check(close(previous, kinematic, 0.02),
           f"bent 10 um Si(111) at 5 mm: {previous} urad within 2 % of the kinematical "
           f"{kinematic:.6g}")
@@ -342,7 +354,7 @@ def main():
         if group == "mosaic":
             check_mosaic(program, check, pool)
         else:
-            check_deformed(program, check, pool, work)
+            check_deformed(program, check, pool, work, "quick" in sys.argv[3:])
     print(f"{check.count} checks, {len(check.failures)} failed")
     sys.exit(1 if check.failures else 0)
 

@@ -155,8 +155,11 @@ namespace {
 int run(int argc, char** argv) {
     using namespace xtalyx;
     // A write cut short by a file size limit (ulimit -f) then fails with EFBIG,
-    // which every writer handles, instead of killing the program unheard.
+    // and one to a reader that went away with EPIPE, which every writer
+    // handles, instead of killing the program unheard (a shell or a Python
+    // parent may leave SIGPIPE at its default). gnuplot gets both back.
     std::signal(SIGXFSZ, SIG_IGN);
+    std::signal(SIGPIPE, SIG_IGN);
     if (argc > 1 && !isCommandName(argv[1])) {
         // A slip for a command name gets a hint, not the dialogue's error; the
         // classic command line (options beginning with -) stays as it was.

@@ -12,12 +12,14 @@ A case file holds header lines, then sections:
     atomsf-dir: yes          make atomsf.dat a directory, so it cannot be read
     crystals: real | NAME    put data/crystals or data/NAME (beside this script) as the crystal
                              library "crystals" beside the atomic data file
+    crystal-device: NAME     make the library's NAME.cif a link to /dev/zero
     attenuation: real | NAME put data/attenuation.dat or data/NAME beside it too
     materials: real | NAME   put data/materials.txt or data/NAME beside it too
     elastic: real | NAME     put data/elastic.txt or data/NAME beside it too
     copy: NAME               put data/NAME into the working directory
     results-dir: yes         make xtalyx.dat a directory, so it cannot be written
     results-link: PATH       make xtalyx.dat a link to PATH (/dev/full: writes fail)
+    results-fifo: yes        make xtalyx.dat a FIFO that no one reads
     --- stdin
     ...
     --- stdout
@@ -164,7 +166,13 @@ def run_case(program, header, sections, out=sys.stdout):
             shutil.copytree(os.path.join(HERE, "..", "..", "data", "crystals")
                             if header["crystals"] == "real"
                             else os.path.join(HERE, "data", header["crystals"]),
-                            os.path.join(work, os.path.dirname(argv0), "crystals"))
+                            os.path.join(work, os.path.dirname(argv0), "crystals"),
+                            symlinks=True)
+        if "crystal-device" in header:
+            cif = os.path.join(work, os.path.dirname(argv0), "crystals",
+                               header["crystal-device"] + ".cif")
+            os.remove(cif)
+            os.symlink("/dev/zero", cif)
         for key, name in (("attenuation", "attenuation.dat"), ("materials", "materials.txt"),
                           ("elastic", "elastic.txt")):
             if key in header:
@@ -182,6 +190,8 @@ def run_case(program, header, sections, out=sys.stdout):
             os.mkdir(results)
         if "results-link" in header:
             os.symlink(header["results-link"], results)
+        if header.get("results-fifo") == "yes":
+            os.mkfifo(results)
         if "xtalyx.dat before" in sections:
             with open(results, "w", encoding="utf-8", newline="") as f:
                 f.write(sections["xtalyx.dat before"])

@@ -3,7 +3,8 @@
 by SIGXFSZ but sees the short write: the reflection dialogue says that the
 record could not be saved, leaves the results file as it was and ends with
 status 1; a command whose results do not fit its output file fails with
-status 1 and a message.
+status 1 and a message; a picture that does not fit is status 1 and leaves
+no file under its name (nor a temporary beside it).
 
     check_file_size_limit.py PROGRAM
 """
@@ -45,6 +46,19 @@ def main():
             failed.append(f"optics: status {done.returncode}, expected 1")
         if b"xtalyx optics: cannot write the results: File too large" not in done.stderr:
             failed.append(f"optics: stderr {done.stderr!r}")
+
+        # Pictures larger than the limit (a 48 kB PNG, a 20 kB SVG).
+        for name in ("p.png", "p.svg"):
+            folder = os.path.join(work, "pictures-" + name)
+            os.mkdir(folder)
+            done = subprocess.run([program, "list", "--crystal", "Si", "--line", "Cu-Kalfa1",
+                                   "--plot", name], cwd=folder, preexec_fn=limited,
+                                  capture_output=True)
+            if done.returncode != 1 or not done.stderr.startswith(b"xtalyx list: no plot drawn: "):
+                failed.append(f"list --plot {name}: status {done.returncode}, "
+                              f"stderr {done.stderr!r}")
+            if os.listdir(folder):
+                failed.append(f"list --plot {name}: left {os.listdir(folder)}")
     for line in failed:
         print("FAILED:", line)
     sys.exit(1 if failed else 0)

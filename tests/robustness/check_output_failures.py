@@ -5,11 +5,15 @@
 
 For each mode: a whole session with standard output on /dev/full, with
 standard output closed, and endless answers into a pipe whose reader goes
-away after the first line (SIGPIPE ignored); the one-shot commands (usage,
+away after the first line, started with SIGPIPE ignored and at its default
+(as a shell or a Python parent may leave it); the one-shot commands (usage,
 help, licence, version) on /dev/full and closed. Each must end with status 1 and
 one line on standard error, "xtalyx: cannot write to standard output: " and
 the system's reason. The same sessions into a working pipe end with status 0
-and nothing on standard error.
+and nothing on standard error. A refraction run of several reports into a
+reader gone after one line leaves whole records in xtalyx.dat, and a
+command's results into such a reader end with status 1 and "cannot write the
+results: Broken pipe", SIGPIPE at its default.
 """
 import errno
 import os
@@ -35,6 +39,13 @@ SESSIONS = {
 
 def ignore_sigpipe():
     signal.signal(signal.SIGPIPE, signal.SIG_IGN)
+
+
+def default_sigpipe():
+    signal.signal(signal.SIGPIPE, signal.SIG_DFL)
+
+
+DISPOSITIONS = {"SIGPIPE ignored": ignore_sigpipe, "SIGPIPE at its default": default_sigpipe}
 
 
 def close_stdout():
@@ -90,14 +101,14 @@ def finite_runs(command, work, mode, whole):
     return problems
 
 
-def endless_run(command, work, mode, prefix, answer):
-    """`printf PREFIX; yes ANSWER | xtalyx MODE | head -1`, SIGPIPE ignored by xtalyx."""
-    what = f"{mode} endless {answer!r} after {prefix!r}, reader gone"
+def endless_run(command, work, mode, prefix, answer, disposition="SIGPIPE ignored"):
+    """`printf PREFIX; yes ANSWER | xtalyx MODE | head -1`, SIGPIPE as `disposition` says."""
+    what = f"{mode} endless {answer!r} after {prefix!r}, reader gone, {disposition}"
     producer = subprocess.Popen(["sh", "-c", 'printf "%s" "$0"; exec yes "$1"', prefix, answer],
                                 stdout=subprocess.PIPE)
     program = subprocess.Popen([command, mode], cwd=work, stdin=producer.stdout,
                                stdout=subprocess.PIPE, stderr=subprocess.PIPE,
-                               preexec_fn=ignore_sigpipe)
+                               preexec_fn=DISPOSITIONS[disposition])
     producer.stdout.close()
     problems = []
     try:
@@ -118,6 +129,71 @@ def endless_run(command, work, mode, prefix, answer):
     return problems
 
 
+def reader_gone(command, work, args, before=b"", after=b"", until=b""):
+    """`xtalyx ARGS | head -1` with SIGPIPE at its default: the answers `before`, the
+    reader gone after the first line (or the line that holds `until`), then the answers
+    `after`. (status, standard error)."""
+    program = subprocess.Popen([command] + args, cwd=work, stdin=subprocess.PIPE,
+                               stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                               preexec_fn=default_sigpipe)
+    program.stdin.write(before)
+    program.stdin.flush()
+    line = program.stdout.readline()
+    while until and line and until not in line:
+        line = program.stdout.readline()
+    program.stdout.close()
+    try:
+        program.stdin.write(after)
+        program.stdin.close()
+    except BrokenPipeError:
+        pass
+    try:
+        status = program.wait(timeout=60)
+    except subprocess.TimeoutExpired:
+        program.kill()
+        status = program.wait()
+    err = program.stderr.read()
+    program.stderr.close()
+    return status, err
+
+
+def whole_records_runs(command, work):
+    """A refraction run whose reader goes away after its first report: the run ends at an
+    answer after it, and xtalyx.dat holds the whole records of the reports before."""
+    first = b"c\n5.4309\nCu-Kalfa1\nsi\n8\n.\n"
+    rest = b"-8000\n-9000\n-10000\n0\n"
+    results = os.path.join(work, "xtalyx.dat")
+    if os.path.exists(results):
+        os.remove(results)
+    subprocess.run([command, "-r"], cwd=work, input=first + rest, stdout=subprocess.DEVNULL,
+                   check=True, timeout=60)
+    with open(results, "rb") as f:
+        whole = f.read()
+    os.remove(results)
+    status, err = reader_gone(command, work, ["-r"], first, rest, b"Results saved")
+    what = "-r, reader gone after the first report, SIGPIPE at its default"
+    problems = expect_failure(what, status, err, errno.EPIPE)
+    with open(results, "rb") as f:
+        kept = f.read()
+    os.remove(results)
+    # Every record begins with a line end and a rule of equals signs.
+    ends = [i for i in range(1, len(whole)) if whole.startswith(b"\n=====", i)] + [len(whole)]
+    if kept not in [whole[:i] for i in ends]:
+        problems.append(f"{what}: xtalyx.dat holds {len(kept)} bytes, not whole records")
+    return problems
+
+
+def command_runs(command, work):
+    """A command's results into a reader gone after one line, SIGPIPE at its default."""
+    args = ["bragg", "--cell", "5.4309", "--energy", "5keV:30keV:0.01keV", "111"]
+    status, err = reader_gone(command, work, args)
+    expected = b"xtalyx bragg: cannot write the results: Broken pipe\n"
+    if status != 1 or err != expected:
+        return [f"{' '.join(args)} | head -1: status {status}, standard error {err[:300]!r}, "
+                f"expected 1 and {expected!r}"]
+    return []
+
+
 def main():
     program, data = os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2])
     work = tempfile.mkdtemp(prefix="xtalyx-output-")
@@ -129,9 +205,12 @@ def main():
     problems = []
     for mode, (whole, prefix, answer) in SESSIONS.items():
         problems += finite_runs(command, work, mode, whole)
-        problems += endless_run(command, work, mode, prefix, answer)
+        for disposition in DISPOSITIONS:
+            problems += endless_run(command, work, mode, prefix, answer, disposition)
     problems += endless_run(command, work, "-b", "", "1 1 1")  # straight into the lattice menu
     problems += one_shot_runs(command, work)
+    problems += whole_records_runs(command, work)
+    problems += command_runs(command, work)
     shutil.rmtree(work)
     for problem in problems:
         print(problem)

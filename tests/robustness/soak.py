@@ -167,6 +167,9 @@ TEMPLATES = [
     "curve dispersion --element Ga --energy 10keV:11keV:0.1keV",
     "lines --format csv",
     "crystals",
+    "optics --formula H --density 0.09g/cm3 --energy 8keV --format csv",
+    "curve optics --material water --energy 1keV:100keV:11keV --draw lengths",
+    "reflect --crystal Si --energy 9.7keV 444 --thickness 1nm --format json",
 ]
 OPTIONS = ["--cell", "--system", "--crystal", "--line", "--energy", "--wavelength", "--format",
            "--asymmetry", "--d-min", "--two-theta-max", "--formula", "--z", "--points",

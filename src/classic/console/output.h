@@ -5,9 +5,9 @@ namespace xtalyx {
 // Standard output that cannot be written ends the run: one line on standard
 // error, "xtalyx: cannot write to standard output: " and the reason, and exit
 // status 1. Checked before every answer is read and when the run ends, so a
-// full disk, a closed standard output or a reader that went away (SIGPIPE
-// ignored) stops the program at once rather than after the whole dialogue,
-// or never when input is endless.
+// full disk, a closed standard output or a reader that went away (the
+// program ignores SIGPIPE) stops the program at once rather than after the
+// whole dialogue, or never when input is endless.
 
 // Flushes standard output and ends the run as above if it failed.
 void checkStandardOutput();

@@ -1,5 +1,6 @@
 #include <cctype>
 #include <iostream>
+#include <streambuf>
 
 #include "console/output.h"
 #include "console/prompt.h"
@@ -75,13 +76,82 @@ void rejectOutOfRange() {
     std::cout << "ERROR: positive number required. Try again: ";
 }
 
+// Passes a stream's characters through one at a time and keeps those taken,
+// so that the text of a number extracted through it is known afterwards.
+class TakenText : public std::streambuf {
+  public:
+    explicit TakenText(std::streambuf* source) : source_(source) {}
+    const std::string& taken() const { return taken_; }
+
+  protected:
+    int_type underflow() override { return source_->sgetc(); }
+    int_type uflow() override {
+        const int_type c = source_->sbumpc();
+        if (!traits_type::eq_int_type(c, traits_type::eof())) {
+            taken_.push_back(traits_type::to_char_type(c));
+        }
+        return c;
+    }
+    int_type pbackfail(int_type c) override {
+        const int_type back = traits_type::eq_int_type(c, traits_type::eof())
+                                  ? source_->sungetc()
+                                  : source_->sputbackc(traits_type::to_char_type(c));
+        if (!traits_type::eq_int_type(back, traits_type::eof()) && !taken_.empty()) {
+            taken_.pop_back();
+        }
+        return back;
+    }
+
+  private:
+    std::streambuf* source_;
+    std::string taken_;
+};
+
+// Whether a number's text, leading white space included, is a sign and a
+// zero: the start of a hexadecimal number when an x follows it.
+bool isSignedZero(const std::string& text) {
+    std::string::size_type i = text.find_first_not_of(" \t\n\r\v\f");
+    if (i != std::string::npos && (text[i] == '+' || text[i] == '-')) {
+        ++i;
+    }
+    return i != std::string::npos && i + 1 == text.size() && text[i] == '0';
+}
+
+// Formatted extraction as the stream does it, except that a hexadecimal
+// number (0x1p3), which the extraction would read as its leading 0 and leave
+// the rest to the next question, is no number at all, as inf and nan are not.
+bool extract(double& value) {
+    TakenText text(std::cin.rdbuf());
+    std::istream in(&text);
+    in.flags(std::cin.flags());
+    in.imbue(std::cin.getloc());
+    in.tie(std::cin.tie());
+    double read = 0;
+    in >> read;
+    std::cin.setstate(in.rdstate());
+    if (!std::cin) {
+        return false;
+    }
+    const int next = std::cin.rdbuf()->sgetc();
+    if ((next == 'x' || next == 'X') && isSignedZero(text.taken())) {
+        std::cin.setstate(std::ios::failbit);
+        return false;
+    }
+    value = read;
+    return true;
+}
+
+bool extract(int32_t& value) {
+    return static_cast<bool>(std::cin >> value);
+}
+
 // The reading cycle shared by the one-value prompts.
 template <typename Number, typename Acceptable>
 Number readChecked(const char* unreadableMessage, Acceptable acceptable) {
     for (;;) {
         Number value{};
         checkStandardOutput();
-        if (!(std::cin >> value)) {
+        if (!extract(value)) {
             rejectUnreadable(unreadableMessage);
         } else if (!acceptable(value)) {
             rejectOutOfRange();

@@ -8,23 +8,58 @@
 
 namespace xtalyx {
 
-const char* const vectorOpenText = "[ ";
-const char* const vectorElementFormat = "%g";
-const char* const vectorSeparatorText = ", ";
-const char* const vectorCloseText = " ]";
-const char matrixRowSeparator = ' ';
+const char* vectorOpenText = "[ ";
+const char* vectorElementFormat = "%g";
+const char* vectorSeparatorText = ", ";
+const char* vectorCloseText = " ]";
+char matrixRowSeparator = ' ';
 
 namespace {
 
+// Whether a format holds exactly one conversion of a double, so that
+// snprintf may take it with one double argument.
+bool convertsOneDouble(const char* format) {
+    if (format == nullptr) {
+        return false;
+    }
+    int conversions = 0;
+    for (const char* p = format; *p != '\0'; ++p) {
+        if (*p != '%') {
+            continue;
+        }
+        ++p;
+        if (*p == '%') {
+            continue;
+        }
+        p += std::strspn(p, "-+ #0");
+        p += std::strspn(p, "0123456789");
+        if (*p == '.') {
+            ++p;
+            p += std::strspn(p, "0123456789");
+        }
+        if (*p == '\0' || std::strchr("aAeEfFgG", *p) == nullptr) {
+            return false;
+        }
+        ++conversions;
+    }
+    return conversions == 1;
+}
+
 std::string formatElement(double x) {
-    const int length = std::snprintf(nullptr, 0, vectorElementFormat, x);
+    const char* format = convertsOneDouble(vectorElementFormat) ? vectorElementFormat : "%g";
+    const int length = std::snprintf(nullptr, 0, format, x);
     if (length <= 0) {
         return std::string();
     }
     std::string text(static_cast<size_t>(length) + 1, '\0');
-    std::snprintf(&text[0], text.size(), vectorElementFormat, x);
+    std::snprintf(&text[0], text.size(), format, x);
     text.resize(static_cast<size_t>(length));
     return text;
+}
+
+// A setting set to no text writes none.
+const char* orEmpty(const char* text) {
+    return text != nullptr ? text : "";
 }
 
 [[noreturn]] void reportBadVector(int32_t dimension) {
@@ -40,14 +75,14 @@ bool isBlankWithinLine(int c) {
 } // namespace
 
 std::ostream& operator<<(std::ostream& out, const Vector& v) {
-    out << vectorOpenText;
+    out << orEmpty(vectorOpenText);
     for (int32_t i = 0; i < v.count; ++i) {
         out << formatElement(v.elements[i]);
         if (i + 1 < v.count) {
-            out << vectorSeparatorText;
+            out << orEmpty(vectorSeparatorText);
         }
     }
-    return out << vectorCloseText;
+    return out << orEmpty(vectorCloseText);
 }
 
 std::ostream& operator<<(std::ostream& out, const Matrix& a) {

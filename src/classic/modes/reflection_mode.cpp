@@ -117,10 +117,12 @@ std::string polarisedRows(const BraggReflection& b) {
     }
     row("  in energy (incident beam)",
         [&b](const PolarisedWidths& w) { return energyText(w.darwinEnergyWidth, b.energy); });
-    row("FWHM of the reflectivity curve",
-        [&](const PolarisedWidths& w) { return angleText(curve(w, w.curve.fwhm)); });
+    row("FWHM of the reflectivity curve", [&](const PolarisedWidths& w) {
+        return angleText(w.curve.fwhmResolved ? curve(w, w.curve.fwhm) : std::nullopt);
+    });
     row("  in energy", [&](const PolarisedWidths& w) {
-        return energyText(curve(w, w.curve.fwhmEnergy), b.energy);
+        return energyText(w.curve.fwhmEnergyResolved ? curve(w, w.curve.fwhmEnergy) : std::nullopt,
+                          b.energy);
     });
     row("peak reflectivity", [](const PolarisedWidths& w) {
         return w.curve.measured ? fmt::format("{:.4f}", w.curve.peakReflectivity)

@@ -10,11 +10,24 @@ namespace xtalyx {
 
 namespace {
 
+// The results file is a regular file or absent: a FIFO would block the run
+// (or feed a reader), a device would swallow or refuse records unseen. Such a
+// file is not even opened; O_NONBLOCK keeps one that appears in between from
+// blocking the open, and the open file is checked again.
 int openForAppending(const std::string& path) {
+    struct stat existing {};
+    if (::stat(path.c_str(), &existing) == 0 && !S_ISREG(existing.st_mode)) {
+        return -1;
+    }
     int fd = -1;
     do {
-        fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
+        fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NONBLOCK, 0666);
     } while (fd < 0 && errno == EINTR);
+    struct stat opened {};
+    if (fd >= 0 && (::fstat(fd, &opened) != 0 || !S_ISREG(opened.st_mode))) {
+        ::close(fd);
+        return -1;
+    }
     return fd;
 }
 

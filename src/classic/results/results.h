@@ -20,7 +20,8 @@ enum class AppendOutcome {
 };
 
 // Appends `record` to the file at `path`, created when absent with mode
-// 0666 as limited by the umask.
+// 0666 as limited by the umask. Anything but a regular file there (a FIFO, a
+// device, a directory) is not written: Failed.
 AppendOutcome appendRecord(const std::string& path, std::string_view record);
 
 } // namespace xtalyx

@@ -1,5 +1,9 @@
 #include "commands/content.h"
 
+#include <fmt/format.h>
+
+#include "analysis/analysis.h"
+
 #include "elements/scattering.h"
 #include "structure/structure.h"
 
@@ -89,7 +93,68 @@ Outcome<std::vector<ElementCount>, Failure> resolveContent(const ContentOptions&
         return Result::failure(usageError(
             "no formula given: expected --formula with the atoms of one cell, as in Ga4As4"));
     }
-    return lookUpContent(content, quoted("--formula", options.formula), atomDataPath);
+    Outcome<std::vector<ElementCount>, Failure> atoms =
+        lookUpContent(content, quoted("--formula", options.formula), atomDataPath);
+    if (atoms && crystal.structure) {
+        // An ion's forward scattering is Z - q: the charges of the structure's
+        // atoms, shared by the element's atoms, as in its structure factors.
+        for (ElementCount& a : *atoms) {
+            double charge = 0, count = 0;
+            for (const Site& atom : crystal.structure->cellAtoms) {
+                if (fileSymbol(atom.element) == a.element.symbol) {
+                    charge += atom.charge * atom.occupancy;
+                    count += atom.occupancy;
+                }
+            }
+            if (count > 0) {
+                a.element.electrons -= charge / count;
+            }
+        }
+    }
+    return atoms;
+}
+
+std::optional<Failure> outsideDispersionData(const std::vector<const ElementRecord*>& elements,
+                                             const std::vector<Radiation>& radiation) {
+    const std::optional<BeyondDispersionData> beyond = beyondDispersionData(elements, radiation);
+    if (!beyond) {
+        return std::nullopt;
+    }
+    return usageError(fmt::format(
+        "a photon energy of {:.6g} eV lies outside the f' f'' data of {}, {:.6g} to {:.6g} eV: "
+        "expected energies within them (--energy, --line or --wavelength)",
+        beyond->energy, beyond->element, beyond->lowest, beyond->highest));
+}
+
+std::optional<Failure> outsideDispersionData(const std::vector<ElementCount>& atoms,
+                                             const std::vector<Radiation>& radiation) {
+    std::vector<const ElementRecord*> elements;
+    for (const ElementCount& a : atoms) {
+        elements.push_back(&a.element);
+    }
+    return outsideDispersionData(elements, radiation);
+}
+
+std::optional<Failure> outsideDispersionData(const ScatteringCrystal& crystal,
+                                             const std::vector<Radiation>& radiation) {
+    std::vector<const ElementRecord*> elements;
+    for (const AtomType& type : crystal.contents.types) {
+        elements.push_back(&type.element);
+    }
+    return outsideDispersionData(elements, radiation);
+}
+
+std::optional<Failure> decrementFailure(const ForwardOptics& optics, const std::string& name,
+                                        double energy) {
+    const double delta = optics.decrement.real();
+    if (delta < 1) {
+        return std::nullopt;
+    }
+    return usageError(fmt::format(
+        "{} at {:.6g} eV: delta = {:.4g}, not below 1 (a refractive index of zero or less, a "
+        "critical angle past sqrt 2 rad): the optics of X-rays, which rest on delta << 1, do "
+        "not hold: expected a material and energy where delta is small",
+        name, energy, delta));
 }
 
 } // namespace xtalyx

@@ -4,6 +4,7 @@
 // (optics, curve mirror): a structure's atoms, or --formula (times --z, or as
 // many times as a structure's cell holds it), looked up in the atomic data file.
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -41,5 +42,23 @@ Outcome<std::vector<ElementCount>, Failure> lookUpContent(const std::vector<Form
 Outcome<std::vector<ElementCount>, Failure> resolveContent(const ContentOptions& options,
                                                            const Crystal& crystal,
                                                            const std::string& atomDataPath);
+
+// An energy of the radiation beyond the f' f'' data of an element in play
+// (calculation/inputs.h, beyondDispersionData), refused as a usage error with
+// the range: "a photon energy of 10 eV lies outside the f' f'' data of Ga,
+// 1000 to 100000 eV: expected energies within them (...)".
+std::optional<Failure> outsideDispersionData(const std::vector<const ElementRecord*>& elements,
+                                             const std::vector<Radiation>& radiation);
+std::optional<Failure> outsideDispersionData(const std::vector<ElementCount>& atoms,
+                                             const std::vector<Radiation>& radiation);
+struct ScatteringCrystal; // analysis/analysis.h
+std::optional<Failure> outsideDispersionData(const ScatteringCrystal& crystal,
+                                             const std::vector<Radiation>& radiation);
+
+// A medium whose forward optics does not hold at a radiation: delta, the decrement of
+// the refractive index 1 - delta, at or above 1 (a critical angle beyond sqrt 2 rad): the
+// optics of X-rays rest on delta << 1. `name` says whose.
+std::optional<Failure> decrementFailure(const ForwardOptics& optics, const std::string& name,
+                                        double energy);
 
 } // namespace xtalyx

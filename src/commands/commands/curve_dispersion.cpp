@@ -11,6 +11,7 @@
 #include "elements/elements.h"
 #include "quantity/range.h"
 #include "structure/structure.h"
+#include "units/units.h"
 
 namespace xtalyx {
 
@@ -127,9 +128,6 @@ std::string edgeText(const AbsorptionEdge& edge) {
 // the row needs no other word of being near.
 std::string rowNote(const DispersionRow& row) {
     std::vector<std::string> parts;
-    if (row.outsideGrid) {
-        parts.push_back("beyond the grid: its end values");
-    }
     for (const DispersionRow::EdgeMark& mark : row.marks) {
         parts.push_back((mark.above ? "above " : "below ") + edgeText(mark.edge));
     }
@@ -210,6 +208,13 @@ CommandResult runDispersion(const DispersionOptions& o, const CommandContext& co
         rowEnergies(o.energy, *element);
     if (!energies) {
         return CommandResult::failure(energies.error());
+    }
+    std::vector<Radiation> radiation;
+    for (const DispersionEnergy& e : *energies) {
+        radiation.push_back(radiationOfEnergy(e.energy));
+    }
+    if (const std::optional<Failure> outside = outsideDispersionData({&*element}, radiation)) {
+        return CommandResult::failure(*outside);
     }
     return presentDispersion(dispersionTable(*element, *energies), name, context.atomDataPath,
                              *format, o.output, context);

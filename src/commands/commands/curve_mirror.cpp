@@ -158,6 +158,20 @@ Outcome<MirrorRequest, Failure> parseMirror(const MirrorOptions& o, const Comman
         }
         request.radiation = {*radiation};
     }
+    // Energies beyond the f' f'' data, and media the optics of X-rays do not hold for.
+    for (const Medium& m :
+         request.stack ? request.stack->media : std::vector<Medium>{*request.medium}) {
+        if (const std::optional<Failure> outside =
+                outsideDispersionData(m.atoms, request.radiation)) {
+            return Result::failure(*outside);
+        }
+    }
+    const std::optional<Failure> wrong =
+        request.stack ? stackFailure(*request.stack, request.radiation, s.stack)
+                      : opticsFailure(*request.medium, request.radiation);
+    if (wrong) {
+        return Result::failure(*wrong);
+    }
     return request;
 }
 
@@ -166,7 +180,7 @@ CommandResult presentSurfaceAngleScan(const SurfaceAngleScan& scan, const Surfac
                                       bool rough, const TableFormat& format,
                                       const OutputOptions& output, const CommandContext& context) {
     const Radiation& radiation = request.radiation.front();
-    const std::string note = dataNote(scan.at.data, request.medium.cellNote);
+    const std::string note = mediumNote(scan.at, request.medium);
     const std::string roughnessText = fmt::format("roughness {:.6g} A", request.roughness);
     ResultTable table;
     table.columns = {{"grazing_angle_mrad", "angle", "mrad", 7},

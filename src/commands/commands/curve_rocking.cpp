@@ -9,6 +9,7 @@
 #include "analysis/analysis.h"
 #include "analysis/notes.h"
 #include "calculation/rocking.h"
+#include "commands/content.h"
 #include "commands/crystal_cut.h"
 #include "commands/curve.h"
 #include "commands/medium.h"
@@ -50,6 +51,9 @@ struct RockingOptions {
 };
 
 std::string fwhmText(const CurveMeasures& m, bool energy) {
+    if (!(energy ? m.fwhmEnergyResolved : m.fwhmResolved)) {
+        return fmt::format(" (no FWHM, peak {:.4f})", m.peakReflectivity);
+    }
     return energy
                ? fmt::format(" (FWHM {:.4g} meV, peak {:.4f})",
                              m.fwhmEnergy * MILLIELECTRONVOLT_PER_ELECTRONVOLT, m.peakReflectivity)
@@ -155,6 +159,9 @@ Outcome<RockingInputs, Failure> parseRocking(const RockingOptions& o,
     if (!scattering) {
         return Result::failure(
             calculationError(scattering.error() + ": expected the atomic data of every element"));
+    }
+    if (const std::optional<Failure> outside = outsideDispersionData(*scattering, {*radiation})) {
+        return Result::failure(*outside);
     }
     request.crystal = std::move(*scattering);
     inputs.reflection = crystal->name + " " + planeText(*hkl);

@@ -80,13 +80,16 @@ std::string readRepeats(const std::string& item, const std::string& tail, int& r
     return std::string();
 }
 
-// Items separated by '/' outside brackets.
+// Items separated by '/' outside brackets and outside a density: the '/' of
+// g/cm3 after an '@' belongs to its layer up to the colon that ends the density.
 std::vector<std::string> splitItems(const std::string& text) {
     std::vector<std::string> items(1);
     int depth = 0;
+    bool density = false;
     for (char c : text) {
         depth += c == '[' ? 1 : c == ']' ? -1 : 0;
-        if (c == '/' && depth == 0) {
+        density = c == '@' || (density && c != ':' && c != '[' && c != ']');
+        if (c == '/' && depth == 0 && !density) {
             items.emplace_back();
         } else {
             items.back() += c;
@@ -96,7 +99,7 @@ std::vector<std::string> splitItems(const std::string& text) {
 }
 
 std::string readLayers(const std::string& text, std::vector<LayerWord>& layers) {
-    for (const std::string& part : split(text, '/')) {
+    for (const std::string& part : splitItems(text)) {
         const std::string item = trimmed(part);
         if (item.empty()) {
             return "an empty layer: expected layers MATERIAL:THICKNESS separated by /, as in "

@@ -11,6 +11,7 @@
 #include "analysis/analysis.h"
 #include "calculation/powder.h"
 #include "commands/command.h"
+#include "commands/content.h"
 #include "commands/curve.h"
 #include "commands/options.h"
 #include "diffraction/reflections.h"
@@ -236,6 +237,10 @@ Outcome<ListRequest, Failure> parseList(const ListOptions& o, const CommonInputs
             prepareCrystal(*crystal.structure, context.atomDataPath, wavelength);
         if (!scattering) {
             return Result::failure(calculationError(scattering.error()));
+        }
+        if (const std::optional<Failure> outside = outsideDispersionData(
+                *scattering, {{wavelength, energyFromWavelength(wavelength)}})) {
+            return Result::failure(*outside);
         }
         request.powder.crystal = std::move(*scattering);
     }

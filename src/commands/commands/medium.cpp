@@ -1,5 +1,7 @@
 #include "commands/medium.h"
 
+#include <cmath>
+
 #include "structure/structure.h"
 #include "text/text.h"
 #include "units/units.h"
@@ -223,6 +225,32 @@ Outcome<Medium, Failure> resolveMedium(const CrystalOptions& crystal, const Cont
     return medium;
 }
 
+std::optional<Failure> opticsFailure(const Medium& medium,
+                                     const std::vector<Radiation>& radiation) {
+    for (const Radiation& r : radiation) {
+        if (std::optional<Failure> wrong =
+                decrementFailure(mediumAt(medium, r).optics, medium.name, r.energy)) {
+            return wrong;
+        }
+    }
+    return std::nullopt;
+}
+
+std::string mediumNote(const MediumAt& at, const Medium& medium) {
+    std::string note = dataNote(at.data, medium.cellNote);
+    // What does not exist here is no number in the rows: say why.
+    const auto add = [&note](const char* why) {
+        note += (note.empty() ? "" : "; ") + std::string(why);
+    };
+    if (!(at.optics.absorptionCoefficient > 0)) {
+        add("no photoabsorption (f'' = 0 here): no absorption length");
+    }
+    if (!(at.optics.decrement.real() > 0)) {
+        add("delta <= 0: no total external reflection, no critical angle");
+    }
+    return note;
+}
+
 Outcome<OpticsRequest, Failure> resolveMediumInputs(const CrystalOptions& crystal,
                                                     const ContentOptions& content,
                                                     const MaterialOptions& material,
@@ -236,6 +264,12 @@ Outcome<OpticsRequest, Failure> resolveMediumInputs(const CrystalOptions& crysta
     Outcome<std::vector<Radiation>, Failure> radiations = resolveRadiation(radiation);
     if (!radiations) {
         return Result::failure(radiations.error());
+    }
+    if (const std::optional<Failure> outside = outsideDispersionData(medium->atoms, *radiations)) {
+        return Result::failure(*outside);
+    }
+    if (const std::optional<Failure> wrong = opticsFailure(*medium, *radiations)) {
+        return Result::failure(*wrong);
     }
     Outcome<AttenuationTable, Failure> attenuation =
         loadAttenuationTable(context, symbolsOf(medium->formula));
@@ -257,9 +291,12 @@ totalAttenuationOf(const AttenuationTable& table, const std::vector<FormulaPart>
 }
 
 std::string opticsNote(const OpticsRow& row, const Medium& medium) {
-    std::string note = dataNote(row.at.data, medium.cellNote);
+    std::string note = mediumNote(row.at, medium);
     if (!row.total) {
         note += (note.empty() ? "" : "; ") + std::string(BEYOND_ATTENUATION_NOTE);
+    } else if (!std::isfinite(row.total->attenuationLengthCm * ANGSTROM_PER_CM)) {
+        note += (note.empty() ? "" : "; ") +
+                std::string("no attenuation length: beyond what a number holds");
     }
     return note;
 }

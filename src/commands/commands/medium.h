@@ -68,6 +68,15 @@ Outcome<Medium, Failure> resolveMedium(const CrystalOptions& crystal, const Cont
                                        const MaterialOptions& material,
                                        const CommandContext& context);
 
+// The failure of a medium whose forward optics do not hold at one of the
+// radiations (decrementFailure, commands/content.h): delta not below 1.
+std::optional<Failure> opticsFailure(const Medium& medium, const std::vector<Radiation>& radiation);
+
+// The note of the medium at a radiation: its setting, what the data say of f',
+// f'', and what does not exist there (no photoabsorption: no absorption
+// length; delta <= 0: no critical angle); empty when there is nothing to say.
+std::string mediumNote(const MediumAt& at, const Medium& medium);
+
 // --- Total attenuation -------------------------------------------------------------
 
 // Photoabsorption and scattering of the formula at `density` from the attenuation
@@ -80,7 +89,9 @@ totalAttenuationOf(const AttenuationTable& table, const std::vector<FormulaPart>
 Failure attenuationFailure(const std::string& message);
 
 // The medium, the radiation and the attenuation data of a command of the
-// forward optics, read in this order; the first failure is the command's.
+// forward optics, read in this order; the first failure is the command's (an
+// energy beyond the f' f'' data of the medium's elements, a delta not below 1 among
+// them).
 Outcome<OpticsRequest, Failure> resolveMediumInputs(const CrystalOptions& crystal,
                                                     const ContentOptions& content,
                                                     const MaterialOptions& material,

@@ -127,6 +127,19 @@ Outcome<LayeredMirror, Failure> resolveStack(const std::string& text,
     return mirror;
 }
 
+std::optional<Failure> stackFailure(const LayeredMirror& mirror,
+                                    const std::vector<Radiation>& radiation,
+                                    const std::string& stackText) {
+    for (const Radiation& r : radiation) {
+        const Outcome<LayerStack> checked = checkedStack(layerStackAt(mirror, mediaAt(mirror, r)));
+        if (!checked) {
+            return usageError(fmt::format("{} at {:.6g} eV: {}", quoted("--stack", stackText),
+                                          r.energy, checked.error()));
+        }
+    }
+    return std::nullopt;
+}
+
 CommandResult presentSurfaceEnergyScan(const std::vector<SurfaceEnergyPoint>& points,
                                        const SurfaceRequest& request, bool rough,
                                        const TableFormat& format, const OutputOptions& output,
@@ -142,7 +155,7 @@ CommandResult presentSurfaceEnergyScan(const std::vector<SurfaceEnergyPoint>& po
         flat.y.push_back(p.smooth);
         roughened.x.push_back(p.radiation.energy);
         roughened.y.push_back(p.rough);
-        notes.push_back(dataNote(p.at.data, request.medium.cellNote));
+        notes.push_back(mediumNote(p.at, request.medium));
         xs.push_back({p.radiation.wavelength, p.radiation.energy});
     }
     ResultTable table = scanTable(
@@ -230,16 +243,43 @@ CommandResult presentStackPeaks(const StackPeaks& peaks, const StackAngleScan& s
                      {"bragg_mrad", "Bragg", "mrad", 7},
                      {"note", "note", "", 0, true}};
     PlotFigure figure = reflectivityFigure(stackText + " at " + radiationText(radiation), false);
-    const double period = periodThickness(peaks.multilayer);
-    const Value note = noteValue(stackNote(mirror, scan.media));
+    const PeriodicMultilayer& m = peaks.multilayer;
+    const double period = periodThickness(m);
+    const std::string stack = stackNote(mirror, scan.media);
     for (const BraggPeak& peak : peaks.peaks) {
+        const int order = peak.order;
+        const double estimate = peak.estimate * MILLIRADIAN_PER_RADIAN;
+        std::string note;
+        if (peak.suppressed) {
+            // Two layers cancel the orders m where m t_1 / d is whole.
+            const std::string share =
+                m.period.size() == 2
+                    ? fmt::format("; {} x {:.4g}, the order times the first layer's share of "
+                                  "the period, is near a whole number",
+                                  order, m.period[0].thickness / period)
+                    : std::string();
+            note = fmt::format("order {} suppressed: the layers of a period cancel it (its "
+                               "structure factor {:.2g} of their contrast{}), no peak",
+                               order, peak.strength, share);
+        } else if (!peak.found) {
+            note = fmt::format("no peak of order {} within its width of {:.6g} mrad: the "
+                               "highest maximum near it, at {:.6g} mrad, is a fringe",
+                               order, estimate, peak.angle * MILLIRADIAN_PER_RADIAN);
+        }
+        if (!stack.empty()) {
+            note += (note.empty() ? "" : "; ") + stack;
+        }
+        // A suppressed order and a fringe have no peak of the order.
+        const auto found = [&peak](double x) { return peak.found ? Value(x) : Value(); };
         const double mrad = peak.angle * MILLIRADIAN_PER_RADIAN;
-        table.rows.push_back({static_cast<long long>(peak.order), radiation.energy, period, mrad,
-                              peak.angle * RAD_TO_DEG, peak.reflectivity,
-                              peak.fwhm * MILLIRADIAN_PER_RADIAN, peak.fwhm * RAD_TO_DEG,
-                              peak.estimate * MILLIRADIAN_PER_RADIAN,
-                              peak.uncorrected * MILLIRADIAN_PER_RADIAN, note});
-        figure.markers.push_back({mrad, fmt::format("Bragg peak {}", peak.order)});
+        table.rows.push_back({static_cast<long long>(order), radiation.energy, period, found(mrad),
+                              found(peak.angle * RAD_TO_DEG), found(peak.reflectivity),
+                              found(peak.fwhm * MILLIRADIAN_PER_RADIAN),
+                              found(peak.fwhm * RAD_TO_DEG), estimate,
+                              peak.uncorrected * MILLIRADIAN_PER_RADIAN, noteValue(note)});
+        if (peak.found) {
+            figure.markers.push_back({mrad, fmt::format("Bragg peak {}", order)});
+        }
     }
     figure.series.push_back(angleCurve(scan));
     return withPlot(renderTable(table, format), output, std::move(figure), context);

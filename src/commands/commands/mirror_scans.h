@@ -6,6 +6,7 @@
 // Bragg peaks of a periodic multilayer (--peaks): their options, the stack's
 // materials, and the tables and pictures of their results.
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -38,6 +39,13 @@ bool readOrders(const std::string& text, std::vector<int>& orders);
 // materials library, or formulas with their density).
 Outcome<LayeredMirror, Failure> resolveStack(const std::string& text,
                                              const CommandContext& context);
+
+// A stack the recursion cannot take at one of the radiations (a layer too thick
+// for a number, a material whose delta is not below 1 there): a usage error
+// naming the layer, "--stack 'W:1e300m on Si' at 8000 eV: layer 1: ...".
+std::optional<Failure> stackFailure(const LayeredMirror& mirror,
+                                    const std::vector<Radiation>& radiation,
+                                    const std::string& stackText);
 
 // The tables and pictures of the scans; `stackText` and `peaksText` as given.
 CommandResult presentSurfaceEnergyScan(const std::vector<SurfaceEnergyPoint>& points,

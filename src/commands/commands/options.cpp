@@ -132,14 +132,20 @@ Outcome<Crystal, Failure> resolveCrystal(const CrystalOptions& options,
                 library.error() + ": expected the crystal library beside the program or named "
                                   "by --crystals"));
         }
-        const Outcome<Structure> structure = loadCrystal(context.crystalLibrary, options.crystal);
-        if (!structure) {
+        const Outcome<LibraryEntry> entry = findEntry(*library, options.crystal);
+        if (!entry) {
             return Result::failure(usageError(quoted("--crystal", options.crystal) + ": " +
-                                              structure.error() +
+                                              entry.error() +
                                               ": expected a name of the crystal library "
                                               "(xtalyx crystals)"));
         }
-        return crystalOf(structure, STATUS_USAGE);
+        // A file of the library that cannot be read or used is a data fault.
+        const Outcome<Structure> structure = loadEntry(context.crystalLibrary, *entry);
+        if (!structure) {
+            return Result::failure(calculationError(
+                structure.error() + ": expected the crystal library's file of " + entry->name));
+        }
+        return crystalOf(structure, STATUS_FAILED);
     }
     if (!options.cif.empty()) {
         // An unreadable or unusable file is a failure, not a usage error.
@@ -725,10 +731,17 @@ Outcome<PlotLayout, Failure> resolvePlotLayout(const CLI::App& app) {
     const CLI::Option* font = app.get_option_no_throw("--plot-font");
     if (font != nullptr && font->count() > 0) {
         const std::string text = font->as<std::string>();
+        // NAME or NAME,SIZE: gnuplot's form, a size in points that a picture can show.
+        const std::vector<std::string> parts = split(text, ',');
+        double points = 12;
         if (trimmed(text).empty() || text.size() > 100 ||
-            text.find_first_of("\"'`\n") != std::string::npos) {
-            return Result::failure(usageError(quoted("--plot-font", text) +
-                                              ": expected a font name with its size, as Sans,18"));
+            text.find_first_of("\"'`\n") != std::string::npos || parts.size() > 2 ||
+            trimmed(parts[0]).empty() ||
+            (parts.size() == 2 &&
+             (!readNumber(trimmed(parts[1]), points) || points < 1 || points > 200))) {
+            return Result::failure(
+                usageError(quoted("--plot-font", text) +
+                           ": expected a font name with its size in points, 1 to 200, as Sans,18"));
         }
         layout.font = trimmed(text);
     }

@@ -217,6 +217,14 @@ Value measured(const CurveMeasures& m, double x) {
     return m.measured ? Value(x) : Value();
 }
 
+// A width the geometry's angles (energies) do not hold is none.
+Value width(const CurveMeasures& m, double x) {
+    return m.measured && m.fwhmResolved ? Value(x) : Value();
+}
+Value energyWidth(const CurveMeasures& m, double x) {
+    return m.measured && m.fwhmEnergyResolved ? Value(x) : Value();
+}
+
 // The case, asymmetry, thickness, b and the beams' angles to the surface (radians).
 void addCutValues(std::vector<Value>& row, const BraggInput& in, double asymmetryFactor,
                   double incidenceAngle, double exitAngle) {
@@ -232,13 +240,13 @@ void addCutValues(std::vector<Value>& row, const BraggInput& in, double asymmetr
 void addWidthValues(std::vector<Value>& row, const CurveMeasures& s, const CurveMeasures& p,
                     double energy) {
     const double toMeV = MILLIELECTRONVOLT_PER_ELECTRONVOLT;
-    row.push_back(measured(s, s.fwhm * MICRORADIAN_PER_RADIAN));
-    row.push_back(measured(p, p.fwhm * MICRORADIAN_PER_RADIAN));
-    row.push_back(measured(s, s.fwhm * ARCSEC_PER_RADIAN));
-    row.push_back(measured(s, s.fwhmEnergy * toMeV));
-    row.push_back(measured(p, p.fwhmEnergy * toMeV));
-    row.push_back(measured(s, s.fwhmEnergy / energy));
-    row.push_back(measured(p, p.fwhmEnergy / energy));
+    row.push_back(width(s, s.fwhm * MICRORADIAN_PER_RADIAN));
+    row.push_back(width(p, p.fwhm * MICRORADIAN_PER_RADIAN));
+    row.push_back(width(s, s.fwhm * ARCSEC_PER_RADIAN));
+    row.push_back(energyWidth(s, s.fwhmEnergy * toMeV));
+    row.push_back(energyWidth(p, p.fwhmEnergy * toMeV));
+    row.push_back(energyWidth(s, s.fwhmEnergy / energy));
+    row.push_back(energyWidth(p, p.fwhmEnergy / energy));
 }
 
 // Peaks and integrals of sigma and pi, then P and the beam's.
@@ -252,8 +260,8 @@ void addCurveValues(std::vector<Value>& row, const CurveMeasures& s, const Curve
     row.push_back(measured(s, s.integratedEnergy * toMeV));
     row.push_back(measured(p, p.integratedEnergy * toMeV));
     row.push_back(polarisationDegree);
-    row.push_back(measured(beam, beam.fwhm * MICRORADIAN_PER_RADIAN));
-    row.push_back(measured(beam, beam.fwhmEnergy * toMeV));
+    row.push_back(width(beam, beam.fwhm * MICRORADIAN_PER_RADIAN));
+    row.push_back(energyWidth(beam, beam.fwhmEnergy * toMeV));
     row.push_back(measured(beam, beam.peakReflectivity));
     row.push_back(measured(beam, beam.integrated * MICRORADIAN_PER_RADIAN));
     row.push_back(measured(beam, beam.integratedEnergy * toMeV));
@@ -530,6 +538,9 @@ Outcome<ReflectRequest, Failure> parseReflect(const ReflectOptions& o, const Com
         prepareCrystal(*crystal.structure, context.atomDataPath, radiation.front().wavelength);
     if (!prepared) {
         return Result::failure(calculationError(prepared.error()));
+    }
+    if (const std::optional<Failure> outside = outsideDispersionData(*prepared, radiation)) {
+        return Result::failure(*outside);
     }
     request.crystal = std::move(*prepared);
     Outcome<AttenuationTable, Failure> attenuation =

@@ -192,12 +192,12 @@ void appendRounded(Buffer& out, double x, int digits) {
 void appendTableText(Buffer& out, const Value& v, const Column& column) {
     if (const long long* n = std::get_if<long long>(&v)) {
         appendWhole(out, *n);
-    } else if (const double* x = std::get_if<double>(&v)) {
+    } else if (const double* x = std::get_if<double>(&v); x != nullptr && std::isfinite(*x)) {
         appendRounded(out, *x, column.digits);
     } else if (const std::string* s = std::get_if<std::string>(&v)) {
         out.append(*s);
     } else if (!column.text) {
-        out.push('-');
+        out.push('-'); // also a number that is none: no inf or NaN is shown
     }
 }
 
@@ -205,7 +205,9 @@ void appendCsvField(Buffer& out, const Value& v) {
     if (const long long* n = std::get_if<long long>(&v)) {
         appendWhole(out, *n);
     } else if (const double* x = std::get_if<double>(&v)) {
-        appendShortest(out, *x);
+        if (std::isfinite(*x)) { // a number that is none is an empty field
+            appendShortest(out, *x);
+        }
     } else if (const std::string* s = std::get_if<std::string>(&v)) {
         const bool plain = std::none_of(s->begin(), s->end(),
                                         [](char c) { return c == ',' || c == '"' || c == '\n'; });

@@ -65,7 +65,8 @@ std::optional<std::string> keepShownColumns(ResultTable& table, const TableForma
 
 // The whole text in the format. Table: right-aligned columns, headings and
 // units above, a text column left-aligned, an empty value as "-" (blank in
-// a text column). CSV: a
+// a text column); a number that is infinite or not a number is written as an
+// empty value in every format (a command says why in its note). CSV: a
 // header row of the keys, numbers in the shortest form that reads back to the
 // same double, empty values empty, texts quoted when they need it. JSON: an
 // array of objects with the keys, null for an empty value, numbers as in CSV.

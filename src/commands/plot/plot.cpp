@@ -276,8 +276,19 @@ std::optional<PlotError> runGnuplot(const std::string& program, const std::strin
     // -d: no start-up files, so that the user's own settings do not change the picture.
     char defaults[] = "-d";
     char* argv[] = {name.data(), defaults, nullptr};
+    // gnuplot gets SIGPIPE and SIGXFSZ at their defaults, which this program
+    // ignores: a picture cut short by a file size limit ends it.
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    sigset_t signalDefaults;
+    sigemptyset(&signalDefaults);
+    sigaddset(&signalDefaults, SIGPIPE);
+    sigaddset(&signalDefaults, SIGXFSZ);
+    posix_spawnattr_setsigdefault(&attributes, &signalDefaults);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
     pid_t pid = 0;
-    const int spawned = posix_spawnp(&pid, name.c_str(), &actions, nullptr, argv, environ);
+    const int spawned = posix_spawnp(&pid, name.c_str(), &actions, &attributes, argv, environ);
+    posix_spawnattr_destroy(&attributes);
     posix_spawn_file_actions_destroy(&actions);
     close(input[0]);
     const auto missing = [&program]() {
@@ -330,6 +341,31 @@ std::optional<PlotError> runGnuplot(const std::string& program, const std::strin
         : WEXITSTATUS(status) == 0 ? std::string("it ended without reading its whole script")
                                    : "exit status " + std::to_string(WEXITSTATUS(status));
     return failure(PlotErrorKind::GnuplotFailed, "gnuplot failed: " + reason);
+}
+
+// Whether the picture in `fd` ends as its format must: the IEND chunk of a
+// PNG, </svg> of an SVG, %%EOF of a PDF, with nothing but white space after
+// the last two. A gnuplot whose writes failed (a full disk) may end well.
+bool pictureIsWhole(int fd, PlotTerminal terminal) {
+    char tail[64];
+    struct stat info;
+    if (fstat(fd, &info) != 0 || info.st_size <= 0)
+        return false;
+    const off_t start = std::max<off_t>(info.st_size - static_cast<off_t>(sizeof tail), 0);
+    const ssize_t n = pread(fd, tail, static_cast<std::size_t>(info.st_size - start), start);
+    if (n <= 0)
+        return false;
+    std::string end(tail, static_cast<std::size_t>(n));
+    if (terminal == PlotTerminal::Png) {
+        static const char IEND[] = "\0\0\0\0IEND\xae\x42\x60\x82";
+        const std::string chunk(IEND, sizeof IEND - 1);
+        return end.size() >= chunk.size() &&
+               end.compare(end.size() - chunk.size(), chunk.size(), chunk) == 0;
+    }
+    end.erase(end.find_last_not_of(" \t\r\n") + 1);
+    const std::string closing = terminal == PlotTerminal::Svg ? "</svg>" : "%%EOF";
+    return end.size() >= closing.size() &&
+           end.compare(end.size() - closing.size(), closing.size(), closing) == 0;
 }
 
 std::optional<PlotError> unwritable(const std::string& path, int error) {
@@ -710,6 +746,9 @@ std::optional<PlotError> plotToFile(const PlotFigure& figure, const std::string&
     struct stat written;
     if (!error && fstat(fd, &written) == 0 && written.st_size == 0)
         error = failure(PlotErrorKind::GnuplotFailed, "gnuplot failed: it drew nothing");
+    if (!error && !pictureIsWhole(fd, *terminal))
+        error = failure(PlotErrorKind::GnuplotFailed,
+                        "gnuplot failed: the picture it wrote is cut short");
     if (!error) {
         // mkostemp makes the file private; a plot file gets the usual permissions.
         const mode_t mask = umask(0);

@@ -19,8 +19,9 @@ std::string ionText(const std::string& element, int charge) {
     return element + std::to_string(charge < 0 ? -charge : charge) + (charge < 0 ? "-" : "+");
 }
 
-// The ion's own coefficients in `record`, else a note why its neutral atom's
-// stay. f' and f'' stay the neutral atom's either way.
+// The ion's own coefficients in `record`, else the neutral atom's with the
+// ion's charge in its outer orbitals (elements/ions.h) and a note why. f' and
+// f'' stay the neutral atom's either way.
 void takeIonCoefficients(ElementRecord& record, const std::string& element, int charge,
                          const std::string& atomDataPath, std::vector<std::string>& notes) {
     const std::string path = ionDataBeside(atomDataPath);
@@ -32,7 +33,12 @@ void takeIonCoefficients(ElementRecord& record, const std::string& element, int 
                                           " in the table of ions (International Tables Vol. C "
                                           "6.1.1.4)"
                                     : describe(coefficients.error(), ion, path);
-        notes.push_back(why + ": that of neutral " + element + " used");
+        const int z = static_cast<int>(record.electrons);
+        record.charge = ionChargeTerms(z, charge);
+        record.electrons = z - charge;
+        notes.push_back(why + ": that of neutral " + element + " with the charge " +
+                        (charge > 0 ? "+" : "") + std::to_string(charge) +
+                        " in its outer orbitals (Slater's rules) used");
         return;
     }
     double electrons = 0;

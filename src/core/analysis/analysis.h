@@ -30,7 +30,7 @@ struct ScatteringCrystal {
     bool outsideGrid = false;        // some f', f'' are end values of an energy grid
     std::vector<NearEdge> nearEdges; // absorption edges near the energy
     // What was assumed beyond the structure's own notes: an ion without
-    // coefficients of its own scatters as its neutral atom.
+    // coefficients of its own scatters as its neutral atom with its charge.
     std::vector<std::string> notes;
     // Where f', f'' at the wavelength come from for the elements with a
     // user's table (elements/scattering.h, userTableNote), one note each.
@@ -48,7 +48,8 @@ Outcome<ScatteringCrystal> prepareCrystal(const Structure& structure,
                                           const FPrimeChoice& fprime = {});
 // What the structure and the crystal assumed, for the note of a report's
 // rows: the structure's notes (a B of 0, an origin choice), then the
-// crystal's (an ion scattering as its atom), joined by "; "; empty for none.
+// crystal's (an ion scattering as its atom with its charge), joined by "; ";
+// empty for none.
 std::string assumptionsNote(const ScatteringCrystal& crystal);
 // The same crystal at another wavelength: f', f'' taken anew from the
 // elements' records, without reading the data files again. Fails where the

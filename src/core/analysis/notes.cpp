@@ -203,6 +203,21 @@ std::vector<std::string> twoBeamNotes(const BraggReflection& b) {
     if (k.needsThickness) {
         notes.push_back("Laue case without a thickness: no curve");
     }
+    const CurveMeasures& sigma = b.sigma.curve;
+    if (sigma.measured && !(sigma.fwhmResolved && sigma.fwhmEnergyResolved &&
+                            b.pi.curve.fwhmResolved && b.pi.curve.fwhmEnergyResolved)) {
+        const std::string what =
+            sigma.fwhmResolved && b.pi.curve.fwhmResolved ? "energies" : "angles";
+        notes.push_back(
+            b.input.thickness > 0
+                ? fmt::format("a plate of {:.4g} um, far thinner than its extinction length: its "
+                              "curve stays above half its peak to the end of the {} the "
+                              "geometry allows, no FWHM",
+                              b.input.thickness / ANGSTROM_PER_MICROMETRE, what)
+                : fmt::format("the curve stays above half its peak to the end of the {} the "
+                              "geometry allows: no FWHM",
+                              what));
+    }
     return notes;
 }
 

@@ -316,9 +316,12 @@ stackTransmission(const AttenuationTable& table, const std::vector<Foil>& foils,
         const Foil& foil = foils[i];
         if (!(foil.thickness >= 0 && std::isfinite(foil.thickness)))
             return Result::failure(
-                error(AttenuationFault::BadValue, "foil " + std::to_string(i + 1) +
-                                                      ": a thickness of " + number(foil.thickness) +
-                                                      " A: expected zero or a positive number"));
+                error(AttenuationFault::BadValue,
+                      "foil " + std::to_string(i + 1) + ": a thickness " +
+                          (std::isinf(foil.thickness)   ? std::string("too large for a number")
+                           : std::isnan(foil.thickness) ? std::string("that is no number")
+                                                        : "of " + number(foil.thickness) + " A") +
+                          ": expected zero or a positive number"));
         Outcome<Attenuation, AttenuationError> a =
             attenuation(table, foil.formula, foil.density, energy);
         if (!a)

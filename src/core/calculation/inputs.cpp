@@ -68,6 +68,24 @@ Medium mediumOfMaterial(const MaterialDefinition& material, std::vector<ElementC
     return Medium{material.name, material.formula, std::move(atoms), volume, {}};
 }
 
+std::optional<BeyondDispersionData>
+beyondDispersionData(const std::vector<const ElementRecord*>& elements,
+                     const std::vector<Radiation>& radiation) {
+    for (const ElementRecord* e : elements) {
+        if (e->grid.empty()) {
+            continue;
+        }
+        const double lo = e->grid.front().energy, hi = e->grid.back().energy;
+        for (const Radiation& r : radiation) {
+            const bool covered = e->fprime.table && coversEnergy(*e->fprime.table, r.energy);
+            if (!covered && !(r.energy >= lo && r.energy <= hi)) {
+                return BeyondDispersionData{elementSymbol(e->symbol), r.energy, lo, hi};
+            }
+        }
+    }
+    return std::nullopt;
+}
+
 ContentAt contentAt(const std::vector<ElementCount>& atoms, const Radiation& radiation) {
     ContentAt at;
     for (const ElementCount& a : atoms) {

@@ -102,6 +102,20 @@ struct DataConditions {
     std::vector<NearEdge> nearEdges; // absorption edges within 1 % of the energy
 };
 
+// An energy of the radiation beyond the f' f'' data of an element in play:
+// outside the energy grid of its source, where no user's table covers it.
+// The dialogue takes the grid's end values there; a calculation refuses it.
+// Elements without a grid (the classic layout's reference lines) serve every
+// energy.
+struct BeyondDispersionData {
+    std::string element;            // as the periodic table writes it: "Ga"
+    double energy = 0;              // eV
+    double lowest = 0, highest = 0; // the grid's span, eV
+};
+std::optional<BeyondDispersionData>
+beyondDispersionData(const std::vector<const ElementRecord*>& elements,
+                     const std::vector<Radiation>& radiation);
+
 // The sums over the atoms at the radiation's wavelength.
 struct ContentAt {
     CellSums sums;

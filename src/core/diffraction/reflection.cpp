@@ -46,6 +46,47 @@ struct AngleEstimate {
     bool unreached = false; // the centre needs sin theta > 1
 };
 
+// The incidence angle theta_B + offset (absolute, radians) at which the incident
+// beam, refracted at the entrance surface, meets the planes at the Bragg angle
+// of the wavelength inside, at relative energy `relative`: tangential wave
+// vectors continuous, cos a = n cos a' with n = 1 - delta for the grazing angles
+// a outside and a' inside, and sin theta_i = lambda / (2 d n). The usual form
+// expands this to first order in delta / a'^2, which fails for a beam that
+// grazes the surface within a few critical angles; near 90 deg, or where the
+// beam cannot enter, none.
+std::optional<double> refractedIncidence(const TwoBeamSetup& s, double relative) {
+    const TwoBeamCase& c = s.input;
+    const double delta = -c.chi0.real() / 2 / ((1 + relative) * (1 + relative));
+    const double sinInside = std::sin(c.braggAngle) / ((1 + relative) * (1 - delta));
+    if (!(delta > 0) || !(sinInside < 1)) {
+        return std::nullopt;
+    }
+    const double inside = std::asin(sinInside) - c.asymmetry; // signed grazing angle inside
+    const double outside = std::acos(std::min(1.0, (1 - delta) * std::cos(inside)));
+    return c.asymmetry + std::copysign(outside, inside);
+}
+
+// The reflection about refractedIncidence for the exact form of a beam that
+// grazes the surface more than the reflected one: its centre, and its width, the width inside
+// (w / sqrt|b| with the grazing angle inside) carried outside by
+// d a / d a' = n sin a' / sin a.
+std::optional<Scale> refractedScale(const TwoBeamSetup& s) {
+    const TwoBeamCase& c = s.input;
+    const std::optional<double> theta = refractedIncidence(s, 0);
+    if (!theta || c.solution != Solution::Exact || !(s.gamma0 < std::abs(s.gammaH)) || !s.coupled) {
+        return std::nullopt;
+    }
+    const double delta = -c.chi0.real() / 2;
+    const double inside = std::abs(std::asin(std::sin(c.braggAngle) / (1 - delta)) - c.asymmetry);
+    const double outside = std::abs(*theta - c.asymmetry);
+    Scale scale;
+    scale.centre = *theta - c.braggAngle;
+    const double b = std::sin(inside) / std::abs(s.gammaH);
+    scale.width = 2 * std::sqrt(std::abs(s.couplingSquared)) / (std::abs(s.sin2) * std::sqrt(b)) *
+                  (1 - delta) * std::sin(inside) / std::sin(outside);
+    return scale;
+}
+
 AngleEstimate angleEstimate(const TwoBeamSetup& s) {
     AngleEstimate e;
     const double theta = s.input.braggAngle;
@@ -64,6 +105,8 @@ AngleEstimate angleEstimate(const TwoBeamSetup& s) {
     } else if (high > 1) {
         e.scale.centre = PI / 2 - theta;
         e.scale.width = PI - 2 * std::asin(low);
+    } else if (const std::optional<Scale> refracted = refractedScale(s)) {
+        e.scale = *refracted;
     } else {
         e.scale.centre = std::asin(middle) - theta;
         e.scale.width = std::asin(high) - std::asin(low);
@@ -87,6 +130,26 @@ Scale energyEstimate(const TwoBeamSetup& s, double offset) {
     scale.centre = relativeEnergyAt(sinB, sinTheta, centre);
     scale.width = std::abs(relativeEnergyAt(sinB, sinTheta, centre - half) -
                            relativeEnergyAt(sinB, sinTheta, centre + half));
+    // A grazing incident beam: the energy whose refracted incidence angle is the
+    // fixed one, by the secant method from dE/E = -dtheta / tan theta_B; the
+    // width the angle's over tan theta_B.
+    if (const std::optional<Scale> refracted = refractedScale(s)) {
+        const double target = s.input.braggAngle + offset;
+        const double tanB = std::tan(s.input.braggAngle);
+        double x0 = -(offset - refracted->centre) / tanB, x1 = x0 + 1e-3 * refracted->width / tanB;
+        std::optional<double> f0 = refractedIncidence(s, x0), f1 = refractedIncidence(s, x1);
+        for (int i = 0; i < 30 && f0 && f1 && *f1 != *f0 && x1 != x0; ++i) {
+            const double next = x1 - (*f1 - target) * (x1 - x0) / (*f1 - *f0);
+            x0 = x1;
+            f0 = f1;
+            x1 = next;
+            f1 = refractedIncidence(s, x1);
+        }
+        if (f1 && std::isfinite(x1)) {
+            scale.centre = x1;
+            scale.width = refracted->width / tanB;
+        }
+    }
     return scale;
 }
 
@@ -105,9 +168,33 @@ double fringeEnergy(const TwoBeamSetup& s) {
 
 // --- Finding things on a curve ---------------------------------------------------
 
+// Where a curve is taken: the range of its variable the geometry allows.
+struct Domain {
+    double lo = -INFINITE, hi = INFINITE;
+};
+
+// The part of [lo, hi] inside the domain, kept a hair inside its ends, where a
+// beam runs along the surface; whether an end was cut.
+struct Window {
+    double lo, hi;
+    bool cutLo, cutHi;
+};
+Window windowIn(double lo, double hi, const Domain& d) {
+    const double inset = 1e-9 * std::max(hi - lo, 0.0);
+    Window w{lo, hi, lo <= d.lo, hi >= d.hi};
+    if (w.cutLo) {
+        w.lo = d.lo + inset;
+    }
+    if (w.cutHi) {
+        w.hi = d.hi - inset;
+    }
+    return w;
+}
+
 // The curve of a half-space: one peak (or two that meet near 90 deg); the
-// half-maximum points found by stepping outward from the peak and bisecting.
-template <typename F> CurveMeasures measureSmooth(const F& f, const Scale& s) {
+// half-maximum points found by stepping outward from the peak and bisecting,
+// none where the curve stays above half its peak to the domain's end.
+template <typename F> CurveMeasures measureSmooth(const F& f, const Scale& s, const Domain& d) {
     CurveMeasures m;
     m.measured = true;
     const int n = 48;
@@ -130,32 +217,45 @@ template <typename F> CurveMeasures measureSmooth(const F& f, const Scale& s) {
         return m;
     }
     const double level = peakR / 2;
+    bool resolved = true;
     const auto outward = [&](double direction) {
-        double inside = peak, d = s.width / 8;
-        for (int k = 0; k < 64; ++k, d *= 2) {
-            const double x = peak + direction * d;
+        double inside = peak, step = s.width / 8;
+        for (int k = 0; k < 64; ++k, step *= 2) {
+            const Window w = windowIn(peak - step, peak + step, d);
+            const double x = direction > 0 ? w.hi : w.lo;
             if (f(x) < level) {
                 return crossing(f, level, inside, x);
             }
             inside = x;
+            if (direction > 0 ? w.cutHi : w.cutLo) {
+                break;
+            }
         }
+        resolved = false;
         return inside;
     };
     const double lo = outward(-1), hi = outward(1);
     m.peakReflectivity = peakR;
-    m.fwhm = hi - lo;
-    m.fwhmCentre = (hi + lo) / 2;
+    m.fwhmResolved = resolved;
+    if (resolved) {
+        m.fwhm = hi - lo;
+        m.fwhmCentre = (hi + lo) / 2;
+    }
     return m;
 }
 
-// The most samples a fringed curve is measured or integrated with.
+// The most samples a fringed curve is measured or integrated with, and the
+// fewest it is measured with (a window the domain cuts short of a fringe).
 constexpr int MOST_SAMPLES = 400000;
+constexpr int LEAST_SAMPLES = 64;
 
 // The curve of a plate, with its thickness fringes (of a period that is
 // also the width of a thin plate's curve): sampled finer than a fringe over a
-// window it leaves below half its peak; the outermost half-maximum points
-// bisected.
-template <typename F> CurveMeasures measureFringes(const F& f, const Scale& s) {
+// window it leaves below half its peak, within the domain; the outermost
+// half-maximum points bisected. A curve narrower than the samples is measured
+// from its refined peak; one that stays above half its peak to the domain's
+// end has no width.
+template <typename F> CurveMeasures measureFringes(const F& f, const Scale& s, const Domain& d) {
     CurveMeasures m;
     m.measured = true;
     m.peakOffset = s.centre;
@@ -164,9 +264,15 @@ template <typename F> CurveMeasures measureFringes(const F& f, const Scale& s) {
     double half = 3 * std::max(s.width, s.fringe);
     std::vector<double> values;
     for (int attempt = 0; attempt < 6; ++attempt, half *= 2) {
-        const int n = static_cast<int>(std::min<double>(MOST_SAMPLES, std::ceil(2 * half / fine)));
-        const double step = 2 * half / n;
-        const auto at = [&](int i) { return s.centre - half + i * step; };
+        const Window w = windowIn(s.centre - half, s.centre + half, d);
+        if (!(w.hi > w.lo)) {
+            m.fwhmResolved = false;
+            return m;
+        }
+        const int n = static_cast<int>(std::max<double>(
+            LEAST_SAMPLES, std::min<double>(MOST_SAMPLES, std::ceil((w.hi - w.lo) / fine))));
+        const double step = (w.hi - w.lo) / n;
+        const auto at = [&](int i) { return w.lo + i * step; };
         values.assign(static_cast<std::size_t>(n) + 1, 0);
         int best = 0;
         for (int i = 0; i <= n; ++i) {
@@ -175,30 +281,50 @@ template <typename F> CurveMeasures measureFringes(const F& f, const Scale& s) {
                 best = i;
             }
         }
-        const double peak = goldenMaximum(f, at(best) - step, at(best) + step);
+        const double peak =
+            goldenMaximum(f, std::max(at(best) - step, w.lo), std::min(at(best) + step, w.hi));
         const double peakR = std::max(values[static_cast<std::size_t>(best)], f(peak));
         m.peakOffset = peak;
+        m.fwhmCentre = peak;
+        m.peakReflectivity = std::max(peakR, 0.0);
         if (!(peakR > 0)) {
             return m;
         }
         const double level = peakR / 2;
-        if (values.front() >= level || values.back() >= level) {
+        const bool openLo = values.front() >= level, openHi = values.back() >= level;
+        // Above half its peak to the domain's end, or highest at that end (a
+        // beam that grazes the surface), the curve has no width of its own.
+        const bool atEnd = (w.cutLo && best == 0) || (w.cutHi && best == n);
+        if ((openLo && w.cutLo) || (openHi && w.cutHi) || atEnd) {
+            m.fwhmResolved = false;
+            return m;
+        }
+        if (openLo || openHi) {
             continue; // a crossing lies beyond the window: widen it
         }
         int left = 0, right = n;
-        while (values[static_cast<std::size_t>(left)] < level) {
+        while (left <= n && values[static_cast<std::size_t>(left)] < level) {
             ++left;
         }
-        while (values[static_cast<std::size_t>(right)] < level) {
+        while (right >= 0 && values[static_cast<std::size_t>(right)] < level) {
             --right;
         }
-        const double lo = crossing(f, level, at(left), at(left - 1));
-        const double hi = crossing(f, level, at(right), at(right + 1));
-        m.peakReflectivity = peakR;
+        double lo = 0, hi = 0;
+        if (left > right) {
+            // No sample reaches half the peak between them: the curve is narrower
+            // than a step, its crossings between the peak and the samples beside it.
+            const int below = std::clamp(static_cast<int>((peak - w.lo) / step), 0, n - 1);
+            lo = crossing(f, level, peak, at(below));
+            hi = crossing(f, level, peak, at(below + 1));
+        } else {
+            lo = crossing(f, level, at(left), at(left - 1));
+            hi = crossing(f, level, at(right), at(right + 1));
+        }
         m.fwhm = hi - lo;
         m.fwhmCentre = (hi + lo) / 2;
         return m;
     }
+    m.fwhmResolved = false;
     return m;
 }
 
@@ -311,11 +437,6 @@ double tailTo(double a, double b, double x, double limit) {
     const double r = std::isinf(limit) ? 0 : x / limit;
     return u * (1 - r) + v * (1 - r * r * r);
 }
-
-// Where a curve is taken: the range of its variable the geometry allows.
-struct Domain {
-    double lo = -INFINITE, hi = INFINITE;
-};
 
 // The integral over the domain of a curve whose tails fall as 1 /
 // (x - centre)^2 (a reflection's, fringes averaged): within 16 widths of the
@@ -469,8 +590,11 @@ template <typename F> struct Mixed {
     double operator()(double x) const { return (1 + p) / 2 * sigma(x) + (1 - p) / 2 * pi(x); }
 };
 
-template <typename F> CurveMeasures measure(const F& f, const Scale& s) {
-    return s.fringe > 0 ? measureFringes(f, s) : measureSmooth(f, s);
+// Relative photon energies (E - E_B) / E_B: a photon has a positive energy.
+constexpr Domain ENERGY_DOMAIN{-1, INFINITE};
+
+template <typename F> CurveMeasures measure(const F& f, const Scale& s, const Domain& d) {
+    return s.fringe > 0 ? measureFringes(f, s, d) : measureSmooth(f, s, d);
 }
 
 // The incidence angles of a curve: the beams keep to their sides of the
@@ -578,7 +702,7 @@ void polarised(BraggReflection& r, Polarisation p, const AngleEstimate& estimate
     }
     Scale angle = angleScale(r, s);
     const Curve curve{&s, 0, false};
-    w.curve = measure(curve, angle);
+    w.curve = measure(curve, angle, angleDomain(r));
     const double height = w.curve.measured && w.curve.peakReflectivity > 0
                               ? std::min(w.curve.peakReflectivity, 1.0)
                               : 1.0;
@@ -592,12 +716,21 @@ void polarised(BraggReflection& r, Polarisation p, const AngleEstimate& estimate
     if (k.solution == Solution::Usual) {
         // dE / E = dtheta / tan theta_B.
         w.curve.fwhmEnergy = w.curve.fwhm / tanB * r.energy;
+        w.curve.fwhmEnergyResolved = w.curve.fwhmResolved;
         w.curve.integratedEnergy = w.curve.integrated / tanB * r.energy;
     } else {
+        // At the angle of the peak; a curve without a width of its own has no
+        // peak of a reflection to scan the energy at.
         const double fixed = w.curve.peakOffset;
         Scale e = energyScale(r, s, fixed);
         const Curve along{&s, fixed, true};
-        w.curve.fwhmEnergy = measure(along, e).fwhm * r.energy;
+        if (w.curve.fwhmResolved) {
+            const CurveMeasures inEnergy = measure(along, e, ENERGY_DOMAIN);
+            w.curve.fwhmEnergy = inEnergy.fwhm * r.energy;
+            w.curve.fwhmEnergyResolved = inEnergy.fwhmResolved;
+        } else {
+            w.curve.fwhmEnergyResolved = false;
+        }
         e.height = height;
         w.curve.integratedEnergy =
             integrateCurve(along, AveragedCurve{&s, fixed, true}, e, true) * r.energy;
@@ -617,16 +750,23 @@ void beamMeasures(BraggReflection& r) {
     const TwoBeamSetup q = setupOf(r, Polarisation::Pi);
     const Scale angle = angleScale(r, s);
     const Mixed<Curve> curve{{&s, 0, false}, {&q, 0, false}, p};
-    m = measure(curve, angle);
+    m = measure(curve, angle, angleDomain(r));
     const auto mix = [p](double a, double b) { return (1 + p) / 2 * a + (1 - p) / 2 * b; };
     m.integrated = mix(r.sigma.curve.integrated, r.pi.curve.integrated);
     m.integratedEnergy = mix(r.sigma.curve.integratedEnergy, r.pi.curve.integratedEnergy);
     if (r.conditions.solution == Solution::Usual) {
         m.fwhmEnergy = m.fwhm / std::tan(r.input.braggAngle) * r.energy;
+        m.fwhmEnergyResolved = m.fwhmResolved;
     } else {
         const double fixed = m.peakOffset;
         const Mixed<Curve> along{{&s, fixed, true}, {&q, fixed, true}, p};
-        m.fwhmEnergy = measure(along, energyScale(r, s, fixed)).fwhm * r.energy;
+        if (m.fwhmResolved) {
+            const CurveMeasures inEnergy = measure(along, energyScale(r, s, fixed), ENERGY_DOMAIN);
+            m.fwhmEnergy = inEnergy.fwhm * r.energy;
+            m.fwhmEnergyResolved = inEnergy.fwhmResolved;
+        } else {
+            m.fwhmEnergyResolved = false;
+        }
     }
 }
 
@@ -837,7 +977,12 @@ double rockingWindow(const BraggReflection& r, double widths, ScanVariable varia
             w = std::max(angleScale(r, s).width, angleScale(r, q).width);
         }
         w = std::max(w, fringeAngle(s));
-        return widths * (w > 0 ? w : 1e-5);
+        // No wider than the angles the geometry allows on either side of the centre
+        // (a plate far thinner than its extinction length has a kinematical curve
+        // wider than they are).
+        const Domain d = angleDomain(r);
+        const double room = 2 * std::min(r.curveCentre - d.lo, d.hi - r.curveCentre);
+        return std::min(widths * (w > 0 ? w : 1e-5), room > 0 ? room : 1e-5);
     }
     w = std::max(energyScale(r, s, r.curveCentre).width, fringeEnergy(s)) * r.energy;
     return widths * (w > 0 ? w : 1e-5 * r.energy);

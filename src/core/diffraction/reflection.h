@@ -70,6 +70,11 @@ struct CurveMeasures {
     double integrated = 0;       // integral of R over the incidence angle, radians
     double fwhmEnergy = 0;       // against the photon energy at a fixed angle, eV
     double integratedEnergy = 0; // integral of R over the photon energy, eV
+    // False where the curve stays above half its peak out to the end of the
+    // angles (energies) the geometry allows, as a plate far thinner than its
+    // extinction length does: it has no full width at half maximum (fwhm 0).
+    bool fwhmResolved = true;
+    bool fwhmEnergyResolved = true;
 };
 
 // The quantities that depend on the polarisation.
@@ -173,7 +178,8 @@ void appendPoint(RockingCurve& curve, double offset, double polarisationDegree,
 
 // The window of a few widths the curve is usually shown over: `widths` times
 // the larger of sigma's incidence width and, for a plate, the width of its
-// kinematical curve, in radians (Angle) or eV (Energy).
+// kinematical curve, in radians (Angle) or eV (Energy); an angle window no
+// wider than the angles the geometry allows about the centre.
 double rockingWindow(const BraggReflection& r, double widths,
                      ScanVariable variable = ScanVariable::Angle);
 

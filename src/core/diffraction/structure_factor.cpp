@@ -55,8 +55,7 @@ GroupScattering scatteringOf(const CellScatterers& cell, const ScattererGroup& g
     out.anisotropic = g.anisotropic;
     out.atomCount = static_cast<int>(g.atoms.size());
     if (forward) {
-        const double* c = type.element.coefficients;
-        out.f0 = c[0] + c[2] + c[4] + c[6] + c[8];
+        out.f0 = forwardScatteringFactor(type.element);
     } else {
         out.f0 = scatteringFactor(type.element, s);
     }

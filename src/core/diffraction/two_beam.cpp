@@ -438,12 +438,19 @@ TwoBeamSetup twoBeamSetup(const TwoBeamCase& c) {
     TwoBeamSetup s;
     s.input = c;
     const double theta = c.braggAngle;
-    s.sinPhi = std::sin(c.asymmetry);
-    s.cosPhi = std::cos(c.asymmetry);
+    // The symmetric Laue cut, phi = +-90 deg, is +-pi/2 rounded, whose cosine
+    // is 6e-17, not 0: gamma_0 and |gamma_h| would differ in their last bits and
+    // b, the refraction shift (1 - b) chi_0 / 2b sin 2theta_B and the widths
+    // would not be those of the symmetric cut. Its sine and cosine are exact.
+    const bool quarterTurn = std::fabs(c.asymmetry) == PI / 2;
+    s.sinPhi = quarterTurn ? std::copysign(1.0, c.asymmetry) : std::sin(c.asymmetry);
+    s.cosPhi = quarterTurn ? 0.0 : std::cos(c.asymmetry);
     // gamma_0 = sin(theta_B - phi), gamma_h = -sin(theta_B + phi); with the
     // normal turned where the beam would come from inside (the Laue case with
     // phi > theta_B), both change sign (Zachariasen 1945 ch. 3; Authier 2001 ch. 4).
-    double gamma0 = std::sin(theta - c.asymmetry), gammaH = -std::sin(theta + c.asymmetry);
+    const double cosB = std::cos(theta);
+    double gamma0 = quarterTurn ? -cosB * s.sinPhi : std::sin(theta - c.asymmetry);
+    double gammaH = quarterTurn ? -cosB * s.sinPhi : -std::sin(theta + c.asymmetry);
     if (gamma0 < 0) {
         gamma0 = -gamma0;
         gammaH = -gammaH;

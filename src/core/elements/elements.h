@@ -10,6 +10,15 @@
 
 namespace xtalyx {
 
+// Electrons of one Slater-type orbital in a scattering factor: `electrons`
+// (negative: taken away) of the density r^(2n-2) exp(-alpha r), n the
+// effective principal quantum number (elements/ions.h).
+struct OrbitalTerm {
+    double electrons = 0;
+    double effectiveN = 1;
+    double alpha = 1; // 1/Angstrom
+};
+
 // One element of the atomic data file.
 struct ElementRecord {
     std::string symbol; // as in the file: upper case
@@ -18,6 +27,9 @@ struct ElementRecord {
     // (International Tables for Crystallography Vol. C, 6.1.1.4).
     double coefficients[9] = {};
     double electrons = 0; // a1 + a2 + a3 + a4 + c made whole: f0 at s = 0
+    // Added to f0(s): the charge of an ion the table of ions lacks, kept in
+    // the orbitals it leaves or fills (elements/ions.h); none for an atom.
+    std::vector<OrbitalTerm> charge;
     // f', f'' at the reference lines, in the order of REFERENCE_LINE_NAMES.
     DispersionCorrection reference[REFERENCE_LINE_COUNT];
     // f', f'' on a grid of photon energies, where the entry has one.

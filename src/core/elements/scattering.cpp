@@ -31,7 +31,29 @@ double scatteringFactor(const ElementRecord& element, double s) {
     for (int i = 0; i < 8; i += 2) {
         f += c[i] * std::exp(-c[i + 1] * s2);
     }
+    for (const OrbitalTerm& term : element.charge) {
+        f += term.electrons * orbitalScatteringFactor(term.effectiveN, term.alpha, s);
+    }
     return f;
+}
+
+double forwardScatteringFactor(const ElementRecord& element) {
+    const double* c = element.coefficients;
+    double f = c[0] + c[2] + c[4] + c[6] + c[8];
+    for (const OrbitalTerm& term : element.charge) {
+        f += term.electrons;
+    }
+    return f;
+}
+
+double orbitalScatteringFactor(double effectiveN, double alpha, double s) {
+    const double k = 4 * PI * s;
+    if (k < 1e-8 * alpha) {
+        return 1;
+    }
+    const double twoN = 2 * effectiveN;
+    return std::pow(alpha, twoN + 1) * std::pow(alpha * alpha + k * k, -effectiveN) *
+           std::sin(twoN * std::atan(k / alpha)) / (twoN * k);
 }
 
 int nearestReferencePair(double wavelength) {

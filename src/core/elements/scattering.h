@@ -9,8 +9,18 @@ namespace xtalyx {
 
 // Atomic scattering factor f0 at s = sin(theta) / lambda (1/Angstrom) from the
 // nine coefficients (International Tables for Crystallography Vol. C,
-// 6.1.1.4): sum ai exp(-bi s^2) + c.
+// 6.1.1.4): sum ai exp(-bi s^2) + c, and the element's charge terms.
 double scatteringFactor(const ElementRecord& element, double s);
+
+// f0 at s = 0: a1 + a2 + a3 + a4 + c and the charge terms' electrons (Z - q
+// of an ion the table lacks).
+double forwardScatteringFactor(const ElementRecord& element);
+
+// The scattering factor of one electron in the density r^(2n-2) exp(-alpha r)
+// (n = effectiveN, alpha in 1/Angstrom) at s: its Fourier transform
+// <j0(4 pi s r)>, alpha^(2n+1) (alpha^2 + k^2)^(-n) sin(2n atan(k / alpha)) / (2n k),
+// k = 4 pi s; 1 at s = 0.
+double orbitalScatteringFactor(double effectiveN, double alpha, double s);
 
 // The reference line whose pair serves a wavelength (Angstrom): the nearest
 // one, the midpoints between neighbouring lines deciding; a wavelength exactly

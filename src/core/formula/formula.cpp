@@ -1,4 +1,5 @@
 #include "formula/formula.h"
+#include "text/text.h"
 
 #include <cstdio>
 
@@ -50,7 +51,7 @@ Outcome<std::vector<FormulaPart>> parseFormula(const std::string& text) {
             break;
         }
         if (!isUpper(text[i])) {
-            return Result::failure("'" + text.substr(i, 1) +
+            return Result::failure("'" + characterAt(text, i) +
                                    "' where an element symbol begins: expected a capital "
                                    "letter (as in Ga, As, O)");
         }

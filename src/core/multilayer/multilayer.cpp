@@ -19,18 +19,29 @@ std::string number(double x) {
     return text;
 }
 
+// "a thickness of 5 A", and for what is no finite number "a thickness too large for a
+// number" or "a thickness that is no number" (a message shows no inf or nan).
+std::string quantityText(const char* name, double x, const char* unit) {
+    if (std::isnan(x))
+        return std::string("a ") + name + " that is no number";
+    if (std::isinf(x))
+        return std::string("a ") + name + (x > 0 ? " too large" : " too far below zero") +
+               " for a number";
+    return std::string("a ") + name + " of " + number(x) + unit;
+}
+
 // What is wrong with one layer, empty if nothing.
 std::string layerFault(const Layer& layer, bool substrate) {
     if (!substrate && !(layer.thickness >= 0 && std::isfinite(layer.thickness)))
-        return "a thickness of " + number(layer.thickness) +
-               " A: expected zero or a positive number";
+        return quantityText("thickness", layer.thickness, " A") +
+               ": expected zero or a positive number";
     if (!(layer.delta < 1 && std::isfinite(layer.delta)))
-        return "a delta of " + number(layer.delta) + ": expected a number below 1";
+        return quantityText("delta", layer.delta, "") + ": expected a number below 1";
     if (!(layer.beta >= 0 && std::isfinite(layer.beta)))
-        return "a beta of " + number(layer.beta) + ": expected zero or a positive number";
+        return quantityText("beta", layer.beta, "") + ": expected zero or a positive number";
     if (!(layer.roughness >= 0 && std::isfinite(layer.roughness)))
-        return "a roughness of " + number(layer.roughness) +
-               " A: expected zero or a positive number";
+        return quantityText("roughness", layer.roughness, " A") +
+               ": expected zero or a positive number";
     return std::string();
 }
 
@@ -51,6 +62,28 @@ std::string stackFault(const LayerStack& stack) {
 std::complex<double> normalWaveNumber(double delta, double beta, double sin2) {
     const std::complex<double> u(-delta, beta);
     return std::sqrt(sin2 + u * (2.0 + u));
+}
+
+// The largest exponent whose exponential a double holds, with room to spare.
+constexpr double MOST_EXPONENT = 700;
+
+// (r + y) / (1 + r y), divided through by whichever of r and y is large, so that a huge
+// one (a Nevot-Croce factor far below the critical angle) gives the limit, not inf / inf.
+std::complex<double> combined(std::complex<double> r, std::complex<double> y) {
+    const bool bigR = std::abs(r) > 1, bigY = std::abs(y) > 1;
+    if (bigR && bigY) {
+        const std::complex<double> a = 1.0 / r, b = 1.0 / y;
+        return (a + b) / (1.0 + a * b);
+    }
+    if (bigR) {
+        const std::complex<double> a = 1.0 / r;
+        return (1.0 + y * a) / (a + y);
+    }
+    if (bigY) {
+        const std::complex<double> b = 1.0 / y;
+        return (r * b + 1.0) / (b + r);
+    }
+    return (r + y) / (1.0 + r * y);
 }
 
 // Parratt's recursion over media 0 (vacuum), the layers and the substrate, with the
@@ -76,15 +109,21 @@ std::complex<double> recursion(const LayerStack& stack, const OpticalConstants* 
         const std::complex<double> sum = qAbove + qBelow;
         std::complex<double> r = sum == 0.0 ? 0.0 : (qAbove - qBelow) / sum;
         const double sigma = below(j).roughness;
-        if (sigma > 0)
-            r *= std::exp(-2 * k * k * qAbove * qBelow * sigma * sigma);
+        if (sigma > 0) {
+            // Where both waves are evanescent the factor exceeds 1, and for a rough
+            // interface far below the critical angle (100 nm at 0 mrad) beyond what a
+            // double holds: kept to exp(700), the recursion below takes it to its limit.
+            std::complex<double> exponent = -2 * k * k * qAbove * qBelow * sigma * sigma;
+            exponent.real(std::min(exponent.real(), MOST_EXPONENT));
+            r *= std::exp(exponent);
+        }
         if (j == n) {
             x = r; // the substrate reflects nothing back from below
         } else {
             // Round trip through medium j + 1; Im q >= 0 makes it decay, never grow.
             const std::complex<double> phase =
                 std::exp(std::complex<double>(0, 2 * k * below(j).thickness) * qBelow);
-            x = (r + x * phase) / (1.0 + r * x * phase);
+            x = combined(r, x * phase);
         }
         qBelow = qAbove;
     }
@@ -205,6 +244,34 @@ double braggPeakEstimate(const PeriodicMultilayer& multilayer, double wavelength
     return std::asin(std::sqrt(sin2));
 }
 
+double orderStrength(const PeriodicMultilayer& multilayer, int order) {
+    const double d = periodThickness(multilayer);
+    if (!(d > 0) || order < 1) {
+        return 0;
+    }
+    double contrast = 0;
+    for (const Layer& a : multilayer.period) {
+        for (const Layer& b : multilayer.period) {
+            contrast = std::max(contrast,
+                                std::abs(std::complex<double>(a.delta - b.delta, a.beta - b.beta)));
+        }
+    }
+    std::complex<double> sum = 0;
+    double z = 0;
+    const double q = 2 * PI * order / d;
+    for (const Layer& layer : multilayer.period) {
+        const std::complex<double> n(layer.delta, layer.beta);
+        // The integral of exp(i q z) over the layer, divided by d.
+        const std::complex<double> phase =
+            (std::exp(std::complex<double>(0, q * (z + layer.thickness))) -
+             std::exp(std::complex<double>(0, q * z))) /
+            std::complex<double>(0, q * d);
+        sum += n * phase;
+        z += layer.thickness;
+    }
+    return contrast > 0 ? PI * order * std::abs(sum) / contrast : 0;
+}
+
 Outcome<BraggPeak> braggPeak(const PeriodicMultilayer& multilayer, double wavelength, int order) {
     using Result = Outcome<BraggPeak>;
     const LayerStack stack = periodicStack(multilayer);
@@ -301,6 +368,12 @@ Outcome<BraggPeak> braggPeak(const PeriodicMultilayer& multilayer, double wavele
                                " does not fall to half its height between " + number(low) +
                                " and " + number(high) + " rad");
     peak.fwhm = right - left;
+    peak.strength = orderStrength(multilayer, order);
+    peak.suppressed = peak.strength < SUPPRESSED_ORDER_STRENGTH;
+    const double kinematical =
+        0.886 * wavelength / (2 * multilayer.repeats * d * std::cos(peak.estimate));
+    peak.found = !peak.suppressed &&
+                 std::fabs(peak.angle - peak.estimate) <= std::max(peak.fwhm, kinematical);
     return peak;
 }
 

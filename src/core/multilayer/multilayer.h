@@ -96,8 +96,25 @@ double meanDelta(const PeriodicMultilayer& multilayer);
 // NaN where the right side is not between 0 and 1.
 double braggPeakEstimate(const PeriodicMultilayer& multilayer, double wavelength, int order);
 
+// How much of order m the layers of a period leave: the period's kinematical structure
+// factor F_m = (1/d) sum_j (delta_j + i beta_j) integral over layer j of exp(2 pi i m z / d)
+// dz, times pi m over the largest difference of two layers' 1 - n; |sin(pi m t_A / d)| for
+// two layers
+// (0 for the even orders of equal layers). Below SUPPRESSED_ORDER_STRENGTH (R below 1e-4
+// of an order the layers do not cancel) the order is suppressed.
+double orderStrength(const PeriodicMultilayer& multilayer, int order);
+constexpr double SUPPRESSED_ORDER_STRENGTH = 0.01;
+
 struct BraggPeak {
     int order = 0;
+    // A maximum of the computed curve within the order's width (its FWHM, or the
+    // kinematical 0.886 lambda / (2 N d cos theta) where that is larger) of `estimate`;
+    // false for a suppressed order, and where the highest maximum near the order is a
+    // fringe of the stack farther away: angle, reflectivity and fwhm are then those of
+    // that maximum, no peak of the order.
+    bool found = true;
+    bool suppressed = false; // strength below SUPPRESSED_ORDER_STRENGTH
+    double strength = 1;     // orderStrength
     double angle = 0;        // grazing angle of the maximum of the computed curve, radians
     double reflectivity = 0; // R there
     double fwhm = 0;         // full width at half maximum of the peak, radians
@@ -107,9 +124,10 @@ struct BraggPeak {
 
 // The Bragg peak of order m of the computed curve: the highest local maximum between the
 // refraction-corrected angles of orders m - 1/2 and m + 1/2, located to a part in 1e9
-// of the angle, and the angles on either side where R falls to half of it. A failure for
-// a stack checkedStack refuses, no repeats, an order below 1, an angle beyond 90 degrees,
-// or a peak that does not fall to half its height within that range.
+// of the angle, and the angles on either side where R falls to half of it; whether it is
+// the order's peak (BraggPeak::found). A failure for a stack checkedStack refuses, no
+// repeats, an order below 1, an angle beyond 90 degrees, or a peak that does not fall to
+// half its height within that range.
 Outcome<BraggPeak> braggPeak(const PeriodicMultilayer& multilayer, double wavelength,
                              int order = 1);
 

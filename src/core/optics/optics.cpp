@@ -31,9 +31,11 @@ ForwardOptics forwardOptics(const CellSums& sums, double cellVolume, double wave
     o.electronDensity = sums.electrons / cellVolume;
     o.massDensity = massDensity(sums.mass, cellVolume, constants.daltonKg);
     o.structureFactor = std::complex<double>(sums.electrons, 0) + sums.dispersion;
+    // + 0.0: no absorption is 0, not the -0 of a negative factor times it.
     o.chi0 =
-        o.structureFactor * susceptibilityFactor(cellVolume, wavelength, constants.electronRadius);
-    o.decrement = o.chi0 * -0.5;
+        o.structureFactor * susceptibilityFactor(cellVolume, wavelength, constants.electronRadius) +
+        std::complex<double>(0.0, 0.0);
+    o.decrement = o.chi0 * -0.5 + std::complex<double>(0.0, 0.0);
     o.criticalAngle = criticalAngle(o.decrement.real());
     o.absorptionCoefficient = absorptionCoefficient(o.decrement.imag(), wavelength);
     o.absorptionLength = 1 / o.absorptionCoefficient;

@@ -102,20 +102,96 @@ struct GroupRead {
     std::string tag;    // the item that gave it
     std::string symbol; // as the file writes it
     bool originOpen = false;
+    std::vector<std::string> notes; // what the other items of the group say otherwise
 };
+
+// The items that name the group, in the order they decide, besides the operations.
+constexpr const char* HALL_TAGS[] = {"_space_group_name_Hall", "_symmetry_space_group_name_Hall"};
+constexpr const char* NAME_TAGS[] = {"_space_group_name_H-M_alt", "_symmetry_space_group_name_H-M"};
+constexpr const char* NUMBER_TAGS[] = {"_space_group_IT_number", "_symmetry_Int_Tables_number"};
+
+std::string groupText(const SpaceGroup& group) {
+    return std::to_string(group.number) + " " + group.hermannMauguin;
+}
+
+// The other items of the file that name the group must name the one taken: a
+// different group is refused, another setting of it (or an item that names no
+// group) noted; the taken item decides.
+Outcome<GroupRead> checkedAgainstOthers(GroupRead read, gemmi::cif::Block& block,
+                                        const CellParameters& cell) {
+    const std::string taken = read.tag + (read.symbol.empty() ? "" : " '" + read.symbol + "'");
+    const auto compare = [&](const char* tag, const std::string& symbol,
+                             const Outcome<SpaceGroup>& other, bool originOpen) -> std::string {
+        const std::string named = std::string(tag) + " '" + symbol + "'";
+        if (!other) {
+            read.notes.push_back(named + " names no group this program reads (" + other.error() +
+                                 "): " + taken + " decides");
+            return {};
+        }
+        if (other->number != read.group.number) {
+            return named + " names " + groupText(*other) + ", " + taken + " " +
+                   groupText(read.group) +
+                   ": expected the items of the space group to name one group";
+        }
+        bool sameSetting = other->hall == read.group.hall;
+        if (originOpen) {
+            for (const SpaceGroup& choice : originChoices(*other)) {
+                sameSetting = sameSetting || choice.hall == read.group.hall;
+            }
+        }
+        if (!sameSetting) {
+            read.notes.push_back(named + " names the setting " + other->hermannMauguin + ", " +
+                                 taken + " " + read.group.hermannMauguin + ": " + taken +
+                                 " decides");
+        }
+        return {};
+    };
+    std::string raw;
+    for (const char* tag : HALL_TAGS) {
+        if (tag != read.tag && firstValue(block, tag, raw) && !isNull(raw)) {
+            const std::string symbol = unquoted(raw);
+            const std::string wrong = compare(tag, symbol, spaceGroupByHall(symbol), false);
+            if (!wrong.empty()) {
+                return Outcome<GroupRead>::failure(wrong);
+            }
+        }
+    }
+    for (const char* tag : NAME_TAGS) {
+        if (tag != read.tag && firstValue(block, tag, raw) && !isNull(raw)) {
+            const std::string symbol = trimmed(unquoted(raw));
+            const std::string wrong = compare(tag, symbol, spaceGroupByName(symbol, cell),
+                                              symbol.find(':') == std::string::npos);
+            if (!wrong.empty()) {
+                return Outcome<GroupRead>::failure(wrong);
+            }
+        }
+    }
+    for (const char* tag : NUMBER_TAGS) {
+        if (tag != read.tag && firstValue(block, tag, raw) && !isNull(raw)) {
+            const double number = gemmi::cif::as_number(raw);
+            if (number != read.group.number) {
+                return Outcome<GroupRead>::failure(
+                    std::string(tag) + " '" + unquoted(raw) + "' is not the number of " + taken +
+                    " (" + groupText(read.group) +
+                    "): expected the items of the space group to name one group");
+            }
+        }
+    }
+    return read;
+}
 
 // From the operations, else the Hall symbol, else the Hermann-Mauguin
 // symbol, else the number: the first of these the file has decides.
-Outcome<GroupRead> readSpaceGroup(gemmi::cif::Block& block, const CellParameters& cell) {
+Outcome<GroupRead> readDecidingItem(gemmi::cif::Block& block, const CellParameters& cell) {
     using Result = Outcome<GroupRead>;
     const auto failure = [](const std::string& tag, const std::string& message) {
         return Result::failure(tag + ": " + message);
     };
     const auto read = [](Outcome<SpaceGroup> group, const std::string& tag,
                          const std::string& symbol, bool open) {
-        return group
-                   ? Result(GroupRead{*group, tag, symbol, open && !originChoices(*group).empty()})
-                   : Result::failure(tag + ": " + group.error());
+        return group ? Result(GroupRead{
+                           *group, tag, symbol, open && !originChoices(*group).empty(), {}})
+                     : Result::failure(tag + ": " + group.error());
     };
     for (const char* tag : {"_space_group_symop_operation_xyz", "_symmetry_equiv_pos_as_xyz"}) {
         gemmi::cif::Column column = block.find_values(tag);
@@ -126,8 +202,7 @@ Outcome<GroupRead> readSpaceGroup(gemmi::cif::Block& block, const CellParameters
             }
             // A Hall symbol beside them saves the search for their group.
             std::string hall;
-            for (const char* hallTag :
-                 {"_space_group_name_Hall", "_symmetry_space_group_name_Hall"}) {
+            for (const char* hallTag : HALL_TAGS) {
                 if (hall.empty() && firstValue(block, hallTag, hall) && isNull(hall)) {
                     hall.clear();
                 }
@@ -136,19 +211,19 @@ Outcome<GroupRead> readSpaceGroup(gemmi::cif::Block& block, const CellParameters
         }
     }
     std::string raw;
-    for (const char* tag : {"_space_group_name_Hall", "_symmetry_space_group_name_Hall"}) {
+    for (const char* tag : HALL_TAGS) {
         if (firstValue(block, tag, raw) && !isNull(raw)) {
             return read(spaceGroupByHall(unquoted(raw)), tag, unquoted(raw), false);
         }
     }
-    for (const char* tag : {"_space_group_name_H-M_alt", "_symmetry_space_group_name_H-M"}) {
+    for (const char* tag : NAME_TAGS) {
         if (firstValue(block, tag, raw) && !isNull(raw)) {
             const std::string symbol = trimmed(unquoted(raw));
             return read(spaceGroupByName(symbol, cell), tag, symbol,
                         symbol.find(':') == std::string::npos);
         }
     }
-    for (const char* tag : {"_space_group_IT_number", "_symmetry_Int_Tables_number"}) {
+    for (const char* tag : NUMBER_TAGS) {
         if (firstValue(block, tag, raw) && !isNull(raw)) {
             const double number = gemmi::cif::as_number(raw);
             if (!(number >= 1 && number <= 230 && number == std::floor(number))) {
@@ -160,6 +235,14 @@ Outcome<GroupRead> readSpaceGroup(gemmi::cif::Block& block, const CellParameters
     return Result::failure(
         "no space group: none of _space_group_symop_operation_xyz, _space_group_name_Hall, "
         "_space_group_name_H-M_alt, _space_group_IT_number (or their _symmetry_ forms)");
+}
+
+Outcome<GroupRead> readSpaceGroup(gemmi::cif::Block& block, const CellParameters& cell) {
+    Outcome<GroupRead> read = readDecidingItem(block, cell);
+    if (!read) {
+        return read;
+    }
+    return checkedAgainstOthers(std::move(*read), block, cell);
 }
 
 // --- Origin choice ------------------------------------------------------------
@@ -396,35 +479,62 @@ Outcome<Structure> byOriginChoice(const GroupRead& read, const StatedContent& st
     return chosen;
 }
 
-// The charge of an ion's type symbol: "La3+" 3, "O2-" -2, "Cl-" -1, also
-// with the sign first ("Fe+2"); 0 for anything else.
-int chargeOf(const std::string& typeSymbol) {
-    size_t i = 0;
-    while (i < typeSymbol.size() && i < 2 &&
-           std::isalpha(static_cast<unsigned char>(typeSymbol[i]))) {
-        ++i;
-    }
-    const std::string rest = typeSymbol.substr(i);
-    if (rest.empty() || rest.size() > 2) {
+// An anion holds at most this many electrons beyond its atom's (none real
+// beyond -4).
+constexpr int MOST_ANION_CHARGE = 8;
+
+// The charge a type symbol gives its element after the element's letters:
+// "La3+" 3, "O2-" -2, "Cl-" -1, also with the sign first ("Fe+2"); 0 when
+// nothing follows. A symbol of the _atom_site_type_symbol column that says
+// something else is read as the neutral atom with a note; a charge the atom
+// cannot have (more electrons lost than it holds) is refused. A symbol taken
+// from the label ("Fe1") is read as the neutral atom unless it reads as one
+// with a charge.
+Outcome<int> chargeOf(const gemmi::SmallStructure::Site& site, bool typeColumn,
+                      const std::string& which, std::vector<std::string>& notes) {
+    const std::string& symbol = site.type_symbol;
+    const std::string element = site.element.name();
+    const std::string rest = symbol.substr(std::min(symbol.size(), element.size()));
+    const bool digitsFirst = !rest.empty() && std::isdigit(static_cast<unsigned char>(rest[0]));
+    const std::size_t digitsAt = digitsFirst ? 0 : 1;
+    const std::size_t digits = rest.find_first_not_of("0123456789", digitsAt);
+    const std::size_t digitsEnd = digits == std::string::npos ? rest.size() : digits;
+    const std::string sign = digitsFirst ? rest.substr(digitsEnd) : rest.substr(0, 1);
+    const bool charged = !rest.empty() && (sign == "+" || sign == "-") &&
+                         (digitsFirst ? digitsEnd + 1 == rest.size() : digitsEnd == rest.size());
+    const std::string quotedSymbol = "'" + symbol + "'";
+    if (rest.empty() || (!charged && !typeColumn)) {
         return 0;
     }
-    const char first = rest.front(), last = rest.back();
-    const bool signLast = last == '+' || last == '-';
-    const bool signFirst = first == '+' || first == '-';
-    if (!signLast && !signFirst) {
+    if (!charged) {
+        notes.push_back("_atom_site_type_symbol " + quotedSymbol + " of " + which +
+                        " is no element with a charge (as Fe3+ or O2-): read as neutral " +
+                        element);
         return 0;
     }
-    const char sign = signLast ? last : first;
-    const std::string digits = rest.size() == 2 ? std::string(1, signLast ? first : last) : "1";
-    if (!std::isdigit(static_cast<unsigned char>(digits[0])) || digits[0] == '0') {
+    const std::string number = rest.substr(digitsAt, digitsEnd - digitsAt);
+    // More digits than any charge has are a charge beyond every atom's.
+    const long magnitude = number.empty() ? 1 : number.size() > 4 ? 100000 : std::stol(number);
+    const int z = site.element.atomic_number();
+    if (magnitude == 0) {
+        notes.push_back("_atom_site_type_symbol " + quotedSymbol + " of " + which +
+                        " gives the charge 0: read as neutral " + element);
         return 0;
     }
-    return (sign == '+' ? 1 : -1) * (digits[0] - '0');
+    if (sign == "+" ? magnitude > z : magnitude > MOST_ANION_CHARGE) {
+        return Outcome<int>::failure(
+            "_atom_site_type_symbol " + quotedSymbol + " of " + which + ": a charge of " + sign +
+            (number.size() > 4 ? number.substr(0, 4) + "..." : number) +
+            (sign == "+" ? ", more than the " + std::to_string(z) + " electrons of " + element
+                         : ", more than an anion holds (at most " +
+                               std::to_string(MOST_ANION_CHARGE) + ")"));
+    }
+    return static_cast<int>(sign == "+" ? magnitude : -magnitude);
 }
 
 // The anisotropic U of each labelled site, from _atom_site_aniso_U_ij or
 // _atom_site_aniso_B_ij (B = 8 pi^2 U); a row with some of the six missing
-// or no number is an error.
+// or no number is an error, and so are two rows of one site that differ.
 Outcome<std::map<std::string, std::array<double, 6>>> anisotropicU(gemmi::cif::Block& block) {
     using Result = Outcome<std::map<std::string, std::array<double, 6>>>;
     static const char* const IJ[6] = {"11", "22", "33", "12", "13", "23"};
@@ -445,7 +555,7 @@ Outcome<std::map<std::string, std::array<double, 6>>> anisotropicU(gemmi::cif::B
             for (int k = 0; k < 6; ++k) {
                 given += row.has2(k + 1);
             }
-            if (given == 0 || found.count(unquoted(row[0])) != 0) {
+            if (given == 0) {
                 continue;
             }
             std::array<double, 6> u{};
@@ -457,7 +567,22 @@ Outcome<std::map<std::string, std::array<double, 6>>> anisotropicU(gemmi::cif::B
                 }
                 u[static_cast<size_t>(k)] = x * scale;
             }
-            found[unquoted(row[0])] = u;
+            const std::string label = unquoted(row[0]);
+            const auto earlier = found.find(label);
+            if (earlier != found.end()) {
+                // A repeated row that says the same is harmless; one that does not,
+                // nobody can choose.
+                for (size_t k = 0; k < 6; ++k) {
+                    if (std::fabs(earlier->second[k] - u[k]) >
+                        1e-9 * std::max(std::fabs(u[k]), std::fabs(earlier->second[k]))) {
+                        return Result::failure("site " + label +
+                                               " has two rows of _atom_site_aniso_ that differ: "
+                                               "expected one row a site");
+                    }
+                }
+                continue;
+            }
+            found[label] = u;
         }
     }
     return found;
@@ -515,9 +640,19 @@ Failure readBlock(gemmi::cif::Block& block, const std::string& name) {
     if (!aniso) {
         return failure(aniso.error());
     }
+    // A row for a site the file does not have belongs to no atom.
+    for (const auto& [label, u] : *aniso) {
+        const bool named = std::any_of(rows.begin(), rows.end(),
+                                       [&label](const auto& row) { return row.label == label; });
+        if (!named) {
+            return failure("_atom_site_aniso_label '" + label +
+                           "' names no site of _atom_site_label: expected the labels of the "
+                           "atom sites");
+        }
+    }
     const bool symbolColumn = static_cast<bool>(block.find_values("_atom_site_type_symbol"));
     std::vector<Site> sites;
-    std::vector<std::string> notes;
+    std::vector<std::string> notes = group->notes;
     for (size_t i = 0; i < rows.size(); ++i) {
         const gemmi::SmallStructure::Site& s = rows[i];
         const std::string which = "site " + s.label;
@@ -535,7 +670,11 @@ Failure readBlock(gemmi::cif::Block& block, const std::string& name) {
         }
         Site site;
         site.element = s.element.name();
-        site.charge = chargeOf(s.type_symbol);
+        const Outcome<int> charge = chargeOf(s, symbolColumn, which, notes);
+        if (!charge) {
+            return failure(charge.error());
+        }
+        site.charge = *charge;
         site.label = s.label;
         site.x = s.fract.x;
         site.y = s.fract.y;

@@ -28,28 +28,36 @@ Outcome<std::vector<LibraryEntry>> crystalLibrary(const std::string& directory) 
     return entries;
 }
 
-Outcome<Structure> loadCrystal(const std::string& directory, const std::string& name) {
-    Outcome<std::vector<LibraryEntry>> library = crystalLibrary(directory);
-    if (!library) {
-        return Outcome<Structure>::failure(library.error());
-    }
+Outcome<LibraryEntry> findEntry(const std::vector<LibraryEntry>& library, const std::string& name) {
     const std::string wanted = lowerCase(trimmed(name));
-    for (const LibraryEntry& entry : *library) {
+    for (const LibraryEntry& entry : library) {
         bool match = lowerCase(entry.name) == wanted;
         for (const std::string& alias : entry.aliases) {
             match = match || lowerCase(alias) == wanted;
         }
         if (match) {
-            return loadEntry(directory, entry);
+            return entry;
         }
     }
     std::vector<std::string> names;
-    for (const LibraryEntry& entry : *library) {
+    for (const LibraryEntry& entry : library) {
         names.push_back(entry.name);
         names.insert(names.end(), entry.aliases.begin(), entry.aliases.end());
     }
-    return Outcome<Structure>::failure("the crystal library has no '" + trimmed(name) + "'" +
-                                       didYouMean(trimmed(name), names));
+    return Outcome<LibraryEntry>::failure("the crystal library has no '" + trimmed(name) + "'" +
+                                          didYouMean(trimmed(name), names));
+}
+
+Outcome<Structure> loadCrystal(const std::string& directory, const std::string& name) {
+    const Outcome<std::vector<LibraryEntry>> library = crystalLibrary(directory);
+    if (!library) {
+        return Outcome<Structure>::failure(library.error());
+    }
+    const Outcome<LibraryEntry> entry = findEntry(*library, name);
+    if (!entry) {
+        return Outcome<Structure>::failure(entry.error());
+    }
+    return loadEntry(directory, *entry);
 }
 
 Outcome<Structure> loadEntry(const std::string& directory, const LibraryEntry& entry) {

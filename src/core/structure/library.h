@@ -21,6 +21,9 @@ struct LibraryEntry {
 
 // The entries of the library in `directory`, in the order of its index.
 Outcome<std::vector<LibraryEntry>> crystalLibrary(const std::string& directory);
+// The entry a name or alias (case-insensitive) stands for; the failure says
+// that the library has no such name.
+Outcome<LibraryEntry> findEntry(const std::vector<LibraryEntry>& library, const std::string& name);
 // The entry a name or alias (case-insensitive) stands for, read from its CIF.
 Outcome<Structure> loadCrystal(const std::string& directory, const std::string& name);
 // An entry of the library's index, read from its CIF.

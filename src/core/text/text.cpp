@@ -80,6 +80,23 @@ std::vector<std::string_view> wordsBeforeComment(std::string_view line) {
     return words;
 }
 
+std::string characterAt(const std::string& text, std::size_t i) {
+    if (i >= text.size()) {
+        return std::string();
+    }
+    const unsigned char lead = static_cast<unsigned char>(text[i]);
+    const std::size_t length = lead >= 0xf0 && lead < 0xf8   ? 4
+                               : lead >= 0xe0 && lead < 0xf0 ? 3
+                               : lead >= 0xc0 && lead < 0xe0 ? 2
+                                                             : 1;
+    std::size_t n = 1;
+    while (n < length && i + n < text.size() &&
+           (static_cast<unsigned char>(text[i + n]) & 0xc0) == 0x80) {
+        ++n;
+    }
+    return text.substr(i, n == length ? n : 1);
+}
+
 std::string quoted(const std::string& option, const std::string& value) {
     return option + " '" + value + "'";
 }

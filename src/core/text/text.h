@@ -29,6 +29,11 @@ std::vector<std::string> split(const std::string& text, char separator);
 // it: no stream, for files read line by line.
 std::vector<std::string_view> wordsBeforeComment(std::string_view line);
 
+// The character of a UTF-8 text that begins at byte i, all its bytes (a lead
+// byte and the continuation bytes after it), so that a message quotes what was
+// typed whole; one byte where the text is no UTF-8 there.
+std::string characterAt(const std::string& text, std::size_t i);
+
 // "--option 'value'", the way messages name a bad value.
 std::string quoted(const std::string& option, const std::string& value);
 

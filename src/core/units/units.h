@@ -39,6 +39,9 @@ constexpr double wavelengthFromEnergy(double energy) {
 // classic refraction mode (-r) keeps its own older value (modes/refraction.cpp).
 constexpr double ELECTRON_RADIUS = 2.8179403262e-5;
 
+// Bohr radius in Angstrom, CODATA 2018 (5.29177210903e-11 m).
+constexpr double BOHR_RADIUS = 0.529177210903;
+
 // --- Mass, density and length ----------------------------------------------------
 
 // The atomic mass constant (the dalton) in kg, CODATA 2018 (1.66053906660e-27 kg);

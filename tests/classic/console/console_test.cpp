@@ -93,6 +93,32 @@ TEST(ReadReal, BadWordDiscardsItsWholeLine) {
     EXPECT_EQ(session.printed(), REAL + RANGE);
 }
 
+// A hexadecimal number is no real number: the extraction would take its
+// leading 0 and leave the rest to the next question.
+TEST(ReadReal, HexadecimalNumbersAreNoNumbers) {
+    for (const char* hexadecimal : {"0x1p3", "-0X10", "+0x.8p1", "0x"}) {
+        for (void (*prompt)(double&) : {readPositiveReal, readNonNegativeReal, readReal}) {
+            ConsoleSession session(std::string(hexadecimal) + " 7\n2.5 rest\n");
+            double x = 0;
+            prompt(x);
+            EXPECT_EQ(x, 2.5) << hexadecimal;
+            EXPECT_EQ(session.printed(), REAL) << hexadecimal;
+            EXPECT_EQ(session.unread(), " rest\n") << hexadecimal;
+        }
+    }
+    // A zero followed by anything else is read as before.
+    for (const char* zero : {"0 x", "00x1", "0.0x", "-0e5x"}) {
+        ConsoleSession session(std::string(zero) + "\n");
+        double x = 1;
+        readNonNegativeReal(x);
+        EXPECT_EQ(x, 0) << zero;
+        EXPECT_EQ(session.printed(), "") << zero;
+        EXPECT_EQ(session.unread(),
+                  std::string(zero).substr(std::string(zero).find_first_of(" x")) + "\n")
+            << zero;
+    }
+}
+
 TEST(ReadReal, DiscardStopsAfterItsLimit) {
     // The rest of an over-long bad line is read as the next attempt.
     const std::string longLine = "x" + std::string(PROMPT_DISCARD_LIMIT - 1, 'y') + "7\n";

@@ -97,6 +97,37 @@ TEST(TextForm, VectorAndMatrix) {
     EXPECT_EQ(out.str(), "[ 1.23456, 2, 3 ]");
 }
 
+// The settings are variables a caller of the module may change; the
+// program never does.
+TEST(TextForm, SettingsAreVariablesACallerMaySet) {
+    const char* const open = vectorOpenText;
+    const char* const format = vectorElementFormat;
+    const char* const separator = vectorSeparatorText;
+    const char* const close = vectorCloseText;
+    const char rowSeparator = matrixRowSeparator;
+    vectorOpenText = "(";
+    vectorElementFormat = "%.3f";
+    vectorSeparatorText = "; ";
+    vectorCloseText = ")";
+    matrixRowSeparator = '\n';
+    EXPECT_EQ(textOf(Vector(1, 2.5, -3)), "(1.000; 2.500; -3.000)");
+    EXPECT_EQ(textOf(rowsOf(1, 0, 0, 0, 1, 0, 0, 0, 1)),
+              "(1.000; 0.000; 0.000)\n(0.000; 1.000; 0.000)\n(0.000; 0.000; 1.000)\n");
+    // A format that is not one conversion of a double is not handed to printf.
+    for (const char* unsafe : {"%s", "%g %g", "%n", "%*g", "no conversion", "%"}) {
+        vectorElementFormat = unsafe;
+        EXPECT_EQ(textOf(Vector(2.5, -1)), "(2.5; -1)") << unsafe;
+    }
+    vectorElementFormat = "%+08.2e%%";
+    EXPECT_EQ(textOf(Vector(2.5, -1)), "(+2.50e+00%; -1.00e+00%)");
+    vectorOpenText = open;
+    vectorElementFormat = format;
+    vectorSeparatorText = separator;
+    vectorCloseText = close;
+    matrixRowSeparator = rowSeparator;
+    EXPECT_EQ(textOf(Vector(1, 2.5, -3)), "[ 1, 2.5, -3 ]");
+}
+
 struct VectorReadCase {
     const char* input;
     double x, y, z;

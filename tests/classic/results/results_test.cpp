@@ -1,5 +1,6 @@
 #include <csignal>
 #include <cstdlib>
+#include <fcntl.h>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <iterator>
@@ -53,6 +54,22 @@ TEST_F(ResultsFile, NothingToOpenOrAFullDeviceIsAPlainFailure) {
     EXPECT_EQ(appendRecord(directory + "/missing/xtalyx.dat", "lost\n"), AppendOutcome::Failed);
     // Nothing can be cut back on a device, and nothing needs to be.
     EXPECT_EQ(appendRecord("/dev/full", "lost\n"), AppendOutcome::Failed);
+}
+
+// Only a regular file holds records: a FIFO, read or not, and a device that
+// takes anything get none (the open of an unread FIFO blocked the run).
+TEST_F(ResultsFile, AFifoOrADeviceIsNoResultsFile) {
+    ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
+    EXPECT_EQ(appendRecord(path, "lost\n"), AppendOutcome::Failed);
+    const int reader = open(path.c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
+    EXPECT_EQ(appendRecord(path, "lost\n"), AppendOutcome::Failed);
+    char buffer[8];
+    EXPECT_LE(read(reader, buffer, sizeof buffer), 0);
+    close(reader);
+    const std::string link = directory + "/null.dat";
+    ASSERT_EQ(symlink("/dev/null", link.c_str()), 0);
+    EXPECT_EQ(appendRecord(link, "lost\n"), AppendOutcome::Failed);
 }
 
 // Under a file size limit (SIGXFSZ ignored, as a shell's ulimit -f leaves it)

@@ -235,25 +235,37 @@ def optics_against_refraction_dialogue():
     same = rows("optics", "--cell", "5.65325", "--formula", "Ga 4 As 4", "--energy", "8keV")
     check(same[0]["F0_re"] == out[3]["F0_re"], "optics: 'Ga 4 As 4' is GaAs times 4")
     check(all(row["note"] is None for row in out), "optics: 5 to 30 keV inside the data")
-    low = rows("optics", "--cell", "5.65325", "--formula", "GaAs", "--energy", "10eV")
-    check("end values" in low[0]["note"], "optics: f', f'' beyond their range are said so")
-    check("beyond the attenuation data" in low[0]["note"] and low[0]["mu_total_per_cm"] is None,
-          "optics: no mu total beyond the attenuation data, and said so")
 
 
-def end_values_said():
-    """Beyond the energy grid of the data file (1 to 100 keV) every row that
-    used its end values says so; inside it no row does."""
-    for energy, beyond in (("150keV", True), ("50keV", False)):
-        for args in (("reflect", "--crystal", "Si", "220", "200"),
-                     ("list", "--crystal", "Si", "--two-theta-max", "10"),
-                     ("curve", "rocking", "--crystal", "Si", "220", "--points", "5")):
-            out = rows(*args, "--energy", energy)
-            said = [bool(row.get("note")) and "end values used" in row["note"] for row in out]
-            check(out and said == [beyond] * len(out),
-                  f"{args[0]} at {energy}: end values {'said' if beyond else 'not said'}")
-    forbidden = rows("reflect", "--crystal", "Si", "200", "--energy", "150keV")[0]["note"]
-    check(forbidden.startswith("forbidden by symmetry; "), "reflect: both notes of Si 200")
+def energies_beyond_the_data():
+    """Beyond the energy grid of the data file (1 to 100 keV) every command that takes f'
+    and f'' refuses the energy with the grid's range (status 2); inside it none notes end
+    values. The dialogue -r keeps them, and says so (tests/dialogue)."""
+    commands = (("reflect", "--crystal", "Si", "220", "200"),
+                ("list", "--crystal", "Si", "--two-theta-max", "10"),
+                ("curve", "rocking", "--crystal", "Si", "220", "--points", "5"),
+                ("optics", "--cell", "5.65325", "--formula", "GaAs"),
+                ("curve", "optics", "--material", "water"),
+                ("curve", "mirror", "--crystal", "Au"),
+                ("curve", "mirror", "--stack", "W:2nm on Si", "--scan", "energy", "--angle", "5mrad"),
+                ("curve", "dispersion", "--element", "Ga"))
+    # The energy typed (a range for curve dispersion) and the one the message names, eV.
+    beyond = (("150keV", "150keV:160keV:5keV", 150000), ("0.5keV", "0.5keV:0.9keV:0.2keV", 500),
+              ("10eV", "10eV:20eV:5eV", 10))
+    for args in commands:
+        ranged = args[1] == "dispersion"
+        for single, span, ev in beyond:
+            done = run(*args, "--energy", span if ranged else single)
+            check(done.returncode == 2 and done.stdout == ""
+                  and f"a photon energy of {ev:g} eV lies outside the f' f'' data of " in
+                  done.stderr and "1000 to 100000 eV" in done.stderr,
+                  f"{' '.join(args)} at {ev:g} eV: refused with the data's range "
+                  f"({done.returncode}, {done.stderr.strip()})")
+        out = rows(*args, "--energy", "50keV:52keV:1keV" if ranged else "50keV")
+        check(out and not any("end values" in (row.get("note") or "") for row in out),
+              f"{args[0]} at 50 keV: no end values")
+    forbidden = rows("reflect", "--crystal", "Si", "200", "--energy", "50keV")[0]["note"]
+    check(forbidden.startswith("forbidden by symmetry"), "reflect: the note of Si 200")
 
 
 def lines():
@@ -404,7 +416,7 @@ reflect_face()
 monoclinic_unique_axes()
 angles()
 optics_against_refraction_dialogue()
-end_values_said()
+energies_beyond_the_data()
 lines()
 help_version_and_write_errors()
 print(f"{check.count} checks, {len(failures)} failed")

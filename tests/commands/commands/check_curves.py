@@ -393,7 +393,7 @@ def powder_picture():
     with tempfile.TemporaryDirectory() as work:
         fake = os.path.join(work, "gnuplot")
         with open(fake, "w", encoding="utf-8") as f:
-            f.write(f"#!/bin/sh\ncat > '{work}/script.gp'\nprintf '<svg/>'\n")
+            f.write(f"#!/bin/sh\ncat > '{work}/script.gp'\nprintf '<svg></svg>'\n")
         os.chmod(fake, 0o755)
         done = run(*args, "--format", "csv", "--plot", "out.svg", cwd=work,
                    env=dict(os.environ, XTALYX_GNUPLOT=fake))

@@ -30,6 +30,10 @@ through their CSV outputs, against xraylib, xrayutilities and formulas evaluated
   theta - 2 delta_mean)), Bragg's law corrected for refraction with delta from
   xraylib: the period within 1.5 % (first order: the dynamical shift of a strong
   peak, within its half width) and 0.1 % (second order);
+- --peaks of orders the period's layers cancel (equal Ni and C layers: the even ones;
+  12 A of W in 30 A: the fifth): no peak, a note why;
+- no inf or nan: H at 8 keV without photoabsorption, a rough mirror at 0 mrad, delta
+  not below 1 refused;
 - --plot of filter and of --peaks: an SVG with the title, the legend, the peak marked;
   the examples of the new curves' help run.
 Prints a line a check with the worst difference where there is one; fails if any fails.
@@ -388,6 +392,69 @@ def bragg_peaks():
               f"{relative(p['fwhm_mrad'], width):.1e}")
 
 
+def suppressed_orders():
+    """Equal layers cancel the even orders, 12 A of W in a 30 A period the fifth (the
+    period's structure factor sin(pi m t_W / d) / (pi m)): such an order's row has no peak,
+    and says why, where a fringe of the stack used to stand as its peak."""
+    for stack, orders, cancelled in (("[Ni:2.5nm/graphite:2.5nm]x30 on Si", "1,2,3,4", {2, 4}),
+                                     (W_B4C, "4,5", {5})):
+        peaks = rows("curve", "mirror", "--stack", stack, "--energy", "8keV", "--peaks", orders)
+        for p in peaks:
+            gone = int(p["order"]) in cancelled
+            empty = all(p[k] is None for k in ("peak_angle_mrad", "R_peak", "fwhm_mrad"))
+            said = f"order {int(p['order'])} suppressed" in (p.get("note") or "")
+            check(empty == gone and said == gone
+                  and (gone or abs(p["peak_angle_mrad"] - p["bragg_refracted_mrad"])
+                       < p["fwhm_mrad"]),
+                  f"{stack}, order {int(p['order'])}: " + (
+                      "no peak, and the note says the period cancels it" if gone else
+                      f"a peak within its width of {p['bragg_refracted_mrad']:.6g} mrad"))
+
+
+def no_number_that_is_none():
+    """Where a quantity does not exist it is empty, null or "-" with a note saying why,
+    never inf or nan: hydrogen at 8 keV (f'' = 0: no photoabsorption, no absorption
+    length); a mirror of W on Si with 100 nm of substrate roughness at 0 mrad reflects
+    wholly (r = -1 at the surface, whatever lies below); and delta not below 1 (1e8 Si
+    atoms in a 5.43 A cell, delta = r_e lambda^2 N (Z + f') / (2 pi V) with xraylib's f';
+    a mirror or a stack's layer of silicon at 1e8 g/cm3) is refused with its value, the
+    model of X-ray optics not holding there."""
+    h = rows("optics", "--formula", "H", "--density", "0.09g/cm3", "--energy", "8keV")[0]
+    table = run("optics", "--formula", "H", "--density", "0.09g/cm3", "--energy", "8keV").stdout
+    data = json.loads(run("optics", "--formula", "H", "--density", "0.09g/cm3", "--energy",
+                          "8keV", "--format", "json").stdout)[0]
+    check(h["absorption_length_um"] is None and data["absorption_length_um"] is None
+          and "no absorption length" in h["note"] and "inf" not in table and "nan" not in table,
+          "optics of H at 8 keV: no absorption length, empty and null, and the note says why")
+    mirror = rows("curve", "mirror", "--stack", "W:1.2nm on Si:100nm", "--energy", "8keV",
+                  "--angles", "0:10mrad:5mrad")
+    check(mirror[0]["R"] == 1 and all(0 <= row["R"] <= 1 for row in mirror),
+          "W on Si with 100 nm roughness: R = 1 at 0 mrad, between 0 and 1 beyond")
+    energy = 8.0
+    wavelength = HC / (energy * 1000)
+    delta = (2.817938e-5 * wavelength ** 2 * 99999999 * (14 + xraylib.Fi(14, energy))
+             / (2 * math.pi * 5.43 ** 3))
+    done = run("optics", "--formula", "Si99999999", "--cell", "5.43", "--energy", "8keV")
+    said = re.search(r"delta = ([0-9.e+]+), not below 1", done.stderr)
+    check(done.returncode == 2 and done.stdout == "" and said
+          and relative(float(said.group(1)), delta) < 1e-2,
+          f"Si99999999 in a 5.43 A cell: refused, delta {said.group(1) if said else None} "
+          f"(here {delta:.4g})")
+    # The same for a mirror's surface and a stack's layer: silicon at 1e8 g/cm3 (N = rho N_A / M
+    # atoms per cm3, 1e-24 of them per A^3), refused before the recursion takes it.
+    dense = (2.817938e-5 * wavelength ** 2 * 1e8 * 6.02214076e23 / xraylib.AtomicWeight(14)
+             * 1e-24 * (14 + xraylib.Fi(14, energy)) / (2 * math.pi))
+    for args, said in ((("--formula", "Si", "--density", "1e8g/cm3"), r"Si at 8000 eV: delta = "),
+                       (("--stack", "Si@1e8g/cm3:1nm on Si"),
+                        r"--stack 'Si@1e8g/cm3:1nm on Si' at 8000 eV: layer 1: a delta of ")):
+        done = run("curve", "mirror", *args, "--energy", "8keV", "--angles", "0:10mrad:5mrad")
+        value = re.search(re.escape(said) + r"([0-9.e+]+)", done.stderr)
+        check(done.returncode == 2 and done.stdout == "" and value
+              and relative(float(value.group(1)), dense) < 1e-2,
+              f"curve mirror {' '.join(args)}: refused, delta "
+              f"{value.group(1) if value else done.stderr.strip()} (here {dense:.4g})")
+
+
 def pictures():
     if not os.environ.get("XTALYX_GNUPLOT") and shutil.which("gnuplot") is None:
         print("gnuplot is not installed: the pictures are not checked")
@@ -418,6 +485,8 @@ optics_curve()
 surface_energy_scan()
 stacks_against_xrayutilities()
 bragg_peaks()
+suppressed_orders()
+no_number_that_is_none()
 pictures()
 print(f"{len(failures)} failed")
 sys.exit(1 if failures else 0)

@@ -9,7 +9,8 @@ solutions and xrayutilities' 4x4 model, chi computed here from the data file).
   beam, grazing incidence and grazing exit;
 - theta_B and sin(theta)/lambda in the table, CSV and JSON;
 - Si(111) at 8048 eV with the beam 3, 1.5, 1, 0.5 and 0.2 deg to the surface against
-  xrayutilities' 4x4 model, the last with its note;
+  xrayutilities' 4x4 model, the last with its note; reciprocity of the grazing incident
+  and the grazing reflected beam from 3 down to 0.05 deg, each against the exact form;
 - Si(444) near backscattering (theta_B = 89.9 and 89.99 deg) against the exact solution;
 - the symmetric Laue case of Si(220) at 20 and 60 keV, plates of 50, 200 and 1000 um
   and a thick one of 5 mm, against Zachariasen's Laue solution; thin Bragg plates of
@@ -186,6 +187,61 @@ def grazing():
                   f"{fwhm * 1e6:.5g}, {d_fwhm:.1e}), peak {row['peak_sigma']:.4f} (here "
                   f"{peak_x:.4f}, 4x4 {peak:.4f}, {d_peak:.1e}; {np.sum(~np.isfinite(curve))} of "
                   f"its {len(curve)} points failed)")
+
+
+def reciprocity():
+    """Si(111) at 8048 eV with the beam from 3 deg down to 0.05 deg to the surface, as the
+    incident beam (asymmetry phi) and as the reflected one (-phi): by reciprocity the
+    two peaks are one; each curve's peak and FWHM, and the grazing incidence curve's
+    centre, against the exact form here (its specular beams kept), scanned over the
+    angles from the surface to a few critical angles beyond the refracted Bragg angle."""
+    chi0, chih, chihb, theta, _ = crystal(SI, 8048, (1, 1, 1))
+    critical = math.sqrt(-chi0.real)
+    worst = {"reciprocity": 0.0, "exact": 0.0}
+    for incidence in (3, 1, 0.5, 0.2, 0.1, 0.07, 0.05):
+        a = math.radians(incidence)
+        for sign in (1, -1):
+            phi = sign * (theta - a)
+            row = json_rows("reflect", "--crystal", "Si", "--energy", "8048eV", "111",
+                            "--asymmetry", repr(math.degrees(phi)))[0]
+            w, w_in, _, b = usual_widths(theta, phi, chih, chihb)
+            # Every incidence angle from the surface to past the refracted Bragg angle
+            # (sqrt(a^2 + theta_c^2) - a from theta_B), or the usual window.
+            lo = max(-a, -8 * w_in) if sign > 0 else -8 * w_in
+            hi = (math.sqrt(a * a + critical * critical) - a + 8 * w_in if sign > 0
+                  else 8 * w_in)
+            centre = (1 - b) * chi0.real / (2 * b * math.sin(2 * theta)) if sign < 0 else 0
+            offsets = centre + np.linspace(lo * 0.999, hi, 8001)
+            exact, _ = ref.exact_half_space(offsets, theta, phi, chi0, chih, chihb)
+            peak, fwhm, middle = ref.measure(offsets, exact)
+            d = max(rel(row["peak_sigma"], peak), rel(row["fwhm_sigma_urad"], fwhm * 1e6))
+            worst["exact"] = max(worst["exact"], d)
+            check(d < 1e-3, f"Si(111), the {'incident' if sign > 0 else 'reflected'} beam "
+                  f"{incidence} deg to the surface ({a / critical:.2g} critical angles): peak "
+                  f"{row['peak_sigma']:.5g}, FWHM {row['fwhm_sigma_urad']:.5g} urad (exact form "
+                  f"here {peak:.5g}, {fwhm * 1e6:.5g} urad at {middle * 1e6:.5g} urad; {d:.1e})")
+            if sign > 0:
+                incident = row["peak_sigma"]
+            else:
+                d = rel(row["peak_sigma"], incident)
+                worst["reciprocity"] = max(worst["reciprocity"], d)
+                check(d < 1e-3, f"reciprocity at {incidence} deg: peak {incident:.6g} with the "
+                      f"incident beam grazing, {row['peak_sigma']:.6g} with the reflected ({d:.1e})")
+    print(f"reciprocity: worst {worst['reciprocity']:.1e}; against the exact form: worst "
+          f"{worst['exact']:.1e}")
+    # The curve of curve rocking is the exact one about its peak.
+    phi = theta - math.radians(0.1)
+    points = json_rows("curve", "rocking", "--crystal", "Si", "--energy", "8048eV", "111",
+                       "--asymmetry", repr(math.degrees(phi)))
+    offsets = np.array([p["offset_urad"] for p in points]) * 1e-6
+    values = np.array([p["R_sigma"] for p in points])
+    exact, _ = ref.exact_half_space(offsets, theta, phi, chi0, chih, chihb)
+    top = int(np.argmax(values))
+    check(0 < top < len(values) - 1 and values[0] < values[top] / 2 > values[-1]
+          and np.max(abs(values - exact)) < 1e-9,
+          f"curve rocking at 0.1 deg incidence: the exact curve, its peak {values[top]:.4f} at "
+          f"{offsets[top] * 1e6:.5g} urad inside the window "
+          f"{offsets[0] * 1e6:.5g} to {offsets[-1] * 1e6:.5g} urad")
 
 
 def backscattering():
@@ -464,7 +520,7 @@ def geometry_notes():
 # Groups of checks, each run alone by CTest so that they run side by side.
 GROUPS = {
     "widths": (asymmetric_widths, bragg_angle_in_every_format, energy_widths),
-    "grazing": (grazing,),
+    "grazing": (grazing, reciprocity),
     "backscattering": (backscattering,),
     "laue": (laue, thin_bragg),
     "limits": (integrated_limits,),

@@ -237,7 +237,10 @@ TEST(RenderTable, EveryValueAsPrintfToCharsAndNlohmannWriteIt) {
         const auto form = (size >= 1e-4 && size < 1e15) || size == 0
                               ? std::chars_format::fixed
                               : std::chars_format::scientific;
-        expectedCsv += std::string(text, std::to_chars(text, text + sizeof text, x, form).ptr);
+        // A number that is infinite or none is an empty field (null in JSON, - in a table).
+        if (std::isfinite(x)) {
+            expectedCsv += std::string(text, std::to_chars(text, text + sizeof text, x, form).ptr);
+        }
         expectedCsv += "," + std::to_string(std::get<long long>(row[1])) + ",";
         const std::string* note = std::get_if<std::string>(&row[2]);
         if (note != nullptr) {
@@ -272,7 +275,7 @@ TEST(RenderTable, EveryValueAsPrintfToCharsAndNlohmannWriteIt) {
         for (double x : values) {
             char text[64];
             std::snprintf(text, sizeof text, "%.*g", d, x);
-            texts.emplace_back(text);
+            texts.emplace_back(std::isfinite(x) ? text : "-");
             widest = std::max(widest, texts.back().size());
         }
         expected = std::string(widest - 1, ' ') + "x\n\n";

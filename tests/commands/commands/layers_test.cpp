@@ -2,6 +2,8 @@
 // material (their quantities are read as in tests/core/quantity).
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "commands/layers.h"
 #include "commands/medium.h"
 
@@ -78,6 +80,20 @@ TEST(ParseStack, FilmsPeriodsAndSubstrates) {
     EXPECT_EQ(layers[100].material, "B4C");
 
     EXPECT_EQ(parseStack("[Mo:3nm/Si:4nm] * 40 on Si")->groups[0].repeats, 40);
+    // A layer takes formula@density with its unit, as the substrate does: the '/' of
+    // the unit is no layer's end.
+    for (const char* text : {"[Mo2C@9.1g/cm3:5nm/Si:5nm]x10 on Si",
+                             "[Si:5nm/Mo2C@9.1g/cm3:5nm:0.3nm]x10 on Mo2C@9.1g/cm3:0.3nm",
+                             "Mo2C@9100kg/m3:5nm/Si:5nm on Si", "Mo2C@9.1g/cm3:2nm on Si"}) {
+        const auto formula = parseStack(text);
+        ASSERT_TRUE(formula.ok()) << text << ": " << formula.error();
+        const std::vector<LayerWord> words = stackLayers(*formula);
+        const auto mo2c = std::find_if(words.begin(), words.end(),
+                                       [](const LayerWord& w) { return w.material == "Mo2C"; });
+        ASSERT_NE(mo2c, words.end()) << text;
+        EXPECT_TRUE(mo2c->density == "9.1g/cm3" || mo2c->density == "9100kg/m3") << text;
+    }
+    EXPECT_EQ(stackLayers(*parseStack("[Mo2C@9.1g/cm3:5nm/Si:5nm]x10 on Si")).size(), 20u);
     EXPECT_TRUE(parseStack("on Si").ok()); // a bare substrate
     EXPECT_EQ(parseStack("on Si")->groups.size(), 0u);
     // A roughness is in Angstrom unless a unit follows, a thickness carries its unit.

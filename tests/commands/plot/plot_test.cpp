@@ -302,6 +302,35 @@ TEST_F(PlotFile, FailingGnuplotLeavesTheOldFileAsItWas) {
     EXPECT_EQ(entries().size(), 2u);
 }
 
+// A gnuplot whose writes failed (a full disk) may still end with status 0:
+// a picture without its end is a failure and leaves no file.
+TEST_F(PlotFile, APictureCutShortIsAFailureAndLeavesNothing) {
+    const fs::path fake = dir / "fake-gnuplot";
+    const char* const cutShort[][2] = {{"r.png", "\\211PNG\\r\\n\\032\\n\\0\\0\\0\\rIHDR"},
+                                       {"r.svg", "<svg>\\n<g>\\n"},
+                                       {"r.pdf", "%%PDF-1.5\\n1 0 obj\\n"}};
+    for (const auto& [name, start] : cutShort) {
+        std::ofstream(fake) << "#!/bin/sh\ncat >/dev/null\nprintf '" << start << "'\n";
+        fs::permissions(fake, fs::perms::owner_all);
+        const fs::path file = dir / name;
+        const std::optional<PlotError> error =
+            plotToFile(twoCurves(), file.string(), fake.string());
+        ASSERT_TRUE(error) << name;
+        EXPECT_EQ(error->kind, PlotErrorKind::GnuplotFailed);
+        EXPECT_EQ(error->message, "gnuplot failed: the picture it wrote is cut short");
+        EXPECT_EQ(entries(), std::vector<std::string>{"fake-gnuplot"}) << name;
+    }
+    // The same pictures whole are taken.
+    const char* const whole[][2] = {{"r.png", "\\211PNG\\r\\n\\032\\n\\0\\0\\0\\0IEND\\256B`\\202"},
+                                    {"r.svg", "<svg>\\n</svg>\\n\\n"},
+                                    {"r.pdf", "%%PDF-1.5\\n%%%%EOF\\n"}};
+    for (const auto& [name, picture] : whole) {
+        std::ofstream(fake) << "#!/bin/sh\ncat >/dev/null\nprintf '" << picture << "'\n";
+        EXPECT_FALSE(plotToFile(twoCurves(), (dir / name).string(), fake.string())) << name;
+        EXPECT_TRUE(fs::exists(dir / name)) << name;
+    }
+}
+
 // A gnuplot that never ends is stopped after the time limit; one that ends
 // without reading its script is a failure with its reason, not "exit status 0".
 TEST_F(PlotFile, HangingOrDeafGnuplotIsStoppedAndLeavesNothing) {

@@ -11,6 +11,7 @@
 #include <tuple>
 
 #include "analysis/analysis.h"
+#include "analysis/notes.h"
 #include "structure/cif.h"
 #include "structure/library.h"
 #include "units/units.h"
@@ -48,6 +49,43 @@ TEST(Analysis, SiliconVerdictsAndWidths) {
     const Outcome<ReflectionReport> far = analyseReflection(soft, {1, 1, 1});
     EXPECT_FALSE(far->braggAngle.has_value());
     EXPECT_FALSE(far->bragg.has_value());
+}
+
+// A plate far thinner than its extinction length has a curve wider than the
+// angles the geometry allows: no width, and a note why; the samples stay in
+// bounds (the width was once read past them) and the peak is a reflectivity.
+TEST(Analysis, PlatesTooThinForAWidth) {
+    const ScatteringCrystal si = libraryCrystal("Si", HC / 8000);
+    const struct {
+        Miller hkl;
+        double asymmetryDegrees, thickness; // Angstrom
+        bool resolved;
+    } cases[] = {
+        {{1, 1, 1}, 14, 0.1, false}, {{1, 1, 1}, 10, 0.01, false}, {{4, 4, 4}, 0, 0.1, false},
+        {{3, 3, 3}, 0, 0.1, false},  {{1, 1, 1}, 0, 1e4, true},
+    };
+    for (const auto& c : cases) {
+        CrystalCut cut;
+        cut.asymmetry = c.asymmetryDegrees * DEG_TO_RAD;
+        cut.thickness = c.thickness;
+        const Outcome<ReflectionReport> r = analyseReflection(si, c.hkl, cut);
+        ASSERT_TRUE(r.ok() && r->bragg) << c.hkl.h << c.hkl.k << c.hkl.l;
+        for (const CurveMeasures* m :
+             {&r->bragg->sigma.curve, &r->bragg->pi.curve, &r->bragg->beam}) {
+            ASSERT_TRUE(m->measured);
+            EXPECT_EQ(m->fwhmResolved, c.resolved) << c.thickness;
+            EXPECT_EQ(m->fwhmEnergyResolved, c.resolved) << c.thickness;
+            EXPECT_TRUE(m->peakReflectivity >= 0 && m->peakReflectivity <= 1) << c.thickness;
+            if (c.resolved) {
+                EXPECT_TRUE(m->fwhm > 0 && std::isfinite(m->fwhm)) << c.thickness;
+            }
+        }
+        const std::vector<std::string> notes = twoBeamNotes(*r->bragg);
+        const bool said = std::any_of(notes.begin(), notes.end(), [](const std::string& n) {
+            return n.find("no FWHM") != std::string::npos;
+        });
+        EXPECT_EQ(said, !c.resolved) << c.thickness;
+    }
 }
 
 TEST(Analysis, PowderLinesLeaveForbiddenFamiliesOut) {

@@ -337,6 +337,21 @@ TEST(BraggReflection, LaueCasePendelloesungAndAnomalousTransmission) {
     auto r0 = braggReflection(in);
     ASSERT_TRUE(r0);
     EXPECT_DOUBLE_EQ(r0->asymmetryFactor, 1);
+    // Zero by symmetry is zero, on both sides of the symmetric cut: no refraction
+    // shift, b exactly 1, one width and one angle for either beam.
+    for (const double phi : {PI_ / 2, -PI_ / 2}) {
+        BraggInput cut = find(readCases(), "Si-220").input;
+        cut.geometry = Geometry::Laue;
+        cut.asymmetry = phi;
+        cut.thickness = 1e6;
+        const auto symmetric = braggReflection(cut);
+        ASSERT_TRUE(symmetric);
+        EXPECT_EQ(symmetric->asymmetryFactor, 1) << phi;
+        EXPECT_EQ(symmetric->gamma0, symmetric->gammaH) << phi;
+        ASSERT_TRUE(symmetric->refractionShift);
+        EXPECT_EQ(*symmetric->refractionShift, 0) << phi;
+        EXPECT_EQ(symmetric->sigma.incidenceWidth, symmetric->sigma.exitWidth) << phi;
+    }
     EXPECT_TRUE(r0->conditions.needsThickness);
     EXPECT_FALSE(r0->sigma.curve.measured);
     const double lambda0 = *r0->sigma.pendelloesungDistance;

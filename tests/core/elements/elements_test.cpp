@@ -2,9 +2,11 @@
 
 #include <unistd.h>
 
+#include <cmath>
 #include <cstdio>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "elements/elements.h"
 #include "elements/ions.h"
@@ -257,6 +259,48 @@ TEST(TakeFPrime, FailuresNameTheFileAndTheElement) {
         takeFPrime(*np, {FPrimeSource::CromerLiberman, {{"Np", "/nonexistent/np.txt"}}}, DATA);
     ASSERT_FALSE(noTable.ok());
     EXPECT_EQ(noTable.error().message, "/nonexistent/np.txt: cannot open the file");
+}
+
+// An ion the table lacks keeps its charge in Slater orbitals (Slater's rules by
+// hand): O2- gains two 2p electrons, zeta = (8 - 7 x 0.35 - 2 x 0.85) / 2;
+// Fe3+ (1s2 2s2 2p6 3s2 3p6 4s2 3d6) loses both 4s electrons, n* = 3.7,
+// zeta = (26 - 0.35 - 14 x 0.85 - 10) / 3.7, and one 3d, zeta = (26 - 5 x 0.35 - 18) / 3.
+TEST(Ions, WhatTheTableLacksKeepsItsCharge) {
+    const double a0 = 0.529177210903;
+    const std::vector<OrbitalTerm> oxide = ionChargeTerms(8, -2);
+    ASSERT_EQ(oxide.size(), 1u);
+    EXPECT_EQ(oxide[0].electrons, 2);
+    EXPECT_EQ(oxide[0].effectiveN, 2);
+    EXPECT_NEAR(oxide[0].alpha, 2 * 1.925 / a0, 1e-12);
+    const std::vector<OrbitalTerm> ferric = ionChargeTerms(26, 3);
+    ASSERT_EQ(ferric.size(), 2u);
+    EXPECT_EQ(ferric[0].electrons, -2);
+    EXPECT_EQ(ferric[0].effectiveN, 3.7);
+    EXPECT_NEAR(ferric[0].alpha, 2 * (26 - 0.35 - 14 * 0.85 - 10) / 3.7 / a0, 1e-12);
+    EXPECT_EQ(ferric[1].electrons, -1);
+    EXPECT_EQ(ferric[1].effectiveN, 3);
+    EXPECT_NEAR(ferric[1].alpha, 2 * (26 - 5 * 0.35 - 18) / 3.0 / a0, 1e-12);
+    EXPECT_TRUE(ionChargeTerms(26, 0).empty());
+    EXPECT_TRUE(ionChargeTerms(26, 27).empty());
+
+    // f0 of the ion: Z - q at s = 0, the neutral atom's far out.
+    ElementRecord o;
+    o.coefficients[8] = 8; // a neutral O that is all one constant
+    o.charge = oxide;
+    EXPECT_NEAR(forwardScatteringFactor(o), 10, 1e-12);
+    EXPECT_NEAR(scatteringFactor(o, 0), 10, 1e-12);
+    EXPECT_NEAR(scatteringFactor(o, 6), 8, 1e-3);
+    // The orbital's factor against its density integrated numerically.
+    for (const double s : {0.05, 0.2, 0.5, 1.0}) {
+        const double n = 3.7, alpha = 4.2, k = 4 * 3.141592653589793 * s;
+        double norm = 0, sum = 0;
+        for (double r = 5e-4; r < 40 / alpha; r += 1e-3) {
+            const double density = std::pow(r, 2 * n) * std::exp(-alpha * r);
+            norm += density;
+            sum += density * std::sin(k * r) / (k * r);
+        }
+        EXPECT_NEAR(orbitalScatteringFactor(n, alpha, s), sum / norm, 1e-6) << s;
+    }
 }
 
 } // namespace

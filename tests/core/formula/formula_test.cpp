@@ -39,6 +39,14 @@ TEST(FormulaRefuses, WhatIsWrongAndWhatWasExpected) {
         {"GaAs0", "a count of 0 for As: expected a positive number"},
         {"Ga(As)2",
          "'(' where an element symbol begins: expected a capital letter (as in Ga, As, O)"},
+        // A character of several bytes is quoted whole (a subscript two, a Greek mu),
+        // bytes that are no UTF-8 as they came.
+        {"H\u2082O",
+         "'\u2082' where an element symbol begins: expected a capital letter (as in Ga, As, O)"},
+        {"\u00b5", "'\u00b5' where an element symbol begins: expected a capital letter (as in Ga, "
+                   "As, O)"},
+        {"H\xe2O", "'\xe2' where an element symbol begins: expected a capital letter (as in Ga, "
+                   "As, O)"},
     };
     for (const auto& c : cases) {
         const Outcome<std::vector<FormulaPart>> read = parseFormula(c[0]);

@@ -216,6 +216,32 @@ TEST(BraggPeak, LiesWhereBraggsLawCorrectedForRefractionPutsIt) {
     }
 }
 
+// Two layers of a period cancel the orders m where m t_1 / d is whole: their strength is
+// |sin(pi m t_1 / d)|. Equal layers have no even orders, 12 A of W in 30 A no fifth; such
+// an order's row is no peak, and neither is a maximum far from its corrected angle.
+TEST(BraggPeak, OrdersThePeriodCancelsAreNoPeaks) {
+    PeriodicMultilayer equal = findCase("w-b4c").periodic;
+    equal.period[0].thickness = 15;
+    equal.period[1].thickness = 15;
+    const PeriodicMultilayer w12 = findCase("w-b4c").periodic;
+    const double lambda = reference().wavelength;
+    for (int order = 1; order <= 5; ++order) {
+        EXPECT_NEAR(orderStrength(equal, order), std::fabs(std::sin(M_PI * order / 2)), 1e-12);
+        EXPECT_NEAR(orderStrength(w12, order), std::fabs(std::sin(M_PI * order * 0.4)), 1e-12);
+        const PeriodicMultilayer* const stacks[] = {&equal, &w12};
+        for (const PeriodicMultilayer* m : stacks) {
+            const auto peak = braggPeak(*m, lambda, order);
+            ASSERT_TRUE(peak.ok()) << peak.error();
+            const bool cancelled = m == &equal ? order % 2 == 0 : order == 5;
+            EXPECT_EQ(peak->suppressed, cancelled) << order;
+            EXPECT_EQ(peak->found, !cancelled) << order;
+            if (peak->found) {
+                EXPECT_LT(std::fabs(peak->angle - peak->estimate), peak->fwhm) << order;
+            }
+        }
+    }
+}
+
 TEST(BraggPeak, RefusesWhatHasNoPeak) {
     const PeriodicMultilayer good = findCase("w-b4c").periodic;
     const double lambda = reference().wavelength;
@@ -345,8 +371,11 @@ TEST(CheckedStack, NamesTheLayerAndWhatIsWrong) {
          "layer 3: a beta of -1e-09: expected zero or a positive number"},
         {{{w}, Layer{0, 1e-5, 1e-7, -2}},
          "the substrate: a roughness of -2 A: expected zero or a positive number"},
+        // A message shows no inf or nan.
         {{{Layer{INFINITY, 1e-5, 1e-7, 0}}, w},
-         "layer 1: a thickness of inf A: expected zero or a positive number"},
+         "layer 1: a thickness too large for a number: expected zero or a positive number"},
+        {{{Layer{NAN, 1e-5, 1e-7, 0}}, w},
+         "layer 1: a thickness that is no number: expected zero or a positive number"},
     };
     for (const auto& c : cases) {
         const auto got = checkedStack(c.stack);

@@ -263,6 +263,133 @@ TEST(CifText, ChargesOfIonsFromTheTypeSymbol) {
     }
 }
 
+// A type symbol that is no element with a charge is never passed over in
+// silence: read as the neutral atom with a note, or refused when the charge
+// is one the atom cannot have.
+TEST(CifText, TypeSymbolsWithoutAReadableChargeAreNotedOrRefused) {
+    const auto readSymbol = [](const std::string& symbol) {
+        return readCifText("data_x _cell_length_a 4 _cell_length_b 4 _cell_length_c 4\n"
+                           "_cell_angle_alpha 90 _cell_angle_beta 90 _cell_angle_gamma 90\n"
+                           "_space_group_IT_number 1\n"
+                           "loop_ _atom_site_label _atom_site_type_symbol _atom_site_fract_x\n"
+                           "_atom_site_fract_y _atom_site_fract_z _atom_site_B_iso_or_equiv\n"
+                           "A1 " +
+                               symbol + " 0 0 0 0.5\n",
+                           "ion.cif");
+    };
+    const struct {
+        const char* symbol;
+        const char* note;
+    } noted[] = {
+        {"Fe3.5+", "_atom_site_type_symbol 'Fe3.5+' of site A1 is no element with a charge (as "
+                   "Fe3+ or O2-): read as neutral Fe"},
+        {"Fe3+3", "_atom_site_type_symbol 'Fe3+3' of site A1 is no element with a charge (as "
+                  "Fe3+ or O2-): read as neutral Fe"},
+        {"Fe+-", "_atom_site_type_symbol 'Fe+-' of site A1 is no element with a charge (as Fe3+ "
+                 "or O2-): read as neutral Fe"},
+        {"O2-2-", "_atom_site_type_symbol 'O2-2-' of site A1 is no element with a charge (as "
+                  "Fe3+ or O2-): read as neutral O"},
+        {"Fe0+", "_atom_site_type_symbol 'Fe0+' of site A1 gives the charge 0: read as neutral "
+                 "Fe"},
+    };
+    for (const auto& c : noted) {
+        const Outcome<Structure> s = readSymbol(c.symbol);
+        ASSERT_TRUE(s.ok()) << c.symbol << ": " << s.error();
+        EXPECT_EQ(s->sites[0].charge, 0) << c.symbol;
+        ASSERT_EQ(s->notes.size(), 1u) << c.symbol;
+        EXPECT_EQ(s->notes[0], c.note);
+    }
+    const struct {
+        const char* symbol;
+        const char* error;
+    } refused[] = {
+        {"Fe99+", "ion.cif: _atom_site_type_symbol 'Fe99+' of site A1: a charge of +99, more "
+                  "than the 26 electrons of Fe"},
+        {"Fe2147483648+", "ion.cif: _atom_site_type_symbol 'Fe2147483648+' of site A1: a charge "
+                          "of +2147..., more than the 26 electrons of Fe"},
+        {"O9-", "ion.cif: _atom_site_type_symbol 'O9-' of site A1: a charge of -9, more than an "
+                "anion holds (at most 8)"},
+    };
+    for (const auto& c : refused) {
+        const Outcome<Structure> s = readSymbol(c.symbol);
+        ASSERT_FALSE(s.ok()) << c.symbol;
+        EXPECT_EQ(s.error(), c.error);
+    }
+    // A charge the table of ions lacks is a charge all the same (its note comes
+    // with the scattering factor).
+    const Outcome<Structure> fe9 = readSymbol("Fe9+");
+    ASSERT_TRUE(fe9.ok()) << fe9.error();
+    EXPECT_EQ(fe9->sites[0].charge, 9);
+    EXPECT_TRUE(fe9->notes.empty());
+}
+
+// Items that contradict each other are refused naming them, or noted where
+// the file still says one thing (another setting of the same group).
+TEST(CifText, ContradictionsAreRefusedOrNoted) {
+    const std::string cell = "data_x _cell_length_a 5.43 _cell_length_b 5.43 _cell_length_c 5.43\n"
+                             "_cell_angle_alpha 90 _cell_angle_beta 90 _cell_angle_gamma 90\n";
+    const std::string sites = "loop_ _atom_site_label _atom_site_fract_x _atom_site_fract_y\n"
+                              "_atom_site_fract_z _atom_site_B_iso_or_equiv\nSi1 0 0 0 0.5\n";
+    const std::string aniso = "loop_ _atom_site_aniso_label _atom_site_aniso_U_11\n"
+                              "_atom_site_aniso_U_22 _atom_site_aniso_U_33 _atom_site_aniso_U_12\n"
+                              "_atom_site_aniso_U_13 _atom_site_aniso_U_23\n";
+    const std::string p1 = "_space_group_name_H-M_alt 'P 1'\n";
+    const struct {
+        std::string text;
+        const char* error;
+    } refused[] = {
+        {cell + "_space_group_name_Hall 'P 1' _space_group_name_H-M_alt 'F d -3 m:1'\n" + sites,
+         "c.cif: _space_group_name_H-M_alt 'F d -3 m:1' names 227 F d -3 m:1, "
+         "_space_group_name_Hall 'P 1' 1 P 1: expected the items of the space group to name "
+         "one group"},
+        {cell + "_space_group_name_H-M_alt 'F d -3 m:1' _space_group_IT_number 225\n" + sites,
+         "c.cif: _space_group_IT_number '225' is not the number of _space_group_name_H-M_alt "
+         "'F d -3 m:1' (227 F d -3 m:1): expected the items of the space group to name one "
+         "group"},
+        {cell + p1 + sites + aniso + "Si2 0.01 0.01 0.01 0 0 0\n",
+         "c.cif: _atom_site_aniso_label 'Si2' names no site of _atom_site_label: expected the "
+         "labels of the atom sites"},
+        {cell + p1 + sites + aniso + "Si1 0.01 0.01 0.01 0 0 0\nSi1 0.02 0.01 0.01 0 0 0\n",
+         "c.cif: site Si1 has two rows of _atom_site_aniso_ that differ: expected one row a "
+         "site"},
+    };
+    for (const auto& c : refused) {
+        const Outcome<Structure> s = readCifText(c.text, "c.cif");
+        ASSERT_FALSE(s.ok()) << c.text;
+        EXPECT_EQ(s.error(), c.error);
+    }
+    // A row given twice alike is one row.
+    const Outcome<Structure> twice = readCifText(
+        cell + p1 + sites + aniso + "Si1 0.01 0.01 0.01 0 0 0\nSi1 0.01 0.01 0.01 0 0 0\n",
+        "c.cif");
+    ASSERT_TRUE(twice.ok()) << twice.error();
+    EXPECT_TRUE(twice->sites[0].anisotropic);
+    EXPECT_TRUE(twice->notes.empty());
+    // The Hall symbol decides the setting; a symbol of another setting of its group,
+    // or one that names nothing, is noted.
+    const Outcome<Structure> setting = readCifText(
+        cell + "_space_group_name_Hall '-P 2yn' _space_group_name_H-M_alt 'P 1 21/c 1'\n" +
+            "_space_group_IT_number 14\n" + sites,
+        "c.cif");
+    ASSERT_TRUE(setting.ok()) << setting.error();
+    EXPECT_EQ(setting->spaceGroup.hall, "-P 2yn");
+    ASSERT_EQ(setting->notes.size(), 1u);
+    EXPECT_EQ(setting->notes[0],
+              "_space_group_name_H-M_alt 'P 1 21/c 1' names the setting P 1 21/c 1, "
+              "_space_group_name_Hall '-P 2yn' P 1 21/n 1: _space_group_name_Hall '-P 2yn' "
+              "decides");
+    const Outcome<Structure> unread = readCifText(
+        cell + "_space_group_name_Hall 'P 1' _space_group_name_H-M_alt 'P 7 7 7'\n" + sites,
+        "c.cif");
+    ASSERT_TRUE(unread.ok()) << unread.error();
+    ASSERT_EQ(unread->notes.size(), 1u);
+    EXPECT_EQ(unread->notes[0].rfind("_space_group_name_H-M_alt 'P 7 7 7' names no group this "
+                                     "program reads (",
+                                     0),
+              0u)
+        << unread->notes[0];
+}
+
 TEST(CifFixtures, UIsoBecomesB) {
     const Structure cu = read("u_instead_of_b.cif");
     EXPECT_NEAR(cu.sites[0].bIso, 8 * M_PI * M_PI * 0.0070, 1e-12); // the (3) is the su

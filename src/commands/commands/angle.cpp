@@ -66,6 +66,7 @@ CommandResult runAngle(const AngleOptions& o, const CommandContext& context) {
 CommandRun defineAngle(CLI::App& app) {
     auto options = std::make_shared<AngleOptions>();
     addCrystalOptions(app, options->crystal);
+    options->crystal.atoms = CellAtoms::Counted; // the cell alone
     app.add_flag("--variants", options->variants,
                  "Every sign variant of the second plane, as the -a dialogue lists them");
     addFormatOption(app, options->format);

@@ -68,6 +68,7 @@ CommandResult runBragg(const BraggOptions& o, const CommonInputs& inputs, const 
 CommandRun defineBragg(CLI::App& app) {
     auto options = std::make_shared<BraggOptions>();
     addCommonOptions(app, options->common);
+    options->common.crystal.atoms = CellAtoms::Counted; // the cell alone
     app.add_option("planes", options->planes,
                    "Planes: h,k,l or hkl for one-digit indices (111, 1-10, 1,-1,0); h,k,i,l "
                    "with i = -(h+k) for a hexagonal cell")

@@ -98,12 +98,17 @@ Outcome<std::vector<ElementCount>, Failure> resolveContent(const ContentOptions&
     if (atoms && crystal.structure) {
         // An ion's forward scattering is Z - q: the charges of the structure's
         // atoms, shared by the element's atoms, as in its structure factors.
+        // Where the cell's atoms were only counted, each site stands for its
+        // multiplicity of them.
+        const Structure& structure = *crystal.structure;
+        const bool expanded = !structure.cellAtoms.empty();
         for (ElementCount& a : *atoms) {
             double charge = 0, count = 0;
-            for (const Site& atom : crystal.structure->cellAtoms) {
+            for (const Site& atom : expanded ? structure.cellAtoms : structure.sites) {
                 if (fileSymbol(atom.element) == a.element.symbol) {
-                    charge += atom.charge * atom.occupancy;
-                    count += atom.occupancy;
+                    const double n = atom.occupancy * (expanded ? 1 : atom.multiplicity);
+                    charge += atom.charge * n;
+                    count += n;
                 }
             }
             if (count > 0) {

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "commands/options.h"
+#include "cost/cost.h"
 #include "deformed/elastic_table.h"
 #include "deformed/strain_profile.h"
 #include "text/text.h"
@@ -235,6 +236,12 @@ Outcome<CrystalCut, Failure> resolveCut(const CutOptions& o) {
             return Result::failure(usageError("--thickness " + t.error().message));
         }
         cut.thickness = *t;
+    }
+    if (!o.thickness.empty()) {
+        if (const std::optional<Refusal> refused = weighThickness(cut.thickness)) {
+            return Result::failure(
+                usageError(quoted("--thickness", o.thickness) + ": " + refusalMessage(*refused)));
+        }
     }
     if (!o.polarisation.empty() && (!readNumber(o.polarisation, cut.polarisationDegree) ||
                                     !(std::fabs(cut.polarisationDegree) <= 1))) {

@@ -38,15 +38,25 @@ CommandResult runCrystals(const FormatOptions& formatOptions, const CommandConte
                      {"density_g_per_cm3", "density", "g/cm^3", 5}};
     std::vector<std::string> unreadable;
     for (const LibraryEntry& entry : *entries) {
+        std::string aliases;
+        for (const std::string& alias : entry.aliases) {
+            aliases += (aliases.empty() ? "" : " ") + alias;
+        }
+        const std::optional<LibraryListing> listing = listingOf(entry);
+        if (const std::optional<double> rho = listing ? listingDensity(*listing) : std::nullopt) {
+            // The index says it all: no CIF is read.
+            const LibraryListing& l = *listing;
+            const CellParameters& p = l.cell;
+            table.rows.push_back({entry.name, aliases, l.formula, l.spaceGroup,
+                                  static_cast<long long>(l.spaceGroupNumber), p.a, p.b, p.c,
+                                  p.alpha, p.beta, p.gamma, *rho});
+            continue;
+        }
         const Outcome<Structure> s = loadEntry(context.crystalLibrary, entry);
         if (!s) {
             // The others are listed; the run fails after them.
             unreadable.push_back(s.error());
             continue;
-        }
-        std::string aliases;
-        for (const std::string& alias : entry.aliases) {
-            aliases += (aliases.empty() ? "" : " ") + alias;
         }
         const CellParameters& p = s->cell;
         table.rows.push_back({entry.name, aliases, chemicalFormula(s->cellAtoms),

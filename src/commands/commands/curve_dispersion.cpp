@@ -155,11 +155,19 @@ CommandResult presentDispersion(const std::vector<DispersionRow>& rows, const st
                      {"f_prime", "f'", "", 6},
                      {"f_double_prime", "f''", "", 6},
                      {"note", "note", "", 0, true}};
+    // The rows are made from the results as they are written.
+    table.source.count = rows.size();
+    table.source.fill = [&rows](std::size_t i, std::vector<Value>& values) {
+        const DispersionRow& row = rows[i];
+        values = {row.energy, row.f.fPrime, row.f.fDoublePrime, noteValue(rowNote(row))};
+    };
+    CommandResult text = renderTable(std::move(table), format);
+    if (output.plot.empty()) {
+        return text; // the picture's series only for a picture
+    }
     PlotSeries fPrime{"f′", {}, {}}, fDoublePrime{"f″", {}, {}};
     PlotFigure figure;
     for (const DispersionRow& row : rows) {
-        table.rows.push_back(
-            {row.energy, row.f.fPrime, row.f.fDoublePrime, noteValue(rowNote(row))});
         fPrime.x.push_back(row.energy);
         fPrime.y.push_back(row.f.fPrime);
         fDoublePrime.x.push_back(row.energy);
@@ -182,7 +190,7 @@ CommandResult presentDispersion(const std::vector<DispersionRow>& rows, const st
     figure.xLabel = "photon energy (eV)";
     figure.yLabel = "f′, f″ (electrons)";
     figure.series = {std::move(fPrime), std::move(fDoublePrime)};
-    return withPlot(renderTable(table, format), output, std::move(figure), context);
+    return withPlot(std::move(text), output, std::move(figure), context);
 }
 
 CommandResult runDispersion(const DispersionOptions& o, const CommandContext& context) {
@@ -231,14 +239,18 @@ CurveDefinition defineDispersionCurve(CLI::App& curve) {
     d->footer(std::string(UNITS_HELP) +
               "\n\nExamples:\n  xtalyx curve dispersion --element Au --energy 11keV:15keV "
               "--plot au-edges.svg\n  xtalyx curve dispersion --element Fe --energy 7115eV");
-    d->add_option("--element", options->element, "The element, by its symbol (Au, Ga)")
-        ->type_name("SYMBOL");
-    d->add_option("--energy", options->energy,
-                  "Energies with their unit, comma-separated: start:stop for the grid's points "
-                  "between them (default all of them), start:stop:step or one energy for values "
-                  "interpolated on the grid")
-        ->type_name("E");
-    addOutputOptions(*d, options->output);
+    // The options are defined when the curve is chosen, not for every curve.
+    d->preparse_callback([d, options](std::size_t) {
+        d->add_option("--element", options->element, "The element, by its symbol (Au, Ga)")
+            ->type_name("SYMBOL");
+        d->add_option(
+             "--energy", options->energy,
+             "Energies with their unit, comma-separated: start:stop for the grid's points "
+             "between them (default all of them), start:stop:step or one energy for values "
+             "interpolated on the grid")
+            ->type_name("E");
+        addOutputOptions(*d, options->output);
+    });
 
     return {d,
             [options](const CommandContext& context) { return runDispersion(*options, context); }};

@@ -9,6 +9,7 @@
 #include "commands/curve.h"
 #include "commands/medium.h"
 #include "commands/mirror_scans.h"
+#include "cost/cost.h"
 #include "units/units.h"
 
 namespace xtalyx {
@@ -172,6 +173,19 @@ Outcome<MirrorRequest, Failure> parseMirror(const MirrorOptions& o, const Comman
     if (wrong) {
         return Result::failure(*wrong);
     }
+    if (request.stack) {
+        // The whole curve weighed before a point of it is computed; an energy
+        // scan sets its layers' constants at each point.
+        const LayeredMirror& mirror = *request.stack;
+        const double points = request.energy
+                                  ? static_cast<double>(request.radiation.size())
+                                  : static_cast<double>(stackAnglePoints(request.angles));
+        const double layers = request.energy ? static_cast<double>(mirror.layers.size()) : 0;
+        if (const std::optional<Refusal> refused =
+                weighMirror(points, stackRecursionSteps(mirror), layers)) {
+            return Result::failure(usageError(refusalMessage(*refused)));
+        }
+    }
     return request;
 }
 
@@ -190,15 +204,21 @@ CommandResult presentSurfaceAngleScan(const SurfaceAngleScan& scan, const Surfac
         table.columns.push_back({"R_rough", "R " + roughnessText, "", 7});
     }
     table.columns.push_back({"note", "note", "", 0, true});
-    std::vector<double> mrad;
-    for (std::size_t i = 0; i < scan.angles.size(); ++i) {
-        mrad.push_back(scan.angles[i] * MILLIRADIAN_PER_RADIAN);
-        std::vector<Value> row = {mrad.back(), scan.angles[i] * RAD_TO_DEG, scan.smooth[i]};
+    // The rows are made from the scan as they are written.
+    const Value noteText = noteValue(note);
+    table.source.count = scan.angles.size();
+    table.source.fill = [&scan, rough, noteText](std::size_t i, std::vector<Value>& row) {
+        row = {scan.angles[i] * MILLIRADIAN_PER_RADIAN, scan.angles[i] * RAD_TO_DEG,
+               scan.smooth[i]};
         if (rough) {
             row.push_back(scan.rough[i]);
         }
-        row.push_back(noteValue(note));
-        table.rows.push_back(std::move(row));
+        row.push_back(noteText);
+    };
+    CommandResult text = renderTable(std::move(table), format);
+    std::vector<double> mrad;
+    for (double alpha : scan.angles) {
+        mrad.push_back(alpha * MILLIRADIAN_PER_RADIAN);
     }
     const double critical = scan.at.optics.criticalAngle * MILLIRADIAN_PER_RADIAN;
     PlotFigure figure;
@@ -215,7 +235,7 @@ CommandResult presentSurfaceAngleScan(const SurfaceAngleScan& scan, const Surfac
     if (critical > 0 && critical >= mrad.front() && critical <= mrad.back()) {
         figure.markers.push_back({critical, "critical angle"});
     }
-    return withPlot(renderTable(table, format), output, std::move(figure), context);
+    return withPlot(std::move(text), output, std::move(figure), context);
 }
 
 CommandResult runMirror(const MirrorOptions& o, const CommandContext& context) {
@@ -274,19 +294,25 @@ CurveDefinition defineMirrorCurve(CLI::App& curve) {
     m->footer(std::string(UNITS_HELP) +
               "\n\nExample:\n  xtalyx curve mirror --crystal Au --energy 8keV --roughness 5 "
               "--plot au.svg");
-    addCrystalOptions(*m, options->crystal);
-    addContentOptions(*m, options->content);
-    addRadiationOptions(*m, options->radiation);
-    m->add_option("--angles", options->angles,
-                  "Grazing angles start:stop:step with their unit (0:10:0.02mrad, 0.1:0.5:0.1deg), "
-                  "up to 100 mrad (default 0 to 3 critical angles in 300 steps)")
-        ->type_name("RANGE");
-    m->add_option("--roughness", options->roughness,
-                  "rms roughness sigma of the surface (a bare number in A, or with its unit): a "
-                  "second column R_rough")
-        ->type_name("LENGTH");
-    addMirrorScanOptions(*m, options->scans);
-    addOutputOptions(*m, options->output);
+    // The options are defined when the curve is chosen, not for every curve.
+    m->preparse_callback([m, options](std::size_t) {
+        addCrystalOptions(*m, options->crystal);
+        options->crystal.atoms = CellAtoms::Counted; // the composition, cell and density
+        addContentOptions(*m, options->content);
+        addRadiationOptions(*m, options->radiation);
+        m->add_option(
+             "--angles", options->angles,
+             "Grazing angles start:stop:step with their unit (0:10:0.02mrad, 0.1:0.5:0.1deg), "
+             "up to 100 mrad (default 0 to 3 critical angles in 300 steps)")
+            ->type_name("RANGE");
+        m->add_option(
+             "--roughness", options->roughness,
+             "rms roughness sigma of the surface (a bare number in A, or with its unit): a "
+             "second column R_rough")
+            ->type_name("LENGTH");
+        addMirrorScanOptions(*m, options->scans);
+        addOutputOptions(*m, options->output);
+    });
 
     return {m, [options](const CommandContext& context) { return runMirror(*options, context); }};
 }

@@ -37,27 +37,45 @@ CommandResult presentOpticsCurve(const std::vector<OpticsRow>& rows, const Mediu
     PlotSeries delta{"δ", {}, {}}, beta{"β", {}, {}};
     PlotSeries photo{"absorption length 1/µ photo (from f″)", {}, {}};
     PlotSeries total{"attenuation length 1/µ total (with scattering)", {}, {}};
-    for (const OpticsRow& o : rows) {
+    // The picture's series only for a picture; the table's rows made from the
+    // results as they are written.
+    if (!output.plot.empty()) {
+        for (const OpticsRow& o : rows) {
+            const double energy = o.radiation.energy;
+            const ForwardOptics& f = o.at.optics;
+            if (o.total) {
+                total.x.push_back(energy);
+                total.y.push_back(o.total->attenuationLengthCm * ANGSTROM_PER_CM /
+                                  ANGSTROM_PER_MICROMETRE);
+            }
+            delta.x.push_back(energy);
+            delta.y.push_back(f.decrement.real());
+            beta.x.push_back(energy);
+            beta.y.push_back(f.decrement.imag());
+            photo.x.push_back(energy);
+            photo.y.push_back(f.absorptionLength / ANGSTROM_PER_MICROMETRE);
+        }
+    }
+    table.source.count = rows.size();
+    table.source.fill = [&rows, &medium](std::size_t i, std::vector<Value>& row) {
+        const OpticsRow& o = rows[i];
         const Radiation& r = o.radiation;
         const ForwardOptics& f = o.at.optics;
-        const double absorptionUm = f.absorptionLength / ANGSTROM_PER_MICROMETRE;
         Value attenuationUm;
         if (o.total) {
             attenuationUm =
                 o.total->attenuationLengthCm * ANGSTROM_PER_CM / ANGSTROM_PER_MICROMETRE;
-            total.x.push_back(r.energy);
-            total.y.push_back(std::get<double>(attenuationUm));
         }
-        table.rows.push_back({r.wavelength, r.energy, f.decrement.real(), f.decrement.imag(),
-                              f.criticalAngle * MILLIRADIAN_PER_RADIAN, absorptionUm, attenuationUm,
-                              noteValue(opticsNote(o, medium))});
-        delta.x.push_back(r.energy);
-        delta.y.push_back(f.decrement.real());
-        beta.x.push_back(r.energy);
-        beta.y.push_back(f.decrement.imag());
-        photo.x.push_back(r.energy);
-        photo.y.push_back(absorptionUm);
-    }
+        row = {r.wavelength,
+               r.energy,
+               f.decrement.real(),
+               f.decrement.imag(),
+               f.criticalAngle * MILLIRADIAN_PER_RADIAN,
+               f.absorptionLength / ANGSTROM_PER_MICROMETRE,
+               attenuationUm,
+               noteValue(opticsNote(o, medium))};
+    };
+    CommandResult text = renderTable(std::move(table), format);
     PlotFigure figure;
     figure.xLabel = "photon energy (eV)";
     figure.logY = true;
@@ -70,7 +88,7 @@ CommandResult presentOpticsCurve(const std::vector<OpticsRow>& rows, const Mediu
         figure.yLabel = "δ, β";
         figure.series = {std::move(delta), std::move(beta)};
     }
-    return withPlot(renderTable(table, format), output, std::move(figure), context);
+    return withPlot(std::move(text), output, std::move(figure), context);
 }
 
 CommandResult runOpticsCurve(const OpticsCurveOptions& o, const CommandContext& context) {
@@ -105,15 +123,20 @@ CurveDefinition defineOpticsCurve(CLI::App& curve) {
     c->footer(std::string(ATTENUATION_HELP) + "\n\n" + UNITS_HELP +
               "\n\nExample:\n  xtalyx curve optics --material Be --energy 1keV:30keV:0.1keV --draw "
               "lengths --plot be.svg");
-    addCrystalOptions(*c, options->crystal);
-    addMaterialOptions(*c, options->material);
-    addContentOptions(*c, options->content);
-    addRadiationOptions(*c, options->radiation);
-    c->add_option("--draw", options->draw,
-                  "What --plot draws: delta-beta (default, delta and beta) or lengths (1/mu "
-                  "photo and 1/mu total), each on a logarithmic axis")
-        ->type_name("WHAT");
-    addOutputOptions(*c, options->output);
+    // The options are defined when the curve is chosen, not for every curve.
+    c->preparse_callback([c, options](std::size_t) {
+        addCrystalOptions(*c, options->crystal);
+        options->crystal.atoms = CellAtoms::Counted; // the composition, cell and density
+        addMaterialOptions(*c, options->material);
+        addContentOptions(*c, options->content);
+        addRadiationOptions(*c, options->radiation);
+        c->add_option("--draw", options->draw,
+                      "What --plot draws: delta-beta (default, delta and beta) or lengths (1/mu "
+                      "photo and 1/mu total), each on a logarithmic axis")
+            ->type_name("WHAT");
+        addOutputOptions(*c, options->output);
+    });
+
     return {c,
             [options](const CommandContext& context) { return runOpticsCurve(*options, context); }};
 }

@@ -300,14 +300,15 @@ CommandResult presentRocking(const RockingResult& result, const RockingInputs& i
             "energy_offset_meV", "offset_urad", "R_sigma", "R_pi", "R_unpolarised", "R_beam",
             "T_unpolarised",     "T_beam",      "note"};
     }
-    PlotSeries sigma{"σ", {}, curve.sigma}, pi{"π", {}, curve.pi};
-    PlotSeries unpolarised{"unpolarised", {}, curve.unpolarised};
-    PlotSeries beam{fmt::format("P = {:g}", cut.polarisationDegree), {}, curve.beam};
-    PlotSeries sigmaT{"T σ", {}, curve.sigmaT};
-    for (std::size_t i = 0; i < curve.offset.size(); ++i) {
-        const double x = energy ? curve.offset[i] * MILLIELECTRONVOLT_PER_ELECTRONVOLT
-                                : curve.offset[i] * MICRORADIAN_PER_RADIAN;
-        std::vector<Value> row;
+    // The rows are made from the curve as they are written.
+    const auto xOf = [&](std::size_t i) {
+        return energy ? curve.offset[i] * MILLIELECTRONVOLT_PER_ELECTRONVOLT
+                      : curve.offset[i] * MICRORADIAN_PER_RADIAN;
+    };
+    const Value noteText = noteValue(note);
+    table.source.count = curve.offset.size();
+    table.source.fill = [&](std::size_t i, std::vector<Value>& row) {
+        const double x = xOf(i);
         if (energy) {
             row = {facts.energy + curve.offset[i], x};
         } else {
@@ -323,35 +324,43 @@ CommandResult presentRocking(const RockingResult& result, const RockingInputs& i
                 row.push_back(curve.beamT[i]);
             }
         }
-        row.push_back(noteValue(note));
-        table.rows.push_back(std::move(row));
-        for (PlotSeries* s : {&sigma, &pi, &unpolarised, &beam, &sigmaT}) {
-            s->x.push_back(x);
-        }
-    }
-    if (facts.measures) {
-        const auto& [ms, mp, mb] = *facts.measures;
-        sigma.title += fwhmText(ms, energy);
-        pi.title += fwhmText(mp, energy);
-        beam.title += fwhmText(mb, energy);
-        if (!polarised) {
-            unpolarised.title += fwhmText(mb, energy); // the beam of P = 0
-        }
-    }
+        row.push_back(noteText);
+    };
     PlotFigure figure;
-    figure.title = inputs.reflection + " at " + radiationText(inputs.radiation) + ", " +
-                   cutText(cut, facts.asymmetry * RAD_TO_DEG) + facts.crystal +
-                   (energy ? ", against the energy at a fixed angle" : "");
-    figure.xLabel = energy ? "E − E₀ (meV)" : "θ − θB (µrad)";
-    figure.yLabel = plate ? "reflectivity, transmission" : "reflectivity";
-    figure.series = {std::move(sigma), std::move(pi), std::move(unpolarised)};
-    if (polarised) {
-        figure.series.push_back(std::move(beam));
+    if (!output.plot.empty()) {
+        // The picture's series only for a picture.
+        PlotSeries sigma{"σ", {}, curve.sigma}, pi{"π", {}, curve.pi};
+        PlotSeries unpolarised{"unpolarised", {}, curve.unpolarised};
+        PlotSeries beam{fmt::format("P = {:g}", cut.polarisationDegree), {}, curve.beam};
+        PlotSeries sigmaT{"T σ", {}, curve.sigmaT};
+        for (std::size_t i = 0; i < curve.offset.size(); ++i) {
+            for (PlotSeries* s : {&sigma, &pi, &unpolarised, &beam, &sigmaT}) {
+                s->x.push_back(xOf(i));
+            }
+        }
+        if (facts.measures) {
+            const auto& [ms, mp, mb] = *facts.measures;
+            sigma.title += fwhmText(ms, energy);
+            pi.title += fwhmText(mp, energy);
+            beam.title += fwhmText(mb, energy);
+            if (!polarised) {
+                unpolarised.title += fwhmText(mb, energy); // the beam of P = 0
+            }
+        }
+        figure.title = inputs.reflection + " at " + radiationText(inputs.radiation) + ", " +
+                       cutText(cut, facts.asymmetry * RAD_TO_DEG) + facts.crystal +
+                       (energy ? ", against the energy at a fixed angle" : "");
+        figure.xLabel = energy ? "E − E₀ (meV)" : "θ − θB (µrad)";
+        figure.yLabel = plate ? "reflectivity, transmission" : "reflectivity";
+        figure.series = {std::move(sigma), std::move(pi), std::move(unpolarised)};
+        if (polarised) {
+            figure.series.push_back(std::move(beam));
+        }
+        if (plate) {
+            figure.series.push_back(std::move(sigmaT)); // pi's transmission in the numbers only
+        }
     }
-    if (plate) {
-        figure.series.push_back(std::move(sigmaT)); // pi's transmission in the numbers only
-    }
-    return withPlot(renderTable(table, format), output, std::move(figure), context);
+    return withPlot(renderTable(std::move(table), format), output, std::move(figure), context);
 }
 
 CommandResult runRocking(const RockingOptions& o, const CommandContext& context) {
@@ -388,24 +397,27 @@ CurveDefinition defineRockingCurve(CLI::App& curve) {
         "  xtalyx curve rocking --crystal graphite --energy 8keV --thickness 1mm --mosaic 0.4 002\n"
         "  xtalyx curve rocking --crystal Si --energy 8048eV --thickness 100um --bend-radius 1m "
         "111");
-    addCrystalOptions(*r, options->crystal);
-    addRadiationOptions(*r, options->radiation);
-    addCutOptions(*r, options->cut);
-    r->add_option("--scan", options->scan,
-                  "angle (default: R against theta - theta_B at the given energy) or energy (R "
-                  "against E at the fixed angle theta_B + shift)")
-        ->type_name("VARIABLE");
-    r->add_option("--window", options->window,
-                  "Width of the scan in Darwin widths (of a plate's kinematical curve where that "
-                  "is wider), about the centre of the curve (default 6); of a mosaic crystal in "
-                  "its curve's FWHM or the spread; of a bent or strained one beyond the range "
-                  "the deformation moves the Bragg condition over")
-        ->type_name("N");
-    r->add_option("--points", options->points, "Number of angles in the scan (default 401)")
-        ->type_name("N");
-    addOutputOptions(*r, options->output);
-    r->add_option("plane", options->planes, "The reflection: h,k,l or hkl (111, 0,0,4)")
-        ->type_name("HKL");
+    // The options are defined when the curve is chosen, not for every curve.
+    r->preparse_callback([r, options](std::size_t) {
+        addCrystalOptions(*r, options->crystal);
+        addRadiationOptions(*r, options->radiation);
+        addCutOptions(*r, options->cut);
+        r->add_option("--scan", options->scan,
+                      "angle (default: R against theta - theta_B at the given energy) or energy (R "
+                      "against E at the fixed angle theta_B + shift)")
+            ->type_name("VARIABLE");
+        r->add_option("--window", options->window,
+                      "Width of the scan in Darwin widths (of a plate's kinematical curve where "
+                      "that is wider), about the centre of the curve (default 6); of a mosaic "
+                      "crystal in its curve's FWHM or the spread; of a bent or strained one beyond "
+                      "the range the deformation moves the Bragg condition over")
+            ->type_name("N");
+        r->add_option("--points", options->points, "Number of angles in the scan (default 401)")
+            ->type_name("N");
+        addOutputOptions(*r, options->output);
+        r->add_option("plane", options->planes, "The reflection: h,k,l or hkl (111, 0,0,4)")
+            ->type_name("HKL");
+    });
 
     return {r, [options](const CommandContext& context) { return runRocking(*options, context); }};
 }

@@ -12,6 +12,7 @@
 #include "commands/curve.h"
 #include "commands/layers.h"
 #include "commands/medium.h"
+#include "cost/cost.h"
 #include "units/units.h"
 
 namespace xtalyx {
@@ -96,6 +97,15 @@ Outcome<FilterInputs, Failure> parseFilter(const FilterOptions& o, const Command
     if (!radiation) {
         return Result::failure(radiation.error());
     }
+    // A row an energy; beside the stack's three fractions and the note two
+    // columns a foil.
+    const double columns = 6 + (words.size() > 1 ? 2 * static_cast<double>(words.size()) : 0);
+    if (const std::optional<Refusal> refused =
+            weighTable(static_cast<double>(radiation->size()), columns,
+                       fmt::format("{} energies through {} foils", radiation->size(), words.size()),
+                       "fewer energies or fewer foils")) {
+        return Result::failure(usageError(refusalMessage(*refused)));
+    }
     std::optional<MaterialLibrary> materials;
     if (library) {
         Outcome<MaterialLibrary, Failure> read = loadMaterialLibrary(context);
@@ -153,21 +163,30 @@ CommandResult presentFilter(const std::vector<FilterRow>& rows,
     table.columns.push_back({"note", "note", "", 0, true});
     table.narrow.push_back("note");
     PlotSeries transmitted{"transmitted", {}, {}}, absorbed{"photoabsorbed", {}, {}};
-    for (const FilterRow& f : rows) {
+    // The rows are made from the results as they are written; the picture's
+    // series only for a picture.
+    table.source.count = rows.size();
+    table.source.fill = [&rows, each](std::size_t i, std::vector<Value>& row) {
+        const FilterRow& f = rows[i];
         const StackTransmission& t = f.stack;
-        std::vector<Value> row = {f.radiation.wavelength, f.radiation.energy, t.transmission,
-                                  t.photoabsorbed, f.scattered};
+        row = {f.radiation.wavelength, f.radiation.energy, t.transmission, t.photoabsorbed,
+               f.scattered};
         if (each) {
             for (const FoilTransmission& foil : t.foils) {
                 row.insert(row.end(), {foil.transmission, foil.photoabsorbed});
             }
         }
         row.resize(row.size() + 1); // no note: the data hold every energy taken
-        table.rows.push_back(std::move(row));
+    };
+    CommandResult text = renderTable(std::move(table), format);
+    if (output.plot.empty()) {
+        return text;
+    }
+    for (const FilterRow& f : rows) {
         transmitted.x.push_back(f.radiation.energy);
-        transmitted.y.push_back(t.transmission);
+        transmitted.y.push_back(f.stack.transmission);
         absorbed.x.push_back(f.radiation.energy);
-        absorbed.y.push_back(t.photoabsorbed);
+        absorbed.y.push_back(f.stack.photoabsorbed);
     }
     std::string names;
     for (const std::string& label : labels) {
@@ -178,7 +197,7 @@ CommandResult presentFilter(const std::vector<FilterRow>& rows,
     figure.xLabel = "photon energy (eV)";
     figure.yLabel = "fraction of the incident beam";
     figure.series = {std::move(transmitted), std::move(absorbed)};
-    return withPlot(renderTable(table, format), output, std::move(figure), context);
+    return withPlot(std::move(text), output, std::move(figure), context);
 }
 
 CommandResult runFilter(const FilterOptions& o, const CommandContext& context) {
@@ -239,7 +258,8 @@ CurveDefinition defineTransmissionCurve(CLI::App& curve) {
         std::string(UNITS_HELP) +
         "\n\nExample:\n  xtalyx curve transmission Al:25um Be:0.5mm --energy 5keV:30keV:0.1keV "
         "--plot filter.svg");
-    addFilterOptions(*t, *options);
+    // The options are defined when the curve is chosen, not for every curve.
+    t->preparse_callback([t, options](std::size_t) { addFilterOptions(*t, *options); });
     return {t, [options](const CommandContext& context) { return runFilter(*options, context); }};
 }
 

@@ -14,6 +14,7 @@
 #include "commands/content.h"
 #include "commands/curve.h"
 #include "commands/options.h"
+#include "cost/cost.h"
 #include "diffraction/reflections.h"
 #include "emission/emission.h"
 #include "units/units.h"
@@ -21,13 +22,6 @@
 namespace xtalyx {
 
 namespace {
-
-// Beyond these a list is surely a slip, and would take minutes and gigabytes:
-// families of reflections (rows), index triples searched, and structure-factor
-// terms (families times atoms in the cell, about 3 ns each).
-constexpr double MOST_LIST_FAMILIES = 500000;
-constexpr double MOST_LIST_INDEX_BOX = 2e8;
-constexpr double MOST_LIST_TERMS = 3e9;
 
 struct ListOptions {
     CommonOptions common;
@@ -63,41 +57,17 @@ Outcome<double, Failure> smallestSpacing(const ListOptions& o, double wavelength
 }
 
 // A usage error when the reflections down to `dMin` are more work than the
-// limits allow, with the spacing that would fit.
+// cost model allows, with the spacing that would fit.
 std::optional<Failure> checkListWork(const Crystal& crystal, double dMin) {
-    const ReflectionWork work = reflectionWork(crystal.cell, sinThetaOverLambda(dMin));
     const int order = crystal.structure ? laueOrder(indexRotations(crystal.structure->spaceGroup))
                                         : laueOrder({});
-    const double families = work.reflections / order;
     const double atoms =
         crystal.structure ? static_cast<double>(crystal.structure->cellAtoms.size()) : 0;
-    // The work grows as 1/d^3: the spacing whose work fits, and the limit passed most.
-    const double byFamilies = families / MOST_LIST_FAMILIES, byBox = work.box / MOST_LIST_INDEX_BOX,
-                 byTerms = families * atoms / MOST_LIST_TERMS;
-    const double excess = std::max({byFamilies, byBox, byTerms});
-    if (excess <= 1) {
-        return std::nullopt;
+    if (const std::optional<Refusal> refused =
+            weighReflectionList(crystal.cell, dMin, order, atoms)) {
+        return usageError(refusalMessage(*refused));
     }
-    const auto about = [](double x) {
-        return std::isfinite(x) ? fmt::format("about {:.3g}", x) : std::string("endless");
-    };
-    std::string what;
-    if (excess == byFamilies) {
-        what = fmt::format("{} families of reflections: expected at most {:g}", about(families),
-                           MOST_LIST_FAMILIES);
-    } else if (excess == byBox) {
-        what = fmt::format("{} index triples to search: expected at most {:g}", about(work.box),
-                           MOST_LIST_INDEX_BOX);
-    } else {
-        what = fmt::format("{} families times {:g} atoms in the cell: expected at most {:g}",
-                           about(families), atoms, MOST_LIST_TERMS);
-    }
-    const std::string larger =
-        std::isfinite(excess) ? fmt::format(" (about {:.3g} A)", dMin * std::cbrt(excess) * 1.01)
-                              : std::string();
-    return usageError(fmt::format("down to d = {:.4g} A, {}, with a larger --d-min{} or a smaller "
-                                  "--two-theta-max",
-                                  dMin, what, larger));
+    return std::nullopt;
 }
 
 // The Kalfa1 lines whose Kalfa2 the table holds: "Cu-Kalfa1, Mo-Kalfa1 or Ag-Kalfa1".
@@ -308,9 +278,11 @@ PlotFigure powderFigure(const PowderPattern& pattern, const ListRequest& request
 }
 
 // The rows: a family (or with --powder-lines a line) each, and with --doublet
-// one at Kalfa2 after each where it reaches.
-ResultTable powderTable(const PowderPattern& pattern, const ListRequest& request,
-                        const std::string& note, bool powderLines, bool hexagonal) {
+// one at Kalfa2 after each where it reaches. The rows are made as they are
+// written, from the families or lines the table keeps (row 2 i + c of item i
+// and component c with --doublet).
+ResultTable powderTable(PowderPattern pattern, const ListRequest& request, const std::string& note,
+                        bool powderLines, bool hexagonal) {
     const bool intensities = request.powder.crystal.has_value();
     const bool doublet = request.doublet.has_value();
     ResultTable table;
@@ -333,57 +305,59 @@ ResultTable powderTable(const PowderPattern& pattern, const ListRequest& request
         table.columns.push_back({"component", "component", "", 0, true});
     }
     table.columns.push_back({"note", "note", "", 0, true});
-    const auto addRows = [&](const std::vector<Value>& indices, int multiplicity, double d,
-                             double twoTheta, std::optional<double> squaredModulus,
-                             double intensity) {
-        for (int component = 0; component < (doublet ? 2 : 1); ++component) {
-            if (component == 1) {
-                const std::optional<DoubletComponent> second = secondComponent(
-                    d, intensity, request.secondWavelength, KALFA2_TO_KALFA1_INTENSITY);
-                if (!second) {
-                    break;
-                }
-                twoTheta = second->twoTheta;
-                intensity = second->intensity;
-            }
-            // Sized once: a table of 200,000 rows holds no spare capacity.
-            std::vector<Value> row;
-            row.reserve(table.columns.size());
-            row.insert(row.end(), indices.begin(), indices.end());
-            row.push_back(static_cast<long long>(multiplicity));
-            row.push_back(d);
-            row.push_back(twoTheta * RAD_TO_DEG);
-            if (intensities) {
-                if (squaredModulus) {
-                    row.push_back(*squaredModulus);
-                }
-                row.push_back(intensity);
-            }
-            if (doublet) {
-                row.push_back(std::string(component == 0 ? "Kalfa1" : "Kalfa2"));
-            }
-            row.push_back(noteValue(note));
-            table.rows.push_back(std::move(row));
-        }
+    const double secondWavelength = request.secondWavelength;
+    const auto second = [secondWavelength](double d, double intensity) {
+        return secondComponent(d, intensity, secondWavelength, KALFA2_TO_KALFA1_INTENSITY);
     };
-    const std::vector<PowderReflection>& reflections = pattern.reflections;
-    table.rows.reserve((powderLines ? pattern.lines.size() : reflections.size()) *
-                       (doublet ? 2 : 1));
-    if (powderLines) {
-        for (const CoincidentLine& line : pattern.lines) {
-            const PowderReflection& first = reflections[line.first];
-            addRows({lineIndexText(reflections, line, hexagonal, false)}, line.multiplicity,
-                    first.family.d, first.twoTheta, std::nullopt, line.intensity);
-        }
-    } else {
-        for (const PowderReflection& r : reflections) {
-            std::vector<Value> indices;
-            addIndexValues(indices, r.family.representative, hexagonal);
-            addRows(indices, r.family.multiplicity, r.family.d, r.twoTheta,
-                    intensities ? std::optional<double>(r.squaredModulus) : std::nullopt,
-                    r.intensity);
+    const auto kept = std::make_shared<const PowderPattern>(std::move(pattern));
+    const std::size_t items = powderLines ? kept->lines.size() : kept->reflections.size();
+    const auto firstOf = [kept, powderLines](std::size_t item) -> const PowderReflection& {
+        return kept->reflections[powderLines ? kept->lines[item].first : item];
+    };
+    auto made = std::make_shared<std::vector<std::size_t>>();
+    if (doublet) {
+        made->reserve(2 * items);
+        for (std::size_t i = 0; i < items; ++i) {
+            made->push_back(2 * i);
+            if (second(firstOf(i).family.d, 1)) {
+                made->push_back(2 * i + 1);
+            }
         }
     }
+    table.source.count = doublet ? made->size() : items;
+    const Value noteText = noteValue(note);
+    table.source.fill = [=](std::size_t r, std::vector<Value>& row) {
+        const std::size_t item = doublet ? (*made)[r] / 2 : r;
+        const int component = doublet ? static_cast<int>((*made)[r] % 2) : 0;
+        const PowderReflection& first = firstOf(item);
+        double twoTheta = first.twoTheta;
+        double intensity = powderLines ? kept->lines[item].intensity : first.intensity;
+        if (component == 1) {
+            const std::optional<DoubletComponent> other = second(first.family.d, intensity);
+            twoTheta = other->twoTheta;
+            intensity = other->intensity;
+        }
+        row.clear();
+        if (powderLines) {
+            row.push_back(lineIndexText(kept->reflections, kept->lines[item], hexagonal, false));
+            row.push_back(static_cast<long long>(kept->lines[item].multiplicity));
+        } else {
+            addIndexValues(row, first.family.representative, hexagonal);
+            row.push_back(static_cast<long long>(first.family.multiplicity));
+        }
+        row.push_back(first.family.d);
+        row.push_back(twoTheta * RAD_TO_DEG);
+        if (intensities) {
+            if (!powderLines) {
+                row.push_back(first.squaredModulus);
+            }
+            row.push_back(intensity);
+        }
+        if (doublet) {
+            row.push_back(std::string(component == 0 ? "Kalfa1" : "Kalfa2"));
+        }
+        row.push_back(noteText);
+    };
     return table;
 }
 
@@ -402,15 +376,12 @@ CommandResult runList(const ListOptions& o, const CommonInputs& inputs,
     if (scattering && !o.plot.empty()) {
         figure = powderFigure(pattern, *request, crystal.name, hexagonal);
     }
-    ResultTable table = powderTable(pattern, *request, note, o.powderLines, hexagonal);
-    // The families are in the rows and the picture now: their memory goes
-    // before the table's text is made.
-    std::vector<PowderReflection>().swap(pattern.reflections);
-    std::vector<CoincidentLine>().swap(pattern.lines);
+    ResultTable table = powderTable(std::move(pattern), *request, note, o.powderLines, hexagonal);
     if (!scattering) {
-        return renderTable(table, inputs.format);
+        return renderTable(std::move(table), inputs.format);
     }
-    return withPlot(renderTable(table, inputs.format), o.plot, std::move(figure), context);
+    return withPlot(renderTable(std::move(table), inputs.format), o.plot, std::move(figure),
+                    context);
 }
 
 CommandRun defineList(CLI::App& app) {

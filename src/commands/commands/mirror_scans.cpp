@@ -38,20 +38,20 @@ PlotFigure reflectivityFigure(std::string title, bool energy) {
     return figure;
 }
 
-// The table of a scan: its x columns, R and the notes.
-ResultTable scanTable(std::vector<Column> columns, const std::vector<std::vector<Value>>& xs,
-                      const std::vector<double>& reflectivity,
-                      const std::vector<std::string>& notes) {
+// The table of a scan: its columns before the note, values(i, row) adding the
+// values of row i in them, and the note of row i; the rows are made as they are
+// written.
+template <typename Values, typename Note>
+ResultTable scanTable(std::vector<Column> columns, std::size_t count, Values values, Note noteOf) {
     ResultTable table;
     table.columns = std::move(columns);
-    table.columns.push_back({"R", "R", "", 7});
     table.columns.push_back({"note", "note", "", 0, true});
-    for (std::size_t i = 0; i < xs.size(); ++i) {
-        std::vector<Value> row = xs[i];
-        row.push_back(reflectivity[i]);
-        row.push_back(noteValue(notes[i]));
-        table.rows.push_back(std::move(row));
-    }
+    table.source.count = count;
+    table.source.fill = [values, noteOf](std::size_t i, std::vector<Value>& row) {
+        row.clear();
+        values(i, row);
+        row.push_back(noteValue(noteOf(i)));
+    };
     return table;
 }
 
@@ -120,6 +120,14 @@ Outcome<LayeredMirror, Failure> resolveStack(const std::string& text,
             mirror.layers.push_back({found->second, word.thickness, word.roughness});
         }
     }
+    // The periods, for the recursion to cross as powers of their transfer.
+    std::size_t first = 0;
+    for (const StackGroup& group : parsed->groups) {
+        if (group.repeats > 1) {
+            mirror.repeats.push_back({first, group.layers.size(), group.repeats});
+        }
+        first += group.layers.size() * static_cast<std::size_t>(group.repeats);
+    }
     // One period repeated on the substrate, and nothing else: a periodic multilayer.
     if (parsed->groups.size() == 1 && parsed->groups.front().periodic) {
         mirror.periodLayers = parsed->groups.front().layers.size();
@@ -145,56 +153,67 @@ CommandResult presentSurfaceEnergyScan(const std::vector<SurfaceEnergyPoint>& po
                                        const TableFormat& format, const OutputOptions& output,
                                        const CommandContext& context) {
     const std::string roughnessText = fmt::format("roughness {:.6g} A", request.roughness);
-    PlotSeries flat{"smooth surface", {}, {}};
-    PlotSeries roughened{
-        fmt::format("roughness {:.6g} Å (Névot–Croce)", request.roughness), {}, {}};
-    std::vector<std::string> notes;
-    std::vector<std::vector<Value>> xs;
-    for (const SurfaceEnergyPoint& p : points) {
-        flat.x.push_back(p.radiation.energy);
-        flat.y.push_back(p.smooth);
-        roughened.x.push_back(p.radiation.energy);
-        roughened.y.push_back(p.rough);
-        notes.push_back(mediumNote(p.at, request.medium));
-        xs.push_back({p.radiation.wavelength, p.radiation.energy});
+    std::vector<Column> columns = {
+        {"wavelength_A", "lambda", "A", 7}, {"energy_eV", "energy", "eV", 7}, {"R", "R", "", 7}};
+    if (rough) {
+        columns.push_back({"R_rough", "R " + roughnessText, "", 7});
     }
     ResultTable table = scanTable(
-        {{"wavelength_A", "lambda", "A", 7}, {"energy_eV", "energy", "eV", 7}}, xs, flat.y, notes);
-    if (rough) {
-        // R_rough after R.
-        table.columns.insert(table.columns.begin() + 3, {"R_rough", "R " + roughnessText, "", 7});
-        for (std::size_t i = 0; i < table.rows.size(); ++i) {
-            table.rows[i].insert(table.rows[i].begin() + 3, roughened.y[i]);
-        }
-    }
+        std::move(columns), points.size(),
+        [&points, rough](std::size_t i, std::vector<Value>& row) {
+            const SurfaceEnergyPoint& p = points[i];
+            row.insert(row.end(), {p.radiation.wavelength, p.radiation.energy, p.smooth});
+            if (rough) {
+                row.push_back(p.rough);
+            }
+        },
+        [&points, &request](std::size_t i) { return mediumNote(points[i].at, request.medium); });
+    CommandResult text = renderTable(std::move(table), format);
+    // The picture's series only for a picture.
     PlotFigure figure = reflectivityFigure(
         request.medium.name + " mirror at a grazing angle of " + angleText(request.angle), true);
-    figure.series.push_back(std::move(flat));
-    if (rough) {
-        figure.series.push_back(std::move(roughened));
+    if (!output.plot.empty()) {
+        PlotSeries flat{"smooth surface", {}, {}};
+        PlotSeries roughened{
+            fmt::format("roughness {:.6g} Å (Névot–Croce)", request.roughness), {}, {}};
+        for (const SurfaceEnergyPoint& p : points) {
+            flat.x.push_back(p.radiation.energy);
+            flat.y.push_back(p.smooth);
+            roughened.x.push_back(p.radiation.energy);
+            roughened.y.push_back(p.rough);
+        }
+        figure.series.push_back(std::move(flat));
+        if (rough) {
+            figure.series.push_back(std::move(roughened));
+        }
     }
-    return withPlot(renderTable(table, format), output, std::move(figure), context);
+    return withPlot(std::move(text), output, std::move(figure), context);
 }
 
 CommandResult presentStackEnergyScan(const std::vector<StackEnergyPoint>& points,
                                      const LayeredMirror& mirror, double angle,
                                      const std::string& stackText, const TableFormat& format,
                                      const OutputOptions& output, const CommandContext& context) {
-    PlotSeries curve{"Parratt, Névot–Croce roughness", {}, {}};
-    std::vector<std::string> notes;
-    std::vector<std::vector<Value>> xs;
-    for (const StackEnergyPoint& p : points) {
-        curve.x.push_back(p.radiation.energy);
-        curve.y.push_back(p.reflectivity);
-        notes.push_back(stackNote(mirror, p.media));
-        xs.push_back({p.radiation.wavelength, p.radiation.energy});
-    }
-    const ResultTable table = scanTable(
-        {{"wavelength_A", "lambda", "A", 7}, {"energy_eV", "energy", "eV", 7}}, xs, curve.y, notes);
+    ResultTable table = scanTable(
+        {{"wavelength_A", "lambda", "A", 7}, {"energy_eV", "energy", "eV", 7}, {"R", "R", "", 7}},
+        points.size(),
+        [&points](std::size_t i, std::vector<Value>& row) {
+            const StackEnergyPoint& p = points[i];
+            row.insert(row.end(), {p.radiation.wavelength, p.radiation.energy, p.reflectivity});
+        },
+        [&points, &mirror](std::size_t i) { return stackNote(mirror, points[i].media); });
+    CommandResult text = renderTable(std::move(table), format);
     PlotFigure figure =
         reflectivityFigure(stackText + " at a grazing angle of " + angleText(angle), true);
-    figure.series.push_back(std::move(curve));
-    return withPlot(renderTable(table, format), output, std::move(figure), context);
+    if (!output.plot.empty()) {
+        PlotSeries curve{"Parratt, Névot–Croce roughness", {}, {}};
+        for (const StackEnergyPoint& p : points) {
+            curve.x.push_back(p.radiation.energy);
+            curve.y.push_back(p.reflectivity);
+        }
+        figure.series.push_back(std::move(curve));
+    }
+    return withPlot(std::move(text), output, std::move(figure), context);
 }
 
 namespace {
@@ -214,16 +233,23 @@ CommandResult presentStackAngleScan(const StackAngleScan& scan, const LayeredMir
                                     const TableFormat& format, const OutputOptions& output,
                                     const CommandContext& context) {
     const std::string note = stackNote(mirror, scan.media);
-    std::vector<std::vector<Value>> xs;
-    for (double alpha : scan.angles) {
-        xs.push_back({alpha * MILLIRADIAN_PER_RADIAN, alpha * RAD_TO_DEG});
-    }
-    const ResultTable table = scanTable(
-        {{"grazing_angle_mrad", "angle", "mrad", 7}, {"grazing_angle_deg", "angle", "deg", 7}}, xs,
-        scan.reflectivity, std::vector<std::string>(xs.size(), note));
+    ResultTable table = scanTable(
+        {{"grazing_angle_mrad", "angle", "mrad", 7},
+         {"grazing_angle_deg", "angle", "deg", 7},
+         {"R", "R", "", 7}},
+        scan.angles.size(),
+        [&scan](std::size_t i, std::vector<Value>& row) {
+            const double alpha = scan.angles[i];
+            row.insert(row.end(),
+                       {alpha * MILLIRADIAN_PER_RADIAN, alpha * RAD_TO_DEG, scan.reflectivity[i]});
+        },
+        [&note](std::size_t) { return note; });
+    CommandResult text = renderTable(std::move(table), format);
     PlotFigure figure = reflectivityFigure(stackText + " at " + radiationText(radiation), false);
-    figure.series.push_back(angleCurve(scan));
-    return withPlot(renderTable(table, format), output, std::move(figure), context);
+    if (!output.plot.empty()) {
+        figure.series.push_back(angleCurve(scan));
+    }
+    return withPlot(std::move(text), output, std::move(figure), context);
 }
 
 CommandResult presentStackPeaks(const StackPeaks& peaks, const StackAngleScan& scan,

@@ -1,6 +1,7 @@
 // xtalyx optics: the forward-scattering optics of a cell's content or of a
 // material by formula and density (the refraction dialogue's quantities), with
 // photoabsorption and total attenuation, at one or many wavelengths.
+#include <cmath>
 #include <memory>
 
 #include "calculation/optics.h"
@@ -115,6 +116,7 @@ CommandRun defineOptics(CLI::App& app) {
     app.footer(std::string(ATTENUATION_HELP) + "\n\n" + app.get_footer());
     auto options = std::make_shared<OpticsOptions>();
     addCrystalOptions(app, options->crystal);
+    options->crystal.atoms = CellAtoms::Counted; // the composition, cell and density
     addMaterialOptions(app, options->material);
     addRadiationOptions(app, options->radiation);
     addFormatOption(app, options->format);

@@ -8,7 +8,9 @@
 #include <cmath>
 #include <cstdio>
 #include <limits>
+#include <type_traits>
 
+#include "cost/cost.h"
 #include "emission/emission.h"
 #include "quantity/range.h"
 #include "structure/cif.h"
@@ -44,13 +46,10 @@ std::string systemWord(CrystalSystem system) {
 
 std::optional<Failure> checkRowCount(double rows, const std::string& what,
                                      const std::string& narrower) {
-    if (rows <= MOST_TABLE_ROWS) {
-        return std::nullopt;
+    if (const std::optional<Refusal> refused = weighTable(rows, 0, what, narrower)) {
+        return usageError(refusalMessage(*refused));
     }
-    char count[32];
-    std::snprintf(count, sizeof count, "%.0f", rows);
-    return usageError(what + " make " + count + " rows: expected at most " +
-                      std::to_string(static_cast<long>(MOST_TABLE_ROWS)) + " (" + narrower + ")");
+    return std::nullopt;
 }
 
 Outcome<double, Failure> optionQuantity(const std::string& option, const std::string& text,
@@ -102,12 +101,20 @@ void addCrystalOptions(CLI::App& app, CrystalOptions& options) {
 
 namespace {
 
-Outcome<Crystal, Failure> crystalOf(const Outcome<Structure>& structure, int status) {
+// The structure is moved into the crystal: a cell of 500,000 atoms is not copied.
+template <typename E>
+Outcome<Crystal, Failure> crystalOf(Outcome<Structure, E> structure, int status) {
     using Result = Outcome<Crystal, Failure>;
     if (!structure) {
-        return Result::failure({status, structure.error()});
+        if constexpr (std::is_same_v<E, StructureFailure>) {
+            // A structure beyond the cost model's limits is a request to narrow.
+            return Result::failure(
+                {structure.error().refused ? STATUS_USAGE : status, structure.error().message});
+        } else {
+            return Result::failure({status, structure.error()});
+        }
     }
-    Outcome<Crystal> crystal = crystalOfStructure(*structure);
+    Outcome<Crystal> crystal = crystalOfStructure(std::move(*structure));
     if (!crystal) {
         return Result::failure(calculationError(crystal.error()));
     }
@@ -140,16 +147,16 @@ Outcome<Crystal, Failure> resolveCrystal(const CrystalOptions& options,
                                               "(xtalyx crystals)"));
         }
         // A file of the library that cannot be read or used is a data fault.
-        const Outcome<Structure> structure = loadEntry(context.crystalLibrary, *entry);
+        Outcome<Structure> structure = loadEntry(context.crystalLibrary, *entry);
         if (!structure) {
             return Result::failure(calculationError(
                 structure.error() + ": expected the crystal library's file of " + entry->name));
         }
-        return crystalOf(structure, STATUS_FAILED);
+        return crystalOf(std::move(structure), STATUS_FAILED);
     }
     if (!options.cif.empty()) {
         // An unreadable or unusable file is a failure, not a usage error.
-        return crystalOf(readCifFile(options.cif), STATUS_FAILED);
+        return crystalOf(readCifFile(options.cif, options.atoms), STATUS_FAILED);
     }
     CrystalSystem system = CrystalSystem::Cubic;
     if (!crystalSystemFromName(options.system, system)) {
@@ -618,43 +625,108 @@ std::vector<std::string> noteParts(const Value& note) {
     return parts;
 }
 
+// Each row of the table, held or made by its source, in the values it holds:
+// visit(row).
+template <typename Visit> void eachRow(const ResultTable& table, const Visit& visit) {
+    if (table.source.fill) {
+        std::vector<Value> row;
+        for (std::size_t r = 0; r < table.source.count; ++r) {
+            table.source.fill(r, row);
+            visit(static_cast<const std::vector<Value>&>(row));
+        }
+        return;
+    }
+    for (const std::vector<Value>& row : table.rows) {
+        visit(row);
+    }
+}
+
+// The index among a row's values of the table's column `c`: a source's rows
+// hold its columns before keepShownColumns cut them.
+std::size_t valueIndex(const ResultTable& table, std::size_t c) {
+    return table.shown.empty() ? c : table.shown[c];
+}
+
+// The note's value in a row, an empty one where the row is shorter.
+const Value& noteIn(const std::vector<Value>& row, std::size_t i) {
+    static const Value none;
+    return i < row.size() ? row[i] : none;
+}
+
+// The note without the parts below the table.
+Value restOf(const Value& note, const std::vector<std::string>& shared) {
+    std::string rest;
+    for (const std::string& part : noteParts(note)) {
+        if (std::find(shared.begin(), shared.end(), part) == shared.end()) {
+            rest += (rest.empty() ? "" : "; ") + part;
+        }
+    }
+    return noteValue(rest);
+}
+
 // The notes of an aligned table: the parts every row has go below it, once; an empty
-// note column goes.
+// note column goes. A source's rows are read once for this and made with the
+// rest of their notes as they are written.
 std::string hoistNotes(ResultTable& table) {
     const auto column = std::find_if(table.columns.begin(), table.columns.end(),
                                      [](const Column& c) { return c.key == "note"; });
     if (column == table.columns.end()) {
         return std::string();
     }
-    const std::size_t n = static_cast<std::size_t>(column - table.columns.begin());
+    const std::size_t c = static_cast<std::size_t>(column - table.columns.begin());
+    const std::size_t n = valueIndex(table, c);
+    const std::size_t rows = table.source.fill ? table.source.count : table.rows.size();
     std::vector<std::string> shared;
-    if (table.rows.size() > 1) {
-        shared = noteParts(table.rows.front()[n]);
-        for (const std::vector<Value>& row : table.rows) {
-            const std::vector<std::string> parts = noteParts(row[n]);
+    bool first = true;
+    if (rows > 1) {
+        eachRow(table, [&](const std::vector<Value>& row) {
+            const std::vector<std::string> parts = noteParts(noteIn(row, n));
+            if (first) {
+                shared = parts;
+                first = false;
+                return;
+            }
             shared.erase(std::remove_if(shared.begin(), shared.end(),
                                         [&parts](const std::string& p) {
                                             return std::find(parts.begin(), parts.end(), p) ==
                                                    parts.end();
                                         }),
                          shared.end());
-        }
+        });
     }
     bool any = false;
-    for (std::vector<Value>& row : table.rows) {
-        std::string rest;
-        for (const std::string& part : noteParts(row[n])) {
-            if (std::find(shared.begin(), shared.end(), part) == shared.end()) {
-                rest += (rest.empty() ? "" : "; ") + part;
-            }
+    if (table.source.fill) {
+        eachRow(table, [&](const std::vector<Value>& row) {
+            any = any || !std::holds_alternative<std::monostate>(restOf(noteIn(row, n), shared));
+        });
+        if (!shared.empty()) {
+            table.source.fill = [fill = std::move(table.source.fill), n,
+                                 shared](std::size_t r, std::vector<Value>& row) {
+                fill(r, row);
+                if (n < row.size()) {
+                    row[n] = restOf(row[n], shared);
+                }
+            };
         }
-        row[n] = noteValue(rest);
-        any = any || !rest.empty();
-    }
-    if (!any) {
-        table.columns.erase(column);
+        if (!any) {
+            if (table.shown.empty()) {
+                for (std::size_t i = 0; i < table.columns.size(); ++i) {
+                    table.shown.push_back(i);
+                }
+            }
+            table.shown.erase(table.shown.begin() + static_cast<std::ptrdiff_t>(c));
+            table.columns.erase(column);
+        }
+    } else {
         for (std::vector<Value>& row : table.rows) {
-            row.erase(row.begin() + static_cast<std::ptrdiff_t>(n));
+            row[n] = restOf(row[n], shared);
+            any = any || !std::holds_alternative<std::monostate>(row[n]);
+        }
+        if (!any) {
+            table.columns.erase(column);
+            for (std::vector<Value>& row : table.rows) {
+                row.erase(row.begin() + static_cast<std::ptrdiff_t>(n));
+            }
         }
     }
     std::string footer;
@@ -670,11 +742,14 @@ bool nearAnEdge(const ResultTable& table) {
     if (column == table.columns.end()) {
         return false;
     }
-    const std::size_t n = static_cast<std::size_t>(column - table.columns.begin());
-    return std::any_of(table.rows.begin(), table.rows.end(), [n](const std::vector<Value>& row) {
-        const std::string* text = std::get_if<std::string>(&row[n]);
-        return text != nullptr && text->find(NEAR_EDGE_TEXT) != std::string::npos;
+    const std::size_t n =
+        valueIndex(table, static_cast<std::size_t>(column - table.columns.begin()));
+    bool near = false;
+    eachRow(table, [&](const std::vector<Value>& row) {
+        const std::string* text = std::get_if<std::string>(&noteIn(row, n));
+        near = near || (text != nullptr && text->find(NEAR_EDGE_TEXT) != std::string::npos);
     });
+    return near;
 }
 
 } // namespace

@@ -34,6 +34,9 @@ struct CrystalOptions {
     std::string crystal;          // --crystal: a name of the crystal library
     std::string cif;              // --cif: a CIF file
     std::string uniqueAxis;       // --unique-axis of a monoclinic --cell: b or c (default)
+    // What the command needs of a structure's cell: its atoms (structure
+    // factors), or their count alone (the composition, cell and density).
+    CellAtoms atoms = CellAtoms::Expanded;
 };
 void addCrystalOptions(CLI::App& app, CrystalOptions& options);
 
@@ -84,7 +87,7 @@ Outcome<Miller, Failure> parsePlane(const std::string& text, CrystalSystem syste
 Outcome<std::vector<Miller>, Failure> parsePlanes(const std::vector<std::string>& texts,
                                                   CrystalSystem system);
 // The same for a table of a row for each plane at each of `wavelengths`,
-// within MOST_TABLE_ROWS.
+// within the rows of a table (checkRowCount).
 Outcome<std::vector<Miller>, Failure> parsePlanesForRows(const std::vector<std::string>& texts,
                                                          CrystalSystem system,
                                                          std::size_t wavelengths);
@@ -188,12 +191,9 @@ optionQuantities(const std::string& option, const std::string& text, const Quant
 
 // --- Bounds ----------------------------------------------------------------
 
-// More rows than this in one command's output are surely a slip; beyond it a
-// command refuses before it computes anything (a table is built in memory).
-constexpr double MOST_TABLE_ROWS = 200000;
-
-// A usage error when `rows` (planes x energies, families, ...) exceeds
-// MOST_TABLE_ROWS: "<what> make N rows: expected at most 200000: <narrower>".
+// A usage error when `rows` (planes x energies, families, ...) exceeds the
+// cost model's MOST_ROWS (cost/cost.h): "<what> make N rows: expected at most
+// 200000 (<narrower>)".
 std::optional<Failure> checkRowCount(double rows, const std::string& what,
                                      const std::string& narrower);
 

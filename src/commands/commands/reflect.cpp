@@ -15,6 +15,7 @@
 #include "commands/crystal_cut.h"
 #include "commands/medium.h"
 #include "commands/options.h"
+#include "cost/cost.h"
 #include "diffraction/reflections.h"
 #include "mosaic/notes.h"
 #include "optics/optics.h"
@@ -437,38 +438,63 @@ std::string planeText(const Miller& m) {
     return fmt::format("({} {} {})", m.h, m.k, m.l);
 }
 
-// The allowed reflections the wavelength reaches with theta_B up to
-// `thetaMax`, one a family, by decreasing spacing.
-// Each reflection of --all is a whole two-beam report (a fraction of a
-// millisecond): beyond this many rows the run would take minutes.
-constexpr double MOST_ALL_ROWS = 20000;
+// Reflections whose Bragg angle cannot have the cut asked for have a note
+// each; the run fails, before it computes, only when every reflection at
+// every wavelength (planesAt[i] at radiation[i]) is one.
+std::optional<Failure> checkSomeComputed(const std::vector<std::vector<Miller>>& planesAt,
+                                         const std::vector<Radiation>& radiation,
+                                         const Crystal& crystal, const CrystalCut& cut) {
+    std::string first;
+    int problems = 0;
+    for (std::size_t i = 0; i < planesAt.size() && i < radiation.size(); ++i) {
+        for (const Miller& m : planesAt[i]) {
+            const std::optional<double> theta =
+                braggAngleAt(radiation[i].wavelength, spacing(crystal.cell, m));
+            const std::optional<GeometryProblem> problem =
+                theta ? geometryProblem(*theta, cut.asymmetry, cut.geometry) : std::nullopt;
+            if (!problem) {
+                return std::nullopt;
+            }
+            if (problems++ == 0) {
+                first = fmt::format(
+                    "{} {} at {:.7g} eV: {}", crystal.name, planeText(m), radiation[i].energy,
+                    geometryProblemText(*problem, *theta, cut.asymmetry, cut.geometry));
+            }
+        }
+    }
+    if (problems == 0) {
+        return std::nullopt;
+    }
+    const std::string more =
+        problems > 1 ? fmt::format(" (and {} more)", problems - 1) : std::string();
+    return calculationError(first + more + ": expected " +
+                            (cut.geometry == Geometry::Laue
+                                 ? "an asymmetry above theta_B, or --geometry bragg"
+                                 : "an asymmetry below theta_B, or --geometry laue"));
+}
 
-// A usage error when --all would make more than MOST_ALL_ROWS rows, estimated
-// from the count of reciprocal lattice points within reach at each wavelength
-// (4 pi / 3 V / d^3) over the Laue group's order and the centring's translations.
+// A usage error when --all would reach more reflections than the cost model
+// allows, estimated from the reciprocal lattice points within reach at each
+// wavelength over the Laue group's order and the centring's translations.
 std::optional<Failure> checkAllRows(const Crystal& crystal, const std::vector<Radiation>& radiation,
                                     double thetaMax) {
     // Of the families, a lattice centring leaves one in as many as it has translations.
     const SpaceGroup& group = crystal.structure->spaceGroup;
     const double order = static_cast<double>(laueOrder(indexRotations(group))) *
                          static_cast<double>(std::max<std::size_t>(group.centring.size(), 1));
-    double rows = 0;
+    std::vector<double> dMin;
     for (const Radiation& r : radiation) {
-        const double dMin = r.wavelength / (2 * std::sin(thetaMax));
-        rows += reflectionWork(crystal.cell, sinThetaOverLambda(dMin)).reflections / order;
+        dMin.push_back(r.wavelength / (2 * std::sin(thetaMax)));
     }
-    if (rows <= MOST_ALL_ROWS) {
-        return std::nullopt;
+    if (const std::optional<Refusal> refused = weighAllReflections(crystal.cell, dMin, order)) {
+        return usageError(refusalMessage(*refused));
     }
-    return usageError(fmt::format(
-        "--all reaches {} reflections: expected at most {:g}, with a smaller --theta-max, "
-        "fewer energies or a longer wavelength",
-        std::isfinite(rows) ? fmt::format("about {:.3g}", rows) : std::string("endless"),
-        MOST_ALL_ROWS));
+    return std::nullopt;
 }
 
 // The request of the options: the cut, the reflections or --all with its
-// limit, the structure with its atoms' data and the attenuation data.
+// limit, the structure with its atoms' data and the attenuation data; every
+// report weighed by what it computes before one is made.
 Outcome<ReflectRequest, Failure> parseReflect(const ReflectOptions& o, const CommonInputs& inputs,
                                               const CommandContext& context) {
     using Result = Outcome<ReflectRequest, Failure>;
@@ -533,6 +559,33 @@ Outcome<ReflectRequest, Failure> parseReflect(const ReflectOptions& o, const Com
             return Result::failure(*tooMany);
         }
     }
+    const std::string narrower =
+        o.all ? "a smaller --theta-max, fewer energies or a longer wavelength"
+              : "fewer reflections or energies";
+    const double atoms = static_cast<double>(crystal.structure->cellAtoms.size());
+    const SpaceGroup& group = crystal.structure->spaceGroup;
+    {
+        // The structure factors alone and the crystal made ready at each
+        // wavelength, before anything is summed.
+        double rows = static_cast<double>(planes->size()) * static_cast<double>(radiation.size());
+        if (o.all) {
+            std::vector<double> dMin;
+            for (const Radiation& r : radiation) {
+                dMin.push_back(r.wavelength / (2 * std::sin(request.thetaMax)));
+            }
+            rows = allReflectionsCount(
+                crystal.cell, dMin,
+                laueOrder(indexRotations(group)) *
+                    static_cast<double>(std::max<std::size_t>(group.centring.size(), 1)));
+        }
+        ReportCounts least;
+        least.plain = rows;
+        least.terms = 2 * rows * atoms;
+        least.preparations = static_cast<double>(radiation.size()) * atoms;
+        if (const std::optional<Refusal> refused = weighReports(least, narrower)) {
+            return Result::failure(usageError(refusalMessage(*refused)));
+        }
+    }
     // The data file is read once; each wavelength takes its f', f'' from the records.
     Outcome<ScatteringCrystal> prepared =
         prepareCrystal(*crystal.structure, context.atomDataPath, radiation.front().wavelength);
@@ -541,6 +594,25 @@ Outcome<ReflectRequest, Failure> parseReflect(const ReflectOptions& o, const Com
     }
     if (const std::optional<Failure> outside = outsideDispersionData(*prepared, radiation)) {
         return Result::failure(*outside);
+    }
+    // The reflections at each wavelength: when none has the cut's case the
+    // run fails before it computes; else every report is weighed by what it
+    // computes, classified from one sum of the structure factors of its planes.
+    std::vector<std::vector<Miller>> planesAt;
+    std::vector<double> wavelengths;
+    for (const Radiation& r : radiation) {
+        planesAt.push_back(
+            o.all ? reachableReflections(crystal.cell, group, r.wavelength, request.thetaMax)
+                  : *planes);
+        wavelengths.push_back(r.wavelength);
+    }
+    if (const std::optional<Failure> none =
+            checkSomeComputed(planesAt, radiation, crystal, request.cut)) {
+        return Result::failure(*none);
+    }
+    const ReportCounts counts = reportCounts(*prepared, planesAt, wavelengths, *cut);
+    if (const std::optional<Refusal> refused = weighReports(counts, narrower)) {
+        return Result::failure(usageError(refusalMessage(*refused)));
     }
     request.crystal = std::move(*prepared);
     Outcome<AttenuationTable, Failure> attenuation =
@@ -553,35 +625,6 @@ Outcome<ReflectRequest, Failure> parseReflect(const ReflectOptions& o, const Com
     request.density = density(*crystal.structure);
     request.radiation = radiation;
     return request;
-}
-
-// Reflections whose Bragg angle cannot have the cut asked for have a note
-// each; the run fails only when every reflection is one.
-std::optional<Failure> checkSomeComputed(const std::vector<ReflectRow>& rows,
-                                         const ReflectRequest& request, const std::string& name) {
-    const CrystalCut& cut = request.cut;
-    const ReflectRow* first = nullptr;
-    int problems = 0;
-    for (const ReflectRow& row : rows) {
-        if (!row.report.geometryProblem) {
-            return std::nullopt;
-        }
-        first = first != nullptr ? first : &row;
-        ++problems;
-    }
-    if (first == nullptr) {
-        return std::nullopt;
-    }
-    const ReflectionReport& r = first->report;
-    const std::string more =
-        problems > 1 ? fmt::format(" (and {} more)", problems - 1) : std::string();
-    return calculationError(
-        fmt::format(
-            "{} {} at {:.7g} eV: {}", name, planeText(r.hkl), first->radiation.energy,
-            geometryProblemText(*r.geometryProblem, *r.braggAngle, cut.asymmetry, cut.geometry)) +
-        more + ": expected " +
-        (cut.geometry == Geometry::Laue ? "an asymmetry above theta_B, or --geometry bragg"
-                                        : "an asymmetry below theta_B, or --geometry laue"));
 }
 
 ResultTable reflectTable(const std::vector<ReflectRow>& rows, const ReflectRequest& request,
@@ -656,10 +699,6 @@ CommandResult runReflect(const ReflectOptions& o, const CommonInputs& inputs,
     const Outcome<std::vector<ReflectRow>, CalculationFailure> rows = reflectionsAt(*request);
     if (!rows) {
         return CommandResult::failure(failureOf(rows.error()));
-    }
-    if (const std::optional<Failure> none =
-            checkSomeComputed(*rows, *request, inputs.crystal.name)) {
-        return CommandResult::failure(*none);
     }
     const bool hexagonal = inputs.crystal.cell.system == CrystalSystem::Hexagonal;
     return renderTable(reflectTable(*rows, *request, hexagonal), inputs.format);

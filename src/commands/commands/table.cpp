@@ -56,6 +56,7 @@ class Buffer {
     }
     std::size_t size() const { return size_; }
     const char* data() const { return text_.data(); }
+    void clear() { size_ = 0; }
     // Drops the blanks at the end.
     void trimBlanks() {
         while (size_ > 0 && text_[size_ - 1] == ' ') {
@@ -234,64 +235,152 @@ void foretell(Buffer& out, std::size_t start, std::size_t rowsDone, std::size_t 
     }
 }
 
-std::string renderAligned(const ResultTable& table) {
-    const std::size_t n = table.columns.size();
-    // The texts of all cells in one buffer, cell (r, c) from start[r n + c].
-    Buffer cells;
-    std::vector<std::size_t> start;
-    start.reserve(table.rows.size() * n + 1);
-    std::vector<std::size_t> width(n);
-    for (std::size_t c = 0; c < n; ++c) {
-        width[c] = std::max(table.columns[c].heading.size(), table.columns[c].unit.size());
-    }
-    for (std::size_t r = 0; r < table.rows.size(); ++r) {
-        const std::vector<Value>& row = table.rows[r];
-        for (std::size_t c = 0; c < n; ++c) {
-            start.push_back(cells.size());
-            appendTableText(cells, row[c], table.columns[c]);
-            width[c] = std::max(width[c], cells.size() - start.back());
+// The rows of a table one after another, held or made by its source.
+class RowReader {
+  public:
+    explicit RowReader(const ResultTable& table) : table_(table) {}
+    bool made() const { return static_cast<bool>(table_.source.fill); }
+    std::size_t size() const { return made() ? table_.source.count : table_.rows.size(); }
+    const std::vector<Value>& operator[](std::size_t r) {
+        if (!made()) {
+            return table_.rows[r];
         }
-        if (r + 1 == 64) {
-            foretell(cells, 0, 64, table.rows.size());
+        table_.source.fill(r, all_);
+        if (table_.shown.empty()) {
+            return all_;
+        }
+        row_.clear();
+        for (std::size_t i : table_.shown) {
+            row_.push_back(i < all_.size() ? all_[i] : Value());
+        }
+        return row_;
+    }
+
+  private:
+    const ResultTable& table_;
+    std::vector<Value> all_, row_;
+};
+
+// Right-aligned, a text column left-aligned, two blanks between columns,
+// no blanks at the end of a line.
+template <typename TextOf>
+void alignedLine(Buffer& out, const std::vector<Column>& columns,
+                 const std::vector<std::size_t>& width, const TextOf& textOf) {
+    for (std::size_t c = 0; c < columns.size(); ++c) {
+        const std::pair<const char*, std::size_t> text = textOf(c);
+        const std::size_t padding = width[c] - std::min(width[c], text.second);
+        if (c > 0) {
+            out.fill(2, ' ');
+        }
+        if (!columns[c].text) {
+            out.fill(padding, ' ');
+        }
+        out.append(text.first, text.second);
+        if (columns[c].text) {
+            out.fill(padding, ' ');
         }
     }
-    start.push_back(cells.size());
+    out.trimBlanks();
+    out.push('\n');
+}
+
+void alignedHeadings(Buffer& out, const std::vector<Column>& columns,
+                     const std::vector<std::size_t>& width) {
+    alignedLine(out, columns, width, [&](std::size_t c) {
+        const std::string& s = columns[c].heading;
+        return std::pair<const char*, std::size_t>(s.data(), s.size());
+    });
+    alignedLine(out, columns, width, [&](std::size_t c) {
+        const std::string& s = columns[c].unit;
+        return std::pair<const char*, std::size_t>(s.data(), s.size());
+    });
+}
+
+// The output of an aligned table of `rows` rows, sized once, with its headings.
+Buffer alignedStart(const std::vector<Column>& columns, const std::vector<std::size_t>& width,
+                    std::size_t rows) {
     Buffer out;
     std::size_t lineWidth = 1;
     for (std::size_t w : width) {
         lineWidth += w + 2;
     }
-    out.reserve(lineWidth * (table.rows.size() + 2));
-    // Right-aligned, a text column left-aligned, two blanks between columns,
-    // no blanks at the end of a line.
-    const auto line = [&](auto textOf) {
+    out.reserve(lineWidth * (rows + 2));
+    alignedHeadings(out, columns, width);
+    return out;
+}
+
+std::vector<std::size_t> headingWidths(const std::vector<Column>& columns) {
+    std::vector<std::size_t> width(columns.size());
+    for (std::size_t c = 0; c < columns.size(); ++c) {
+        width[c] = std::max(columns[c].heading.size(), columns[c].unit.size());
+    }
+    return width;
+}
+
+// The aligned table of rows made by a source: made twice, once for the widths
+// and once for the text, so that no cell is held.
+std::string renderAlignedMade(const ResultTable& table) {
+    const std::size_t n = table.columns.size();
+    RowReader rows(table);
+    std::vector<std::size_t> width = headingWidths(table.columns);
+    Buffer cell;
+    for (std::size_t r = 0; r < rows.size(); ++r) {
+        const std::vector<Value>& row = rows[r];
         for (std::size_t c = 0; c < n; ++c) {
-            const std::pair<const char*, std::size_t> text = textOf(c);
-            const std::size_t padding = width[c] - std::min(width[c], text.second);
-            if (c > 0) {
-                out.fill(2, ' ');
-            }
-            if (!table.columns[c].text) {
-                out.fill(padding, ' ');
-            }
-            out.append(text.first, text.second);
-            if (table.columns[c].text) {
-                out.fill(padding, ' ');
-            }
+            cell.clear();
+            appendTableText(cell, c < row.size() ? row[c] : Value(), table.columns[c]);
+            width[c] = std::max(width[c], cell.size());
         }
-        out.trimBlanks();
-        out.push('\n');
-    };
-    line([&](std::size_t c) {
-        const std::string& s = table.columns[c].heading;
-        return std::pair<const char*, std::size_t>(s.data(), s.size());
-    });
-    line([&](std::size_t c) {
-        const std::string& s = table.columns[c].unit;
-        return std::pair<const char*, std::size_t>(s.data(), s.size());
-    });
-    for (std::size_t r = 0; r < table.rows.size(); ++r) {
-        line([&](std::size_t c) {
+    }
+    Buffer out = alignedStart(table.columns, width, rows.size());
+    std::vector<std::size_t> start(n + 1);
+    for (std::size_t r = 0; r < rows.size(); ++r) {
+        const std::vector<Value>& row = rows[r];
+        cell.clear();
+        for (std::size_t c = 0; c < n; ++c) {
+            start[c] = cell.size();
+            appendTableText(cell, c < row.size() ? row[c] : Value(), table.columns[c]);
+        }
+        start[n] = cell.size();
+        alignedLine(out, table.columns, width, [&](std::size_t c) {
+            return std::pair<const char*, std::size_t>(cell.data() + start[c],
+                                                       start[c + 1] - start[c]);
+        });
+    }
+    return out.text();
+}
+
+// Made rows beyond this many are made twice (for the widths, then for the
+// text) instead of held as their cells' texts: the memory of a table of
+// 100,000 rows stays that of its text.
+constexpr std::size_t MOST_CELLS_HELD = 200000;
+
+std::string renderAligned(const ResultTable& table) {
+    const std::size_t n = table.columns.size();
+    RowReader rows(table);
+    if (rows.made() && rows.size() * n > MOST_CELLS_HELD) {
+        return renderAlignedMade(table);
+    }
+    // The texts of all cells in one buffer, cell (r, c) from start[r n + c].
+    Buffer cells;
+    std::vector<std::size_t> start;
+    start.reserve(rows.size() * n + 1);
+    std::vector<std::size_t> width = headingWidths(table.columns);
+    for (std::size_t r = 0; r < rows.size(); ++r) {
+        const std::vector<Value>& row = rows[r];
+        for (std::size_t c = 0; c < n; ++c) {
+            start.push_back(cells.size());
+            appendTableText(cells, c < row.size() ? row[c] : Value(), table.columns[c]);
+            width[c] = std::max(width[c], cells.size() - start.back());
+        }
+        if (r + 1 == 64) {
+            foretell(cells, 0, 64, rows.size());
+        }
+    }
+    start.push_back(cells.size());
+    Buffer out = alignedStart(table.columns, width, rows.size());
+    for (std::size_t r = 0; r < rows.size(); ++r) {
+        alignedLine(out, table.columns, width, [&](std::size_t c) {
             const std::size_t i = r * n + c;
             return std::pair<const char*, std::size_t>(cells.data() + start[i],
                                                        start[i + 1] - start[i]);
@@ -310,8 +399,9 @@ std::string renderCsv(const ResultTable& table) {
     }
     out.push('\n');
     const std::size_t start = out.size();
-    for (std::size_t r = 0; r < table.rows.size(); ++r) {
-        const std::vector<Value>& row = table.rows[r];
+    RowReader rows(table);
+    for (std::size_t r = 0; r < rows.size(); ++r) {
+        const std::vector<Value>& row = rows[r];
         for (std::size_t c = 0; c < row.size(); ++c) {
             if (c > 0) {
                 out.push(',');
@@ -320,7 +410,7 @@ std::string renderCsv(const ResultTable& table) {
         }
         out.push('\n');
         if (r + 1 == 64) {
-            foretell(out, start, 64, table.rows.size());
+            foretell(out, start, 64, rows.size());
         }
     }
     return out.text();
@@ -341,7 +431,8 @@ std::string jsonString(const std::string& s) {
 // The layout of nlohmann's dump with an indent of 2: an array of objects,
 // one member a line, numbers as its serializer writes them.
 std::string renderJson(const ResultTable& table) {
-    if (table.rows.empty()) {
+    RowReader rows(table);
+    if (rows.size() == 0) {
         return "[]\n";
     }
     std::vector<std::string> keys;
@@ -351,8 +442,8 @@ std::string renderJson(const ResultTable& table) {
     Buffer out;
     out.append("[\n", 2);
     std::string lastText, lastJson; // notes repeat from row to row
-    for (std::size_t r = 0; r < table.rows.size(); ++r) {
-        const std::vector<Value>& row = table.rows[r];
+    for (std::size_t r = 0; r < rows.size(); ++r) {
+        const std::vector<Value>& row = rows[r];
         out.append(row.empty() ? "  {}" : "  {\n", row.empty() ? 4 : 4);
         for (std::size_t c = 0; c < row.size(); ++c) {
             out.append(keys[c]);
@@ -381,13 +472,13 @@ std::string renderJson(const ResultTable& table) {
                 out.append("\n  }", 4);
             }
         }
-        if (r + 1 < table.rows.size()) {
+        if (r + 1 < rows.size()) {
             out.append(",\n", 2);
         } else {
             out.push('\n');
         }
         if (r + 1 == 64) {
-            foretell(out, 2, 64, table.rows.size());
+            foretell(out, 2, 64, rows.size());
         }
     }
     out.append("]\n", 2);
@@ -442,6 +533,15 @@ std::optional<std::string> keepShownColumns(ResultTable& table, const TableForma
         columns.push_back(table.columns[i]);
     }
     table.columns = std::move(columns);
+    if (table.source.fill) {
+        // A source's rows are cut as they are made, in the columns of the source.
+        std::vector<std::size_t> shown;
+        for (std::size_t i : kept) {
+            shown.push_back(table.shown.empty() ? i : table.shown[i]);
+        }
+        table.shown = std::move(shown);
+        return std::nullopt;
+    }
     for (std::vector<Value>& row : table.rows) {
         std::vector<Value> values;
         values.reserve(kept.size());

@@ -5,6 +5,8 @@
 // the unit ("d_A", "theta_deg", "mu_per_cm"); the table shows a heading with
 // the unit on a second line.
 
+#include <cstddef>
+#include <functional>
 #include <optional>
 #include <string>
 #include <variant>
@@ -38,9 +40,21 @@ struct ColumnGroup {
 // number, a real number or a text.
 using Value = std::variant<std::monostate, long long, double, std::string>;
 
+// Rows made as they are written instead of held: fill(i, row) sets `row` to
+// the values of row i, one a column. A table of many rows (a list's families,
+// a curve's points) keeps only what makes them, not a value a cell.
+struct RowSource {
+    std::size_t count = 0;
+    std::function<void(std::size_t, std::vector<Value>&)> fill;
+};
+
 struct ResultTable {
     std::vector<Column> columns;
     std::vector<std::vector<Value>> rows; // one value a column
+    // Instead of `rows`, when its fill is set.
+    RowSource source;
+    // Of a source's values, the columns shown (keepShownColumns); empty for all.
+    std::vector<std::size_t> shown;
     // The keys of the columns an aligned table shows unless --wide, in the
     // table's order; keys the table lacks are passed over; empty for all.
     // Chosen so that the table fits 100 characters before its note.

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <tuple>
 
 #include <fmt/format.h>
 
@@ -193,6 +194,28 @@ std::string assumptionsNote(const ScatteringCrystal& crystal) {
     return note;
 }
 
+namespace {
+
+// The two-beam input of a reflection of the crystal at a wavelength.
+BraggInput braggInputOf(const ScatteringCrystal& crystal, double wavelength, double braggAngle,
+                        std::complex<double> f0, std::complex<double> fh,
+                        std::complex<double> fhbar, const CrystalCut& cut) {
+    BraggInput input;
+    input.volume = crystal.cell.volume;
+    input.wavelength = wavelength;
+    input.braggAngle = braggAngle;
+    input.f0 = f0;
+    input.fh = fh;
+    input.fhbar = fhbar;
+    input.asymmetry = cut.asymmetry;
+    input.geometry = cut.geometry;
+    input.thickness = cut.thickness;
+    input.polarisationDegree = cut.polarisationDegree;
+    return input;
+}
+
+} // namespace
+
 bool CrystalDeformation::bent() const {
     return std::isfinite(bending.meridionalRadius) ||
            (bending.sagittalRadius && std::isfinite(*bending.sagittalRadius));
@@ -225,18 +248,8 @@ Outcome<ReflectionReport> reflectionWithoutTwoBeam(const ScatteringCrystal& crys
 
 BraggInput braggInputOf(const ScatteringCrystal& crystal, const ReflectionReport& report,
                         const CrystalCut& cut) {
-    BraggInput input;
-    input.volume = crystal.cell.volume;
-    input.wavelength = crystal.wavelength;
-    input.braggAngle = report.braggAngle.value_or(0);
-    input.f0 = report.f0.fh;
-    input.fh = report.f.fh;
-    input.fhbar = report.f.fhbar;
-    input.asymmetry = cut.asymmetry;
-    input.geometry = cut.geometry;
-    input.thickness = cut.thickness;
-    input.polarisationDegree = cut.polarisationDegree;
-    return input;
+    return braggInputOf(crystal, crystal.wavelength, report.braggAngle.value_or(0), report.f0.fh,
+                        report.f.fh, report.f.fhbar, cut);
 }
 
 namespace {
@@ -353,6 +366,70 @@ Outcome<ReflectionReport> analyseReflection(const ScatteringCrystal& crystal, co
     return report;
 }
 
+ReportCounts reportCounts(const ScatteringCrystal& crystal,
+                          const std::vector<std::vector<Miller>>& planes,
+                          const std::vector<double>& wavelengths, const CrystalCut& cut) {
+    ReportCounts counts;
+    const double atoms = static_cast<double>(crystal.contents.atoms.size());
+    // The distinct planes of all wavelengths, their structure factors at once.
+    std::vector<Miller> hkl;
+    for (const std::vector<Miller>& some : planes) {
+        hkl.insert(hkl.end(), some.begin(), some.end());
+    }
+    const auto order = [](const Miller& p, const Miller& q) {
+        return std::tie(p.h, p.k, p.l) < std::tie(q.h, q.k, q.l);
+    };
+    std::sort(hkl.begin(), hkl.end(), order);
+    hkl.erase(std::unique(hkl.begin(), hkl.end(),
+                          [](const Miller& p, const Miller& q) {
+                              return p.h == q.h && p.k == q.k && p.l == q.l;
+                          }),
+              hkl.end());
+    hkl.erase(std::remove_if(hkl.begin(), hkl.end(),
+                             [](const Miller& m) { return m.h == 0 && m.k == 0 && m.l == 0; }),
+              hkl.end());
+    std::vector<double> s;
+    for (const Miller& m : hkl) {
+        s.push_back(sinThetaOverLambda(spacing(crystal.cell, m)));
+    }
+    const std::vector<StructureFactorPair> f = structureFactors(crystal.contents, hkl, s);
+    const std::complex<double> f0 = forwardStructureFactor(crystal.contents).fh;
+    for (std::size_t w = 0; w < planes.size() && w < wavelengths.size(); ++w) {
+        const double wavelength = wavelengths[w];
+        counts.preparations += atoms;
+        // Each report sums F_h, F_-h and F_0 over the atoms.
+        counts.terms += 2 * static_cast<double>(planes[w].size()) * atoms;
+        for (const Miller& m : planes[w]) {
+            const auto at = std::lower_bound(hkl.begin(), hkl.end(), m, order);
+            const std::optional<double> theta = braggAngleAt(wavelength, spacing(crystal.cell, m));
+            if (at == hkl.end() || order(m, *at)) {
+                counts.plain += 1; // (0 0 0), left out of the sums
+                continue;
+            }
+            const StructureFactorPair& pair = f[static_cast<std::size_t>(at - hkl.begin())];
+            const bool weak = std::abs(pair.fh) < WEAK_REFLECTION_FRACTION * std::abs(f0);
+            if (!theta || weak ||
+                systematicallyAbsent(crystal.structure.spaceGroup, m.h, m.k, m.l) ||
+                geometryProblem(*theta, cut.asymmetry, cut.geometry)) {
+                counts.plain += 1;
+                continue;
+            }
+            const Outcome<TwoBeamConditions> k = twoBeamConditions(
+                braggInputOf(crystal, wavelength, *theta, f0, pair.fh, pair.fhbar, cut));
+            if (!k) {
+                counts.plain += 1;
+            } else if (k->solution == Solution::Exact) {
+                counts.exact += 1;
+            } else if (cut.thickness > 0) {
+                counts.plate += 1;
+            } else {
+                counts.thick += 1;
+            }
+        }
+    }
+    return counts;
+}
+
 std::vector<IndexRotation> indexRotations(const SpaceGroup& group) {
     // (h k l) R is equivalent to (h k l) for every rotation R of fractional
     // coordinates: as a column, R^T (h k l).
@@ -372,33 +449,41 @@ std::vector<IndexRotation> indexRotations(const SpaceGroup& group) {
 std::vector<PowderReflection> powderLines(const ScatteringCrystal& crystal, double dMin) {
     // Only families the wavelength reaches (s < 1/lambda) are lines: none beyond is summed.
     const double maxS = std::min(sinThetaOverLambda(dMin), 1 / crystal.wavelength);
-    std::vector<ReflectionFamily> families =
+    std::vector<ReflectionFamily> allowed =
         reflectionFamilies(crystal.cell, maxS, indexRotations(crystal.structure.spaceGroup));
-    std::vector<ReflectionFamily> allowed;
-    for (ReflectionFamily& family : families) {
-        const Miller& m = family.representative;
-        if (!systematicallyAbsent(crystal.structure.spaceGroup, m.h, m.k, m.l)) {
-            allowed.push_back(std::move(family));
+    // In place: a list of 500,000 families holds one copy of them.
+    allowed.erase(std::remove_if(allowed.begin(), allowed.end(),
+                                 [&crystal](const ReflectionFamily& family) {
+                                     const Miller& m = family.representative;
+                                     return systematicallyAbsent(crystal.structure.spaceGroup, m.h,
+                                                                 m.k, m.l);
+                                 }),
+                  allowed.end());
+    std::vector<double> squared;
+    {
+        std::vector<Miller> hkl;
+        std::vector<double> s;
+        hkl.reserve(allowed.size());
+        s.reserve(allowed.size());
+        for (const ReflectionFamily& family : allowed) {
+            hkl.push_back(family.representative);
+            s.push_back(family.s);
+        }
+        const std::vector<StructureFactorPair> f = structureFactors(crystal.contents, hkl, s);
+        // As for one reflection, what a cancelling sum leaves is no intensity.
+        const double scale = std::abs(forwardStructureFactor(crystal.contents).fh);
+        squared.reserve(f.size());
+        for (const StructureFactorPair& pair : f) {
+            // Friedel pairs are one line: the mean of |F_h|^2 and |F_-h|^2.
+            squared.push_back((std::norm(withoutResidue(pair.fh, scale)) +
+                               std::norm(withoutResidue(pair.fhbar, scale))) /
+                              2);
         }
     }
-    std::vector<Miller> hkl;
-    std::vector<double> s;
-    for (const ReflectionFamily& family : allowed) {
-        hkl.push_back(family.representative);
-        s.push_back(family.s);
-    }
-    const std::vector<StructureFactorPair> f = structureFactors(crystal.contents, hkl, s);
-    // As for one reflection, what a cancelling sum leaves is no intensity.
-    const double scale = std::abs(forwardStructureFactor(crystal.contents).fh);
-    std::vector<double> squared;
-    for (const StructureFactorPair& pair : f) {
-        // Friedel pairs are one line: the mean of |F_h|^2 and |F_-h|^2.
-        squared.push_back((std::norm(withoutResidue(pair.fh, scale)) +
-                           std::norm(withoutResidue(pair.fhbar, scale))) /
-                          2);
-    }
+    const std::vector<PowderLine> pattern = powderPattern(allowed, squared, crystal.wavelength);
     std::vector<PowderReflection> lines;
-    for (const PowderLine& line : powderPattern(allowed, squared, crystal.wavelength)) {
+    lines.reserve(pattern.size());
+    for (const PowderLine& line : pattern) {
         lines.push_back({allowed[static_cast<size_t>(line.family)], line.twoTheta,
                          squared[static_cast<size_t>(line.family)], line.intensity});
     }

@@ -7,6 +7,7 @@
 
 #include "cell/cell.h"
 #include "cell/geometry.h"
+#include "cost/cost.h"
 #include "deformed/deformed_reflection.h"
 #include "deformed/elasticity.h"
 #include "deformed/strain_profile.h"
@@ -171,6 +172,16 @@ BraggInput braggInputOf(const ScatteringCrystal& crystal, const ReflectionReport
 Outcome<DeformedReport> deformedReport(const Cell& cell, const Miller& hkl,
                                        const BraggReflection& flat,
                                        const CrystalDeformation& deformation);
+
+// What reports of planes[i] at wavelengths[i] with the cut would compute,
+// counted without computing them: for weighReports of cost/cost.h. The
+// structure factors of the distinct planes are summed at once, with the f',
+// f'' of the crystal's own wavelength (an estimate's, near an edge as far
+// off as those), the conditions of each report worked out without its curves;
+// the crystal made ready at each wavelength is counted too.
+ReportCounts reportCounts(const ScatteringCrystal& crystal,
+                          const std::vector<std::vector<Miller>>& planes,
+                          const std::vector<double>& wavelengths, const CrystalCut& cut);
 
 // The point group's rotations acting on Miller indices, from the space group.
 std::vector<IndexRotation> indexRotations(const SpaceGroup& group);

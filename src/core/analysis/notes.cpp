@@ -218,6 +218,10 @@ std::vector<std::string> twoBeamNotes(const BraggReflection& b) {
                               "geometry allows: no FWHM",
                               what));
     }
+    if (b.sigma.curve.averaged || b.pi.curve.averaged || b.beam.averaged) {
+        notes.push_back("Pendelloesung fringes finer than the report resolves: FWHM, peak and "
+                        "integrals of the fringe-averaged curve");
+    }
     return notes;
 }
 

@@ -107,35 +107,38 @@ Outcome<ElementCrossSections, AttenuationError>
 readElement(const std::string& path, Lines& lines, const std::vector<std::string_view>& head,
             int expectedZ, const std::vector<std::string>& only) {
     using Result = Outcome<ElementCrossSections, AttenuationError>;
-    const std::string where = path + ", line " + std::to_string(lines.lineNumber());
+    // The texts of a message are made only for one: the file holds a hundred elements.
+    const long headLine = lines.lineNumber();
+    const auto where = [&] { return path + ", line " + std::to_string(headLine); };
     auto bad = [](const std::string& text) {
         return Result::failure(error(AttenuationFault::BadData, text));
     };
     ElementCrossSections element;
     long z = 0, rows = 0;
     if (head.size() != 5 || head[0] != "element")
-        return bad(where + ": expected 'element Z SYMBOL WEIGHT ROWS' for element " +
+        return bad(where() + ": expected 'element Z SYMBOL WEIGHT ROWS' for element " +
                    std::to_string(expectedZ));
-    const std::string zText(head[1]);
+    const auto zText = [&] { return std::string(head[1]); };
     if (!toCount(head[1], z) || z != expectedZ)
-        return bad(where + ": element " + zText + " where element " + std::to_string(expectedZ) +
-                   " comes next");
+        return bad(where() + ": element " + zText() + " where element " +
+                   std::to_string(expectedZ) + " comes next");
     element.z = static_cast<int>(z);
     element.symbol = std::string(head[2]);
-    const std::string name = "element " + zText + " (" + element.symbol + ")";
+    const auto nameOf = [&] { return "element " + zText() + " (" + element.symbol + ")"; };
     if (!toNumber(head[3], element.atomicWeight) || !(element.atomicWeight > 0))
-        return bad(where + ": atomic weight '" + std::string(head[3]) + "' of " + name +
+        return bad(where() + ": atomic weight '" + std::string(head[3]) + "' of " + nameOf() +
                    " is no positive number");
     if (!toCount(head[4], rows) || rows < 2 || rows > MAX_ROWS)
-        return bad(where + ": row count '" + std::string(head[4]) + "' of " + name +
+        return bad(where() + ": row count '" + std::string(head[4]) + "' of " + nameOf() +
                    " is not 2 to " + std::to_string(MAX_ROWS));
     if (!only.empty() && std::find(only.begin(), only.end(), element.symbol) == only.end()) {
         for (long i = 0; i < rows; ++i)
             if (!lines.skip())
                 return bad(path + ": the file ends after " + std::to_string(i) + " of the " +
-                           std::to_string(rows) + " rows of " + name);
+                           std::to_string(rows) + " rows of " + nameOf());
         return element;
     }
+    const std::string name = nameOf();
     element.rows.reserve(static_cast<std::size_t>(rows));
     std::vector<std::string_view> w;
     for (long i = 0; i < rows; ++i) {

@@ -37,7 +37,7 @@ Radiation radiationOfWavelength(double wavelength) {
     return {wavelength, energyFromWavelength(wavelength)};
 }
 
-Outcome<Crystal> crystalOfStructure(const Structure& structure) {
+Outcome<Crystal> crystalOfStructure(Structure structure) {
     Outcome<Cell> cell = makeCell(structure.system, structure.cell);
     if (!cell) {
         return Outcome<Crystal>::failure(cell.error());
@@ -45,17 +45,10 @@ Outcome<Crystal> crystalOfStructure(const Structure& structure) {
     Crystal crystal;
     crystal.name = structure.name;
     crystal.cell = std::move(*cell);
-    for (const Site& atom : structure.cellAtoms) {
-        auto part =
-            std::find_if(crystal.content.begin(), crystal.content.end(),
-                         [&atom](const FormulaPart& p) { return p.symbol == atom.element; });
-        if (part == crystal.content.end()) {
-            crystal.content.push_back({atom.element, 0});
-            part = crystal.content.end() - 1;
-        }
-        part->count += atom.occupancy;
+    for (const auto& [element, count] : cellContent(structure)) {
+        crystal.content.push_back({element, count});
     }
-    crystal.structure = structure;
+    crystal.structure = std::move(structure);
     return crystal;
 }
 

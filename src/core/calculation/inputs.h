@@ -66,8 +66,10 @@ struct Crystal {
 };
 
 // A crystal of a structure: its cell and the atoms of its cell as a formula,
-// in the order of its sites. Fails when the cell is not a real one.
-Outcome<Crystal> crystalOfStructure(const Structure& structure);
+// in the order of its sites (also where the atoms were only counted). The
+// structure is moved in where the caller lets it go: a cell of 500,000 atoms
+// is not copied. Fails when the cell is not a real one.
+Outcome<Crystal> crystalOfStructure(Structure structure);
 
 // An element and how many of its atoms a cell (or a formula unit) holds.
 struct ElementCount {

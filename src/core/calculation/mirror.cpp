@@ -73,11 +73,40 @@ LayerStack layerStackAt(const LayeredMirror& mirror, const std::vector<MediumAt>
         return Layer{thickness, f.decrement.real(), f.decrement.imag(), roughness};
     };
     LayerStack stack;
+    stack.layers.reserve(mirror.layers.size());
     for (const MirrorLayer& layer : mirror.layers) {
         stack.layers.push_back(constants(layer.medium, layer.thickness, layer.roughness));
     }
     stack.substrate = constants(mirror.substrate, 0, mirror.substrateRoughness);
+    stack.repeats = mirror.repeats;
     return stack;
+}
+
+namespace {
+
+// The stack of layerStackAt with its materials' constants at another energy:
+// the layers' delta and beta alone change.
+void setConstants(LayerStack& stack, const LayeredMirror& mirror,
+                  const std::vector<MediumAt>& media) {
+    const auto set = [&media](Layer& layer, std::size_t i) {
+        const ForwardOptics& f = media[i].optics;
+        layer.delta = f.decrement.real();
+        layer.beta = f.decrement.imag();
+    };
+    for (std::size_t i = 0; i < stack.layers.size(); ++i) {
+        set(stack.layers[i], mirror.layers[i].medium);
+    }
+    set(stack.substrate, mirror.substrate);
+}
+
+} // namespace
+
+double stackRecursionSteps(const LayeredMirror& mirror) {
+    // The steps depend on the layers and their periods, not on the constants.
+    LayerStack stack;
+    stack.layers.resize(mirror.layers.size());
+    stack.repeats = mirror.repeats;
+    return recursionSteps(stack);
 }
 
 std::optional<PeriodicMultilayer> multilayerAt(const LayeredMirror& mirror,
@@ -92,6 +121,10 @@ std::optional<PeriodicMultilayer> multilayerAt(const LayeredMirror& mirror,
     m.repeats = static_cast<int>(mirror.layers.size() / n);
     m.substrate = all.substrate;
     return m;
+}
+
+std::size_t stackAnglePoints(const std::vector<double>& angles) {
+    return angles.empty() ? static_cast<std::size_t>(STACK_STEPS) + 1 : angles.size();
 }
 
 StackAngleScan stackAngleScan(const StackAngleRequest& request) {
@@ -120,10 +153,8 @@ StackAngleScan stackAngleScan(const StackAngleRequest& request) {
             scan.angles.push_back(span * i / STACK_STEPS);
         }
     }
-    const LayerStack stack = layerStackAt(request.mirror, scan.media);
-    for (double alpha : scan.angles) {
-        scan.reflectivity.push_back(stackReflectivity(stack, wavelength, alpha));
-    }
+    scan.reflectivity =
+        stackReflectivities(layerStackAt(request.mirror, scan.media), wavelength, scan.angles);
     return scan;
 }
 
@@ -131,9 +162,16 @@ std::vector<StackEnergyPoint> stackEnergyScan(const LayeredMirror& mirror,
                                               const std::vector<Radiation>& radiation,
                                               double angle) {
     std::vector<StackEnergyPoint> points;
+    points.reserve(radiation.size());
+    std::optional<LayerStack> stack; // made once, its constants set at each energy
     for (const Radiation& r : radiation) {
         std::vector<MediumAt> media = mediaAt(mirror, r);
-        const double R = stackReflectivity(layerStackAt(mirror, media), r.wavelength, angle);
+        if (!stack) {
+            stack = layerStackAt(mirror, media);
+        } else {
+            setConstants(*stack, mirror, media);
+        }
+        const double R = stackReflectivity(*stack, r.wavelength, angle);
         points.push_back({r, std::move(media), R});
     }
     return points;

@@ -58,12 +58,18 @@ struct LayeredMirror {
     // A stack that is one period repeated on its substrate and nothing else:
     // the period's count of layers; 0 for any other stack.
     std::size_t periodLayers = 0;
+    // The periods written as repeated ([...]xN), in the order of the layers:
+    // the recursion crosses each as its period's transfer to the N-th power.
+    std::vector<StackRepeat> repeats;
 };
 
 // The stack's materials at the radiation, each once, in the order of `media`.
 std::vector<MediumAt> mediaAt(const LayeredMirror& mirror, const Radiation& radiation);
-// The stack with the constants of its materials at one energy.
+// The stack with the constants of its materials at one energy, its periods marked.
 LayerStack layerStackAt(const LayeredMirror& mirror, const std::vector<MediumAt>& media);
+// The steps of Parratt's recursion a scan of the stack takes at each point
+// (recursionSteps of multilayer.h), for weighing a scan (weighMirror of cost/cost.h).
+double stackRecursionSteps(const LayeredMirror& mirror);
 // The periodic stack as a multilayer; none when it is no periodic multilayer.
 std::optional<PeriodicMultilayer> multilayerAt(const LayeredMirror& mirror,
                                                const std::vector<MediumAt>& media);
@@ -77,6 +83,10 @@ struct StackAngleRequest {
     std::vector<double> angles;
     int highestOrder = 1;
 };
+
+// The points of a stack's angle scan of these angles: as many, or those of
+// the default where there are none.
+std::size_t stackAnglePoints(const std::vector<double>& angles);
 
 struct StackAngleScan {
     std::vector<MediumAt> media;

@@ -9,22 +9,27 @@
 
 namespace xtalyx {
 
-std::vector<Miller> reachableReflections(const ScatteringCrystal& crystal, double thetaMax) {
-    const double dMin = crystal.wavelength / (2 * std::sin(thetaMax));
-    std::vector<ReflectionFamily> families = reflectionFamilies(
-        crystal.cell, sinThetaOverLambda(dMin), indexRotations(crystal.structure.spaceGroup));
+std::vector<Miller> reachableReflections(const Cell& cell, const SpaceGroup& group,
+                                         double wavelength, double thetaMax) {
+    const double dMin = wavelength / (2 * std::sin(thetaMax));
+    std::vector<ReflectionFamily> families =
+        reflectionFamilies(cell, sinThetaOverLambda(dMin), indexRotations(group));
     std::stable_sort(
         families.begin(), families.end(),
         [](const ReflectionFamily& a, const ReflectionFamily& b) { return a.d > b.d; });
     std::vector<Miller> planes;
     for (const ReflectionFamily& family : families) {
         const Miller& m = family.representative;
-        if (!systematicallyAbsent(crystal.structure.spaceGroup, m.h, m.k, m.l) &&
-            braggAngleAt(crystal.wavelength, family.d)) {
+        if (!systematicallyAbsent(group, m.h, m.k, m.l) && braggAngleAt(wavelength, family.d)) {
             planes.push_back(m);
         }
     }
     return planes;
+}
+
+std::vector<Miller> reachableReflections(const ScatteringCrystal& crystal, double thetaMax) {
+    return reachableReflections(crystal.cell, crystal.structure.spaceGroup, crystal.wavelength,
+                                thetaMax);
 }
 
 Outcome<std::vector<ReflectRow>, CalculationFailure> reflectionsAt(const ReflectRequest& request) {

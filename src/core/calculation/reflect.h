@@ -50,7 +50,12 @@ struct ReflectRow {
 // (weighTakagiTaupin) before the solver begins.
 Outcome<std::vector<ReflectRow>, CalculationFailure> reflectionsAt(const ReflectRequest& request);
 
-// The reflections of `all` at the crystal's wavelength.
+// The reflections of `all` at the crystal's wavelength: the allowed ones the
+// wavelength reaches with theta_B up to `thetaMax`, one a family, by decreasing
+// spacing; and the same of a cell and group at a wavelength, for a caller that
+// weighs a request before its crystal is made ready (reportCounts).
 std::vector<Miller> reachableReflections(const ScatteringCrystal& crystal, double thetaMax);
+std::vector<Miller> reachableReflections(const Cell& cell, const SpaceGroup& group,
+                                         double wavelength, double thetaMax);
 
 } // namespace xtalyx

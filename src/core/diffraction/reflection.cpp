@@ -244,9 +244,8 @@ template <typename F> CurveMeasures measureSmooth(const F& f, const Scale& s, co
     return m;
 }
 
-// The most samples a fringed curve is measured or integrated with, and the
-// fewest it is measured with (a window the domain cuts short of a fringe).
-constexpr int MOST_SAMPLES = 400000;
+// The fewest samples a fringed curve is measured with (a window the domain
+// cuts short of a fringe).
 constexpr int LEAST_SAMPLES = 64;
 
 // The curve of a plate, with its thickness fringes (of a period that is
@@ -254,8 +253,12 @@ constexpr int LEAST_SAMPLES = 64;
 // window it leaves below half its peak, within the domain; the outermost
 // half-maximum points bisected. A curve narrower than the samples is measured
 // from its refined peak; one that stays above half its peak to the domain's
-// end has no width.
-template <typename F> CurveMeasures measureFringes(const F& f, const Scale& s, const Domain& d) {
+// end has no width. None where the samples that resolve the fringes would take
+// more than `most` evaluations of the curve: the fringes are finer than a
+// measure of this budget resolves.
+template <typename F>
+std::optional<CurveMeasures> measureFringes(const F& f, const Scale& s, const Domain& d,
+                                            long most) {
     CurveMeasures m;
     m.measured = true;
     m.peakOffset = s.centre;
@@ -269,8 +272,11 @@ template <typename F> CurveMeasures measureFringes(const F& f, const Scale& s, c
             m.fwhmResolved = false;
             return m;
         }
-        const int n = static_cast<int>(std::max<double>(
-            LEAST_SAMPLES, std::min<double>(MOST_SAMPLES, std::ceil((w.hi - w.lo) / fine))));
+        const double wanted = std::max<double>(LEAST_SAMPLES, std::ceil((w.hi - w.lo) / fine));
+        if (!(wanted <= static_cast<double>(most) / 2)) {
+            return std::nullopt;
+        }
+        const int n = static_cast<int>(wanted);
         const double step = (w.hi - w.lo) / n;
         const auto at = [&](int i) { return w.lo + i * step; };
         values.assign(static_cast<std::size_t>(n) + 1, 0);
@@ -330,11 +336,11 @@ template <typename F> CurveMeasures measureFringes(const F& f, const Scale& s, c
 
 // --- Integrals ------------------------------------------------------------------
 
-// The halvings an adaptive integral may make a panel (as QUADPACK limits its
-// subintervals, Piessens et al. 1983): a curve whose values are noisier than the
-// tolerance (a width near the resolution of its angles) would otherwise be halved
-// down to the depth limit everywhere, 2^30 times a panel.
-constexpr long MOST_HALVINGS_A_PANEL = 512;
+// The evaluations of its curve one integral may make, in all its panels and
+// halvings (as QUADPACK limits its subintervals, Piessens et al. 1983): a curve
+// whose values are noisier than the tolerance (a width near the resolution of
+// its angles) would otherwise be halved down to the depth limit everywhere, and
+// a report's time is that of its integrals.
 
 // The least tolerance an integral about `centre` can meet: the curve is taken at
 // centre + x, so its variable is known to the rounding of the centre, and a
@@ -344,53 +350,13 @@ double roundingFloor(double centre) {
     return 256 * std::numeric_limits<double>::epsilon() * std::abs(centre);
 }
 
-// Whether [a, b] may be halved once more: within the budget, and wide enough
-// that its halves are distinct numbers.
-bool mayHalve(double a, double b, long& budget) {
-    const double mid = (a + b) / 2;
-    if (budget <= 0 || !(mid > a && mid < b)) {
-        return false;
-    }
-    --budget;
-    return true;
-}
-
-template <typename F>
-double simpsonPart(const F& f, double a, double b, double fa, double fm, double fb, double whole,
-                   double tolerance, int depth, long& budget) {
-    const double m = (a + b) / 2, lm = (a + m) / 2, rm = (m + b) / 2;
-    const double flm = f(lm), frm = f(rm);
-    const double left = (m - a) / 6 * (fa + 4 * flm + fm);
-    const double right = (b - m) / 6 * (fm + 4 * frm + fb);
-    const double both = left + right;
-    if (depth <= 0 || std::abs(both - whole) <= 15 * tolerance || !mayHalve(a, b, budget)) {
-        return both + (both - whole) / 15;
-    }
-    return simpsonPart(f, a, m, fa, flm, fm, left, tolerance / 2, depth - 1, budget) +
-           simpsonPart(f, m, b, fm, frm, fb, right, tolerance / 2, depth - 1, budget);
-}
-
-// Adaptive Simpson over `panels` equal parts of [a, b].
-template <typename F>
-double adaptiveSimpson(const F& f, double a, double b, int panels, double tolerance) {
-    double sum = 0;
-    const double width = (b - a) / panels;
-    double fa = f(a);
-    long budget = MOST_HALVINGS_A_PANEL * panels;
-    for (int i = 0; i < panels; ++i) {
-        const double lo = a + i * width, hi = lo + width, mid = (lo + hi) / 2;
-        const double fm = f(mid), fb = f(hi);
-        const double whole = width / 6 * (fa + 4 * fm + fb);
-        sum += simpsonPart(f, lo, hi, fa, fm, fb, whole, tolerance / panels, 24, budget);
-        fa = fb;
-    }
-    return sum;
-}
-
-// Gauss-Kronrod 7-15 on [a, b], halved where the two rules differ by more than
-// the tolerance (nodes and weights: Piessens et al., QUADPACK (1983)).
-template <typename F>
-double kronrod(const F& f, double a, double b, double tolerance, int depth, long& budget) {
+// Gauss-Kronrod 7-15 on [a, b]: the Kronrod value and its difference from
+// Gauss's, the error estimate (nodes and weights: Piessens et al., QUADPACK (1983)).
+struct Panel {
+    double a = 0, b = 0;
+    double value = 0, error = 0;
+};
+template <typename F> Panel kronrodPanel(const F& f, double a, double b) {
     static const double x[8] = {
         0.991455371120812639, 0.949107912342758525, 0.864864423359769073, 0.741531185599394440,
         0.586087235467691130, 0.405845151377397167, 0.207784955007898468, 0.0};
@@ -410,20 +376,53 @@ double kronrod(const F& f, double a, double b, double tolerance, int depth, long
     }
     kronrodSum *= half;
     gaussSum *= half;
-    if (depth <= 0 || std::abs(kronrodSum - gaussSum) <= tolerance || !mayHalve(a, b, budget)) {
-        return kronrodSum;
-    }
-    return kronrod(f, a, mid, tolerance / 2, depth - 1, budget) +
-           kronrod(f, mid, b, tolerance / 2, depth - 1, budget);
+    return {a, b, kronrodSum, std::abs(kronrodSum - gaussSum)};
 }
 
+// Globally adaptive Gauss-Kronrod over `panels` equal parts of [a, b], as
+// QUADPACK's QAG: the panel of the largest error estimate is halved until the
+// estimates sum to the tolerance, or the budget of evaluations is spent
+// (each panel 15), or no panel can be halved into distinct numbers. The
+// evaluations go where the curve needs them: to the edges of total reflection,
+// where a plate's fringes crowd.
 template <typename F>
-double adaptiveKronrod(const F& f, double a, double b, int panels, double tolerance) {
-    double sum = 0;
+double adaptiveKronrod(const F& f, double a, double b, int panels, double tolerance, long& budget) {
+    const auto worse = [](const Panel& p, const Panel& q) { return p.error < q.error; };
+    std::vector<Panel> heap;
+    heap.reserve(static_cast<std::size_t>(panels) +
+                 static_cast<std::size_t>(std::max(budget, 15L * panels) / 30) + 1);
     const double width = (b - a) / panels;
-    long budget = MOST_HALVINGS_A_PANEL * panels;
+    double error = 0, settled = 0; // settled: the panels that cannot be halved
     for (int i = 0; i < panels; ++i) {
-        sum += kronrod(f, a + i * width, a + (i + 1) * width, tolerance / panels, 30, budget);
+        heap.push_back(kronrodPanel(f, a + i * width, i + 1 == panels ? b : a + (i + 1) * width));
+        error += heap.back().error;
+    }
+    budget -= 15 * static_cast<long>(panels);
+    std::make_heap(heap.begin(), heap.end(), worse);
+    while (error > tolerance && budget >= 30 && !heap.empty()) {
+        std::pop_heap(heap.begin(), heap.end(), worse);
+        const Panel worst = heap.back();
+        heap.pop_back();
+        const double mid = (worst.a + worst.b) / 2;
+        if (!(mid > worst.a && mid < worst.b)) {
+            settled += worst.value;
+            error -= worst.error;
+            continue;
+        }
+        const Panel left = kronrodPanel(f, worst.a, mid), right = kronrodPanel(f, mid, worst.b);
+        budget -= 30;
+        error += left.error + right.error - worst.error;
+        heap.push_back(left);
+        std::push_heap(heap.begin(), heap.end(), worse);
+        heap.push_back(right);
+        std::push_heap(heap.begin(), heap.end(), worse);
+    }
+    // Summed from the smallest panels up, so that their rounding stays below the tolerance.
+    std::sort(heap.begin(), heap.end(),
+              [](const Panel& p, const Panel& q) { return std::abs(p.value) < std::abs(q.value); });
+    double sum = settled;
+    for (const Panel& p : heap) {
+        sum += p.value;
     }
     return sum;
 }
@@ -438,67 +437,116 @@ double tailTo(double a, double b, double x, double limit) {
     return u * (1 - r) + v * (1 - r * r * r);
 }
 
-// The integral over the domain of a curve whose tails fall as 1 /
-// (x - centre)^2 (a reflection's, fringes averaged): within 16 widths of the
-// centre, then over shells of doubling width up to a thousand widths, and
-// from there to the domain's end from the last two shells.
+// The relative energies E / E_0 - 1 an energy curve is integrated over: from
+// half to twice the energy, so that the widest curve (a plate of a few
+// nanometres, its kinematical curve a tenth of E_0 wide) ends on photons.
+constexpr Domain INTEGRATED_ENERGIES{-0.5, 1};
+
+// The integral over the domain beyond `from` (both sides) of a curve whose
+// tails fall as 1 / (x - centre)^2 (a reflection's, fringes averaged): over
+// shells of doubling width up to a thousand widths (and three shells at
+// least), and from there to the domain's end from the last two shells.
 template <typename F>
-double integrateSmooth(const F& f, double centre, double width, double height,
-                       const Domain& d = {}) {
-    const double tolerance = std::max(1e-11 * width, roundingFloor(centre)) * height;
-    const double inner = 16 * width;
-    double sum = adaptiveKronrod(f, std::max(d.lo, centre - inner), std::min(d.hi, centre + inner),
-                                 16, tolerance);
+double integrateTails(const F& f, double centre, double width, double from, double tolerance,
+                      long& budget, const Domain& d) {
+    double sum = 0;
     for (double side : {-1.0, 1.0}) {
         const double end = side > 0 ? d.hi - centre : centre - d.lo;
-        double previous = 0, last = 0, x = inner;
-        for (; x < 1024 * width && x < end; x *= 2) {
+        double previous = 0, last = 0, x = from;
+        // At least three shells, so that the last two fit the tail.
+        const double shells = std::max(1024 * width, 8 * from);
+        for (; x < shells && x < end; x *= 2) {
             const double far = std::min(2 * x, end);
             previous = last;
-            last = side > 0 ? adaptiveKronrod(f, centre + x, centre + far, 1, tolerance)
-                            : adaptiveKronrod(f, centre - far, centre - x, 1, tolerance);
+            last = side > 0 ? adaptiveKronrod(f, centre + x, centre + far, 1, tolerance, budget)
+                            : adaptiveKronrod(f, centre - far, centre - x, 1, tolerance, budget);
             sum += last;
         }
-        if (x < end && x > 2 * inner) {
+        if (x < end && x > 2 * from) {
             sum += tailTo(previous, last, x, end);
         }
     }
     return sum;
 }
 
-// The same for a plate: adaptive Simpson from panels of half a fringe over
-// 64 widths about the centre (near the edges of total reflection the fringes
-// crowd), and beyond as much again as over the outer half; or, where the
-// fringes are finer than the samples allowed, the fringe average (the usual
-// form only).
+// The integral over the domain of a smooth curve: within 16 widths of the
+// centre, then its tails.
+template <typename F>
+double integrateSmooth(const F& f, double centre, double width, double height, long& budget,
+                       const Domain& d = {}) {
+    const double tolerance = std::max(1e-11 * width, roundingFloor(centre)) * height;
+    const double inner = 16 * width;
+    const double sum = adaptiveKronrod(f, std::max(d.lo, centre - inner),
+                                       std::min(d.hi, centre + inner), 16, tolerance, budget);
+    return sum + integrateTails(f, centre, width, inner, tolerance, budget, d);
+}
+
+// The widths about the centre over which a plate's fringes are resolved in
+// its integral, at most: their Pendelloesung (the stationary phase of a Laue
+// curve at its centre, which makes the integral oscillate with the thickness)
+// lies there. Over as many widths again the curve is blended into its fringe
+// average (a cos^2 taper), which is integrated beyond: the fringes'
+// oscillation integrates through the taper to its amplitude there times the
+// fringe over the taper's width, some 1e-7 of the whole.
+constexpr double MOST_RESOLVED_WIDTHS = 32;
+// The evaluations of a resolved fringe: a Gauss-Kronrod panel of 15 points
+// (which integrates a fringe to some 1e-12), and a margin for the halvings
+// where the fringes crowd.
+constexpr double EVALUATIONS_A_FRINGE = 20;
+
+// The widths about the centre whose fringes the budget resolves (the taper
+// beyond them included), a quarter of it kept for the tails: none (0) where
+// not one width's fringes fit.
+double resolvedWidths(const Scale& s, long budget) {
+    const double width = std::max(s.width, s.fringe);
+    // Both sides, the taper's as many again at twice the evaluations.
+    const double perWidth = 2 * width / s.fringe * EVALUATIONS_A_FRINGE * 3;
+    const double widths =
+        std::min(MOST_RESOLVED_WIDTHS, 0.75 * static_cast<double>(budget) / perWidth);
+    return widths >= 1 ? widths : 0;
+}
+bool fringesResolved(const Scale& s, long budget) {
+    return s.fringe <= 0 || resolvedWidths(s, budget) > 0;
+}
+
+// The same for a plate: adaptive Gauss-Kronrod from panels of a fringe over
+// as many widths about the centre as the budget resolves (up to
+// MOST_RESOLVED_WIDTHS; near the edges of total reflection the fringes
+// crowd), the taper into the fringe average over as many again, and the
+// average's tails beyond; where not one width's fringes fit the budget, the
+// fringe average's integral alone.
 template <typename F, typename A>
-double integrateCurve(const F& f, const A& averaged, const Scale& s, bool exact,
+double integrateCurve(const F& f, const A& averaged, const Scale& s, long budget,
                       const Domain& d = {}) {
     if (s.fringe <= 0) {
-        return integrateSmooth(f, s.centre, s.width, s.height, d);
+        return integrateSmooth(f, s.centre, s.width, s.height, budget, d);
     }
-    const double x = 64 * std::max(s.width, s.fringe);
+    const double width = std::max(s.width, s.fringe);
     const double c = s.centre;
-    const double wanted = x / (s.fringe / 2);
-    if (wanted * 8 > MOST_SAMPLES && !exact) {
-        return integrateSmooth(averaged, c, s.width, s.height, d);
+    const double widths = resolvedWidths(s, budget);
+    if (widths <= 0) {
+        return integrateSmooth(averaged, c, width, s.height, budget, d);
     }
-    const int panels = static_cast<int>(std::min<double>(MOST_SAMPLES / 16, std::ceil(wanted / 2)));
+    const double x = widths * width;
+    const int panels = static_cast<int>(std::ceil(x / s.fringe)); // a fringe a panel
     const double tolerance = std::max(1e-10 * s.width, roundingFloor(c)) * s.height;
-    const auto part = [&](double a, double b, int n) {
+    long resolving = budget * 3 / 4;
+    budget -= resolving;
+    const auto tapered = [&](double at) {
+        const double u = std::abs(at - c) / x - 1; // 0 to 1 over the taper
+        const double w = std::cos(PI / 2 * u);
+        return w * w * f(at) + (1 - w * w) * averaged(at);
+    };
+    const auto part = [&](const auto& g, double a, double b, int n, long& left) {
         a = std::max(a, d.lo);
         b = std::min(b, d.hi);
-        return b > a ? adaptiveSimpson(f, a, b, n, tolerance) : 0.0;
+        return b > a ? adaptiveKronrod(g, a, b, n, tolerance, left) : 0.0;
     };
-    double sum = part(c - x / 2, c + x / 2, 2 * panels);
-    for (double side : {-1.0, 1.0}) {
-        const double outer =
-            side > 0 ? part(c + x / 2, c + x, panels) : part(c - x, c - x / 2, panels);
-        // Beyond X to the domain's end L, A (1/X - 1/L) of an A / x^2 tail.
-        const double end = side > 0 ? d.hi - c : c - d.lo;
-        sum += outer + (x < end ? outer * (1 - (std::isinf(end) ? 0 : x / end)) : 0);
-    }
-    return sum;
+    long inner = resolving / 3, taper = (resolving - inner) / 2;
+    const double sum = part(f, c - x, c + x, 2 * panels, inner) +
+                       part(tapered, c - 2 * x, c - x, panels, taper) +
+                       part(tapered, c + x, c + 2 * x, panels, taper);
+    return sum + integrateTails(averaged, c, width, 2 * x, tolerance, budget, d);
 }
 
 // --- Total reflection -------------------------------------------------------------
@@ -590,11 +638,31 @@ template <typename F> struct Mixed {
     double operator()(double x) const { return (1 + p) / 2 * sigma(x) + (1 - p) / 2 * pi(x); }
 };
 
-// Relative photon energies (E - E_B) / E_B: a photon has a positive energy.
+// Relative photon energies (E - E_B) / E_B a curve is measured over: a photon
+// has a positive energy.
 constexpr Domain ENERGY_DOMAIN{-1, INFINITE};
 
-template <typename F> CurveMeasures measure(const F& f, const Scale& s, const Domain& d) {
-    return s.fringe > 0 ? measureFringes(f, s, d) : measureSmooth(f, s, d);
+// The evaluations of a curve one measure or integral of it may make.
+long evaluationsOf(Solution solution) {
+    return solution == Solution::Exact ? MOST_EXACT_EVALUATIONS : MOST_USUAL_EVALUATIONS;
+}
+
+// A curve's numbers within the domain; those of the fringe average where a
+// plate's fringes are finer than the budget resolves (`averaged` says so).
+template <typename F, typename A>
+CurveMeasures measure(const F& f, const A& averaged, const Scale& s, const Domain& d, long budget) {
+    if (s.fringe <= 0) {
+        return measureSmooth(f, s, d);
+    }
+    if (const std::optional<CurveMeasures> m = measureFringes(f, s, d, budget)) {
+        return *m;
+    }
+    Scale smooth = s;
+    smooth.width = std::max(s.width, s.fringe);
+    smooth.fringe = 0;
+    CurveMeasures m = measureSmooth(averaged, smooth, d);
+    m.averaged = true;
+    return m;
 }
 
 // The incidence angles of a curve: the beams keep to their sides of the
@@ -614,6 +682,59 @@ Domain angleDomain(const BraggReflection& r) {
         d.hi = std::min(d.hi, PI / 2 - theta);
     }
     return d;
+}
+
+// A plate this much thinner than its Pendelloesung distance integrates as
+// the kinematical theory says to a part in some 3e-7 ((pi t / Lambda_0)^2 / 3,
+// the first term the dynamical theory adds to tanh A / A).
+constexpr double KINEMATICAL_THICKNESS = 3e-4;
+
+// int_0^z J0(x) dx, by Gauss-Kronrod over panels of a half period of J0.
+double besselIntegral(double z) {
+    long budget = 1 << 20;
+    const int panels = static_cast<int>(std::min(1e5, std::ceil(z / PI) + 1));
+    return adaptiveKronrod([](double x) { return std::cyl_bessel_j(0.0, x); }, 0.0, z, panels,
+                           1e-14 * std::max(1.0, z), budget);
+}
+
+// The integrated reflectivity over the angle of a plate in the usual form
+// where a closed form holds (W. H. Zachariasen, Theory of X-ray Diffraction in
+// Crystals (1945) sec. 3.8-3.9), with w/2 the angle a unit of eta takes (w the
+// incidence width) and A = pi t / Lambda_0:
+// - a crystal that does not absorb: Bragg case (w/2) pi tanh A, Laue case
+//   (w/2) (pi/2) int_0^2A J0(x) dx;
+// - a plate far thinner than Lambda_0 (KINEMATICAL_THICKNESS): the
+//   kinematical Q t / gamma_0, Q = pi^2 C^2 |chi_h chi_-h| / (lambda sin 2
+//   theta_B), each depth's part attenuated along its paths in and out.
+// None elsewhere: the curve is integrated.
+std::optional<double> closedIntegral(const BraggReflection& r, const TwoBeamSetup& s,
+                                     const PolarisedWidths& w) {
+    const BraggInput& in = r.input;
+    if (r.conditions.solution != Solution::Usual || !(in.thickness > 0) || !s.coupled ||
+        !w.pendelloesungDistance || !w.incidenceWidth) {
+        return std::nullopt;
+    }
+    const double t = in.thickness;
+    const double a = PI * t / *w.pendelloesungDistance;
+    const bool laue = in.geometry == Geometry::Laue;
+    const std::complex<double> product = r.chi.chih * r.chi.chihbar;
+    if (r.chi.chi0.imag() == 0 && product.imag() == 0 && product.real() > 0) {
+        const double half = *w.incidenceWidth / 2;
+        return laue ? half * PI / 2 * besselIntegral(2 * a) : half * PI * std::tanh(a);
+    }
+    if (!(t < KINEMATICAL_THICKNESS * *w.pendelloesungDistance)) {
+        return std::nullopt;
+    }
+    const double q = PI * PI * w.factor * w.factor * std::abs(product) /
+                     (in.wavelength * std::abs(std::sin(2 * in.braggAngle)));
+    const double mu = r.absorptionCoefficient;
+    const double g0 = r.gamma0, gh = std::abs(r.gammaH);
+    // The mean over the depth z of exp(-mu (z / gamma_0 + path out)): out through
+    // the entrance (Bragg, z / |gamma_h|) or the back (Laue, (t - z) / gamma_h).
+    const auto mean = [](double x) { return std::abs(x) < 1e-8 ? 1 - x / 2 : -std::expm1(-x) / x; };
+    const double attenuation = laue ? std::exp(-mu * t / gh) * mean(mu * t * (1 / g0 - 1 / gh))
+                                    : mean(mu * t * (1 / g0 + 1 / gh));
+    return q * t / g0 * attenuation;
 }
 
 void polarised(BraggReflection& r, Polarisation p, const AngleEstimate& estimate) {
@@ -702,7 +823,9 @@ void polarised(BraggReflection& r, Polarisation p, const AngleEstimate& estimate
     }
     Scale angle = angleScale(r, s);
     const Curve curve{&s, 0, false};
-    w.curve = measure(curve, angle, angleDomain(r));
+    const AveragedCurve averaged{&s, 0, false};
+    const long budget = evaluationsOf(k.solution);
+    w.curve = measure(curve, averaged, angle, angleDomain(r), budget);
     const double height = w.curve.measured && w.curve.peakReflectivity > 0
                               ? std::min(w.curve.peakReflectivity, 1.0)
                               : 1.0;
@@ -711,8 +834,14 @@ void polarised(BraggReflection& r, Polarisation p, const AngleEstimate& estimate
     // meets the Darwin and kinematical limits there; the exact form's holds
     // for the angles the geometry allows.
     const bool exact = k.solution == Solution::Exact;
-    w.curve.integrated = integrateCurve(curve, AveragedCurve{&s, 0, false}, angle, exact,
-                                        exact ? angleDomain(r) : Domain{});
+    if (const std::optional<double> closed = closedIntegral(r, s, w)) {
+        w.curve.integrated = *closed;
+    } else {
+        w.curve.averaged =
+            w.curve.averaged || (angle.fringe > 0 && !fringesResolved(angle, budget));
+        w.curve.integrated =
+            integrateCurve(curve, averaged, angle, budget, exact ? angleDomain(r) : Domain{});
+    }
     if (k.solution == Solution::Usual) {
         // dE / E = dtheta / tan theta_B.
         w.curve.fwhmEnergy = w.curve.fwhm / tanB * r.energy;
@@ -724,16 +853,19 @@ void polarised(BraggReflection& r, Polarisation p, const AngleEstimate& estimate
         const double fixed = w.curve.peakOffset;
         Scale e = energyScale(r, s, fixed);
         const Curve along{&s, fixed, true};
+        const AveragedCurve alongAveraged{&s, fixed, true};
         if (w.curve.fwhmResolved) {
-            const CurveMeasures inEnergy = measure(along, e, ENERGY_DOMAIN);
+            const CurveMeasures inEnergy = measure(along, alongAveraged, e, ENERGY_DOMAIN, budget);
             w.curve.fwhmEnergy = inEnergy.fwhm * r.energy;
             w.curve.fwhmEnergyResolved = inEnergy.fwhmResolved;
+            w.curve.averaged = w.curve.averaged || inEnergy.averaged;
         } else {
             w.curve.fwhmEnergyResolved = false;
         }
         e.height = height;
+        w.curve.averaged = w.curve.averaged || (e.fringe > 0 && !fringesResolved(e, budget));
         w.curve.integratedEnergy =
-            integrateCurve(along, AveragedCurve{&s, fixed, true}, e, true) * r.energy;
+            integrateCurve(along, alongAveraged, e, budget, INTEGRATED_ENERGIES) * r.energy;
     }
 }
 
@@ -750,7 +882,10 @@ void beamMeasures(BraggReflection& r) {
     const TwoBeamSetup q = setupOf(r, Polarisation::Pi);
     const Scale angle = angleScale(r, s);
     const Mixed<Curve> curve{{&s, 0, false}, {&q, 0, false}, p};
-    m = measure(curve, angle, angleDomain(r));
+    const Mixed<AveragedCurve> averaged{{&s, 0, false}, {&q, 0, false}, p};
+    const long budget = evaluationsOf(r.conditions.solution);
+    m = measure(curve, averaged, angle, angleDomain(r), budget);
+    m.averaged = m.averaged || r.sigma.curve.averaged || r.pi.curve.averaged;
     const auto mix = [p](double a, double b) { return (1 + p) / 2 * a + (1 - p) / 2 * b; };
     m.integrated = mix(r.sigma.curve.integrated, r.pi.curve.integrated);
     m.integratedEnergy = mix(r.sigma.curve.integratedEnergy, r.pi.curve.integratedEnergy);
@@ -760,10 +895,13 @@ void beamMeasures(BraggReflection& r) {
     } else {
         const double fixed = m.peakOffset;
         const Mixed<Curve> along{{&s, fixed, true}, {&q, fixed, true}, p};
+        const Mixed<AveragedCurve> alongAveraged{{&s, fixed, true}, {&q, fixed, true}, p};
         if (m.fwhmResolved) {
-            const CurveMeasures inEnergy = measure(along, energyScale(r, s, fixed), ENERGY_DOMAIN);
+            const CurveMeasures inEnergy =
+                measure(along, alongAveraged, energyScale(r, s, fixed), ENERGY_DOMAIN, budget);
             m.fwhmEnergy = inEnergy.fwhm * r.energy;
             m.fwhmEnergyResolved = inEnergy.fwhmResolved;
+            m.averaged = m.averaged || inEnergy.averaged;
         } else {
             m.fwhmEnergyResolved = false;
         }
@@ -879,7 +1017,11 @@ std::optional<std::string> braggInputProblem(const BraggInput& in) {
     return std::nullopt;
 }
 
-Outcome<BraggReflection> braggReflection(const BraggInput& in) {
+namespace {
+
+// The reflection's input checked, its susceptibilities, geometry and the
+// conditions of its solution: all but the curves.
+Outcome<BraggReflection> withConditions(const BraggInput& in) {
     if (const std::optional<std::string> problem = braggInputProblem(in)) {
         return Outcome<BraggReflection>::failure(*problem);
     }
@@ -887,7 +1029,6 @@ Outcome<BraggReflection> braggReflection(const BraggInput& in) {
     r.input = in;
     r.chi = susceptibilities(in.volume, in.wavelength, in.f0, in.fh, in.fhbar);
     r.energy = energyFromWavelength(in.wavelength);
-    const double sin2 = std::sin(2 * in.braggAngle);
     {
         const TwoBeamSetup s = twoBeamSetup(caseOf(in, r.chi, 1, Solution::Usual));
         r.gamma0 = s.gamma0;
@@ -897,6 +1038,26 @@ Outcome<BraggReflection> braggReflection(const BraggInput& in) {
     r.absorptionCoefficient = absorptionCoefficient(-r.chi.chi0.imag() / 2, in.wavelength);
     r.absorptionLength = r.absorptionCoefficient > 0 ? 1 / r.absorptionCoefficient : INFINITE;
     r.conditions = conditionsOf(r);
+    return r;
+}
+
+} // namespace
+
+Outcome<TwoBeamConditions> twoBeamConditions(const BraggInput& in) {
+    const Outcome<BraggReflection> r = withConditions(in);
+    if (!r) {
+        return Outcome<TwoBeamConditions>::failure(r.error());
+    }
+    return r->conditions;
+}
+
+Outcome<BraggReflection> braggReflection(const BraggInput& in) {
+    Outcome<BraggReflection> prepared = withConditions(in);
+    if (!prepared) {
+        return prepared;
+    }
+    BraggReflection& r = *prepared;
+    const double sin2 = std::sin(2 * in.braggAngle);
     const TwoBeamSetup sigma = setupOf(r, Polarisation::Sigma);
     const AngleEstimate estimate = angleEstimate(sigma);
     r.conditions.unreached = r.conditions.backscattering && estimate.unreached;
@@ -925,7 +1086,7 @@ Outcome<BraggReflection> braggReflection(const BraggInput& in) {
     polarised(r, Polarisation::Sigma, estimate);
     polarised(r, Polarisation::Pi, estimate);
     beamMeasures(r);
-    return r;
+    return prepared;
 }
 
 double reflectivity(const BraggReflection& r, Polarisation p, double offset) {

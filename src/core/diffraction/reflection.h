@@ -75,7 +75,19 @@ struct CurveMeasures {
     // extinction length does: it has no full width at half maximum (fwhm 0).
     bool fwhmResolved = true;
     bool fwhmEnergyResolved = true;
+    // A plate's Pendelloesung fringes finer than MOST_*_EVALUATIONS resolve:
+    // the numbers are those of the fringe-averaged curve.
+    bool averaged = false;
 };
+
+// The evaluations of its curve one measure (peak, FWHM) or one integral of a
+// reflection's curve may make: a report holds some ten of them (sigma, pi and
+// the beam; against the angle and, in the exact form, the energy), so that it
+// keeps within MOST_REPORT_SECONDS of cost/cost.h: about 0.15 us an evaluation
+// of the usual form, 2 us of the exact one (its quartic and the matching at
+// both surfaces). Fringes that need more samples than these are averaged.
+constexpr long MOST_USUAL_EVALUATIONS = 20000;
+constexpr long MOST_EXACT_EVALUATIONS = 1000;
 
 // The quantities that depend on the polarisation.
 struct PolarisedWidths {
@@ -146,6 +158,12 @@ Outcome<BraggReflection> braggReflection(const BraggInput& input);
 
 // The polarisation factor C: 1 (sigma), |cos 2 theta_B| (pi).
 double polarisationFactor(Polarisation p, double braggAngle);
+
+// What a reflection's numbers would rest on (the form of the solution, a beam
+// grazing the surface, near backscattering), worked out without its curves,
+// for a caller that weighs a request before it computes it; fails as
+// braggReflection does.
+Outcome<TwoBeamConditions> twoBeamConditions(const BraggInput& input);
 
 // The two-beam case of a reflection's input and susceptibilities for a polarisation
 // factor (1 for sigma) and a form of the solution.

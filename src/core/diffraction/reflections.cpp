@@ -63,23 +63,6 @@ bool indexReach(const Cell& cell, double maxS, int64_t reach[3]) {
 
 } // namespace
 
-ReflectionWork reflectionWork(const Cell& cell, double maxS) {
-    const double infinite = std::numeric_limits<double>::infinity();
-    if (!(maxS > 0) || !std::isfinite(maxS)) {
-        return {};
-    }
-    int64_t reach[3];
-    if (!indexReach(cell, maxS, reach)) {
-        return {infinite, infinite};
-    }
-    const double radius = 2 * maxS;
-    double box = 1;
-    for (int64_t r : reach) {
-        box *= 2 * static_cast<double>(r) + 1;
-    }
-    return {4 * PI / 3 * radius * radius * radius * cell.volume, box};
-}
-
 std::vector<ReflectionEntry> reflectionsWithin(const Cell& cell, double maxS) {
     std::vector<ReflectionEntry> out;
     int64_t reach[3];

@@ -7,6 +7,7 @@
 
 #include "cell/cell.h"
 #include "cell/geometry.h"
+#include "cost/cost.h" // reflectionWork, MOST_INDEX_REACH
 
 namespace xtalyx {
 
@@ -23,19 +24,6 @@ struct ReflectionEntry {
     double d = 0; // Angstrom
     double s = 0; // sin(theta) / lambda = 1 / (2d), 1/Angstrom
 };
-
-// The work of the reflections with s <= maxS, for a caller to weigh before
-// it asks for them: about 4 pi / 3 (2 maxS)^3 V reflections lie in the
-// sphere (V the cell's volume, 1/V the reciprocal lattice's density), and the
-// search walks the index box |h| <= 2 maxS a, |k| <= 2 maxS b, |l| <= 2 maxS c.
-// Both infinite where an index would reach beyond MOST_INDEX_REACH, where no
-// search begins.
-struct ReflectionWork {
-    double reflections = 0;
-    double box = 0; // index triples walked
-};
-constexpr double MOST_INDEX_REACH = 1e6;
-ReflectionWork reflectionWork(const Cell& cell, double maxS);
 
 // The order of the Laue group the rotations and the inversion make: a
 // family's largest multiplicity.

@@ -123,10 +123,15 @@ struct IndexTable {
 // Debye-Waller factor is a product of factors of h, k, l, h+k, h+l and k+l,
 // and each folds into a table like the phases exp(2 pi i m x).
 struct FoldedTables {
-    IndexTable x, y, z;         // exp(2 pi i m x_a - d m^2)
-    IndexTable hk, hl, kl;      // exp(-b m^2) of the mixed terms; empty when all are 0
-    std::vector<bool> ownMixed; // per group: its atoms differ in b23
+    IndexTable x, y, z;    // exp(2 pi i m x_a - d m^2)
+    IndexTable hk, hl, kl; // exp(-b m^2) of the mixed terms; empty when all are 0
 };
+
+// The tables of one block of atoms of the sum over the atoms (of places of
+// the sum over the sites): small enough to stay in the cache while the
+// reflections pass.
+constexpr double MOST_ROW_BLOCK_BYTES = 4e6;
+constexpr double MOST_SITE_BLOCK_BYTES = 4e6;
 
 // The largest exponent any table entry may hold, so that a product of all
 // six factors stays within double range (e^600 is about 1e260).
@@ -237,63 +242,28 @@ std::vector<StructureFactorPair> sumByRows(const CellScatterers& cell,
         }
     }
 
-    // The tables, real and imaginary parts apart so the inner loops stream.
-    FoldedTables t;
-    const auto makePhaseTable = [&](IndexTable& table, int axis) {
-        table.first = lo[axis];
-        table.last = hi[axis];
-        table.width = n;
-        table.re.resize(table.rows() * n);
-        table.im.resize(table.rows() * n);
-        for (int64_t m = table.first; m <= table.last; ++m) {
-            const size_t r = table.row(m);
-            const double md = static_cast<double>(m);
-            for (size_t a = 0; a < n; ++a) {
-                const CellAtom& atom = cell.atoms[order[a]];
-                const double x = axis == 0 ? atom.x : axis == 1 ? atom.y : atom.z;
-                const DebyeWallerTensor& b = beta[a];
-                const double d = axis == 0   ? b[0] - b[3] - b[4]
-                                 : axis == 1 ? b[1] - b[3] - b[5]
-                                             : b[2] - b[4] - b[5];
-                const Complex e = unitPhase(md * x) * std::exp(-d * md * md);
-                table.re[r + a] = e.real();
-                table.im[r + a] = e.imag();
-            }
-        }
+    // The atoms in blocks whose tables stay within MOST_ROW_BLOCK_BYTES, each
+    // block a pass over the reflections: a term costs what it costs for a few
+    // atoms, whatever their number (the tables of all would leave the cache,
+    // and their memory would grow with the atoms times the indices).
+    const auto rowsOf = [](int64_t first, int64_t last) {
+        return static_cast<double>(last - first + 1);
     };
-    const auto makeMixedTable = [&](IndexTable& table, int64_t first, int64_t last, size_t k) {
-        table.first = first;
-        table.last = last;
-        table.width = n;
-        table.re.resize(table.rows() * n);
-        for (int64_t m = first; m <= last; ++m) {
-            const size_t r = table.row(m);
-            const double md = static_cast<double>(m);
-            for (size_t a = 0; a < n; ++a) {
-                table.re[r + a] = std::exp(-beta[a][k] * md * md);
-            }
-        }
-    };
-    makePhaseTable(t.x, 0);
-    makePhaseTable(t.y, 1);
-    makePhaseTable(t.z, 2);
-    if (mixed[0]) {
-        makeMixedTable(t.hk, lo[0] + lo[1], hi[0] + hi[1], 3);
-    }
-    if (mixed[1]) {
-        makeMixedTable(t.hl, lo[0] + lo[2], hi[0] + hi[2], 4);
-    }
-    if (mixed[2]) {
-        makeMixedTable(t.kl, lo[1] + lo[2], hi[1] + hi[2], 5);
-    }
+    const double perAtom =
+        8 * (2 * (rowsOf(lo[0], hi[0]) + rowsOf(lo[1], hi[1]) + 2 * rowsOf(lo[2], hi[2])) +
+             (mixed[0] ? rowsOf(lo[0] + lo[1], hi[0] + hi[1]) : 0) +
+             (mixed[1] ? rowsOf(lo[0] + lo[2], hi[0] + hi[2]) : 0) +
+             (mixed[2] ? rowsOf(lo[1] + lo[2], hi[1] + hi[2]) : 0) + 2);
+    const size_t block = static_cast<size_t>(
+        std::max(64.0, std::min(static_cast<double>(n), MOST_ROW_BLOCK_BYTES / perAtom)));
+
     // A group whose atoms share b23 takes the (k + l) factor once a reflection.
-    t.ownMixed.assign(groups.size(), false);
+    std::vector<bool> ownMixed(groups.size(), false);
     for (size_t g = 0; g < groups.size() && mixed[2]; ++g) {
         for (size_t a = groups[g].begin; a < groups[g].end; ++a) {
-            t.ownMixed[g] = t.ownMixed[g] || beta[a][5] != beta[groups[g].begin][5];
+            ownMixed[g] = ownMixed[g] || beta[a][5] != beta[groups[g].begin][5];
         }
     }
-
     // Visit the reflections ordered by (h, k): the z table times the (h + l)
     // factor is made once for each h, the x and y factors once for each row.
     std::vector<size_t> visit(count);
@@ -302,102 +272,162 @@ std::vector<StructureFactorPair> sumByRows(const CellScatterers& cell,
         const Miller &p = hkl[i], &q = hkl[j];
         return p.h != q.h ? p.h < q.h : p.k != q.k ? p.k < q.k : p.l < q.l;
     });
-    std::vector<double> zhRe, zhIm;
-    if (mixed[1]) {
-        zhRe.resize(t.z.re.size());
-        zhIm.resize(t.z.im.size());
-    }
-    std::vector<double> xyRe(n), xyIm(n);
     std::vector<double> f0(cell.types.size());
-    bool haveSlice = false, haveRow = false;
-    int64_t sliceH = 0, rowK = 0;
-    for (size_t i : visit) {
-        const Miller& m = hkl[i];
-        if (mixed[1] && (!haveSlice || m.h != sliceH)) {
-            for (int64_t l = t.z.first; l <= t.z.last; ++l) {
-                const size_t rz = t.z.row(l), rm = t.hl.row(m.h + l);
-                for (size_t a = 0; a < n; ++a) {
-                    const double w = t.hl.re[rm + a];
-                    zhRe[rz + a] = t.z.re[rz + a] * w;
-                    zhIm[rz + a] = t.z.im[rz + a] * w;
+
+    for (size_t b0 = 0; b0 < n; b0 += block) {
+        const size_t b1 = std::min(n, b0 + block), width = b1 - b0;
+        // The tables of the block, real and imaginary parts apart so the inner loops stream.
+        FoldedTables t;
+        const auto makePhaseTable = [&](IndexTable& table, int axis) {
+            table.first = lo[axis];
+            table.last = hi[axis];
+            table.width = width;
+            table.re.resize(table.rows() * width);
+            table.im.resize(table.rows() * width);
+            for (int64_t m = table.first; m <= table.last; ++m) {
+                const size_t r = table.row(m);
+                const double md = static_cast<double>(m);
+                for (size_t a = b0; a < b1; ++a) {
+                    const CellAtom& atom = cell.atoms[order[a]];
+                    const double x = axis == 0 ? atom.x : axis == 1 ? atom.y : atom.z;
+                    const DebyeWallerTensor& b = beta[a];
+                    const double d = axis == 0   ? b[0] - b[3] - b[4]
+                                     : axis == 1 ? b[1] - b[3] - b[5]
+                                                 : b[2] - b[4] - b[5];
+                    const Complex e = unitPhase(md * x) * std::exp(-d * md * md);
+                    table.re[r + a - b0] = e.real();
+                    table.im[r + a - b0] = e.imag();
                 }
             }
-            haveSlice = true;
-            sliceH = m.h;
-            haveRow = false;
-        }
-        if (!haveRow || m.h != sliceH || m.k != rowK) {
-            const size_t rh = t.x.row(m.h), rk = t.y.row(m.k);
-            for (size_t a = 0; a < n; ++a) {
-                const double ar = t.x.re[rh + a], ai = t.x.im[rh + a];
-                const double br = t.y.re[rk + a], bi = t.y.im[rk + a];
-                xyRe[a] = ar * br - ai * bi;
-                xyIm[a] = ar * bi + ai * br;
-            }
-            if (mixed[0]) {
-                const size_t rm = t.hk.row(m.h + m.k);
-                for (size_t a = 0; a < n; ++a) {
-                    xyRe[a] *= t.hk.re[rm + a];
-                    xyIm[a] *= t.hk.re[rm + a];
+        };
+        const auto makeMixedTable = [&](IndexTable& table, int64_t first, int64_t last, size_t k) {
+            table.first = first;
+            table.last = last;
+            table.width = width;
+            table.re.resize(table.rows() * width);
+            for (int64_t m = first; m <= last; ++m) {
+                const size_t r = table.row(m);
+                const double md = static_cast<double>(m);
+                for (size_t a = b0; a < b1; ++a) {
+                    table.re[r + a - b0] = std::exp(-beta[a][k] * md * md);
                 }
             }
-            haveRow = true;
-            sliceH = m.h;
-            rowK = m.k;
+        };
+        makePhaseTable(t.x, 0);
+        makePhaseTable(t.y, 1);
+        makePhaseTable(t.z, 2);
+        if (mixed[0]) {
+            makeMixedTable(t.hk, lo[0] + lo[1], hi[0] + hi[1], 3);
         }
-        const size_t rl = t.z.row(m.l);
-        const double* zr = mixed[1] ? &zhRe[rl] : &t.z.re[rl];
-        const double* zi = mixed[1] ? &zhIm[rl] : &t.z.im[rl];
-        const double* kl = mixed[2] ? &t.kl.re[t.kl.row(m.k + m.l)] : nullptr;
-        for (size_t type = 0; type < cell.types.size(); ++type) {
-            f0[type] = scatteringFactor(cell.types[type].element, s[i]);
+        if (mixed[1]) {
+            makeMixedTable(t.hl, lo[0] + lo[2], hi[0] + hi[2], 4);
         }
-        StructureFactorPair& f = out[i];
-        for (size_t g = 0; g < groups.size(); ++g) {
-            // Four partial sums break the chain of dependent additions.
-            double c[4] = {0, 0, 0, 0}, sn[4] = {0, 0, 0, 0};
-            size_t a = groups[g].begin;
-            const size_t end = groups[g].end;
-            if (t.ownMixed[g]) {
-                for (; a + 4 <= end; a += 4) {
-                    for (size_t u = 0; u < 4; ++u) {
-                        const double w = kl[a + u];
-                        c[u] += (xyRe[a + u] * zr[a + u] - xyIm[a + u] * zi[a + u]) * w;
-                        sn[u] += (xyRe[a + u] * zi[a + u] + xyIm[a + u] * zr[a + u]) * w;
+        if (mixed[2]) {
+            makeMixedTable(t.kl, lo[1] + lo[2], hi[1] + hi[2], 5);
+        }
+        std::vector<double> zhRe, zhIm;
+        if (mixed[1]) {
+            zhRe.resize(t.z.re.size());
+            zhIm.resize(t.z.im.size());
+        }
+        std::vector<double> xyRe(width), xyIm(width);
+        bool haveSlice = false, haveRow = false;
+        int64_t sliceH = 0, rowK = 0;
+        for (size_t i : visit) {
+            const Miller& m = hkl[i];
+            if (mixed[1] && (!haveSlice || m.h != sliceH)) {
+                for (int64_t l = t.z.first; l <= t.z.last; ++l) {
+                    const size_t rz = t.z.row(l), rm = t.hl.row(m.h + l);
+                    for (size_t a = 0; a < width; ++a) {
+                        const double w = t.hl.re[rm + a];
+                        zhRe[rz + a] = t.z.re[rz + a] * w;
+                        zhIm[rz + a] = t.z.im[rz + a] * w;
                     }
                 }
-                for (; a < end; ++a) {
-                    c[0] += (xyRe[a] * zr[a] - xyIm[a] * zi[a]) * kl[a];
-                    sn[0] += (xyRe[a] * zi[a] + xyIm[a] * zr[a]) * kl[a];
+                haveSlice = true;
+                sliceH = m.h;
+                haveRow = false;
+            }
+            if (!haveRow || m.h != sliceH || m.k != rowK) {
+                const size_t rh = t.x.row(m.h), rk = t.y.row(m.k);
+                for (size_t a = 0; a < width; ++a) {
+                    const double ar = t.x.re[rh + a], ai = t.x.im[rh + a];
+                    const double br = t.y.re[rk + a], bi = t.y.im[rk + a];
+                    xyRe[a] = ar * br - ai * bi;
+                    xyIm[a] = ar * bi + ai * br;
                 }
-            } else {
-                for (; a + 4 <= end; a += 4) {
-                    for (size_t u = 0; u < 4; ++u) {
-                        c[u] += xyRe[a + u] * zr[a + u] - xyIm[a + u] * zi[a + u];
-                        sn[u] += xyRe[a + u] * zi[a + u] + xyIm[a + u] * zr[a + u];
+                if (mixed[0]) {
+                    const size_t rm = t.hk.row(m.h + m.k);
+                    for (size_t a = 0; a < width; ++a) {
+                        xyRe[a] *= t.hk.re[rm + a];
+                        xyIm[a] *= t.hk.re[rm + a];
                     }
                 }
-                for (; a < end; ++a) {
-                    c[0] += xyRe[a] * zr[a] - xyIm[a] * zi[a];
-                    sn[0] += xyRe[a] * zi[a] + xyIm[a] * zr[a];
+                haveRow = true;
+                sliceH = m.h;
+                rowK = m.k;
+            }
+            const size_t rl = t.z.row(m.l);
+            const double* zr = mixed[1] ? &zhRe[rl] : &t.z.re[rl];
+            const double* zi = mixed[1] ? &zhIm[rl] : &t.z.im[rl];
+            const double* kl = mixed[2] ? &t.kl.re[t.kl.row(m.k + m.l)] : nullptr;
+            for (size_t type = 0; type < cell.types.size(); ++type) {
+                f0[type] = scatteringFactor(cell.types[type].element, s[i]);
+            }
+            StructureFactorPair& f = out[i];
+            for (size_t g = 0; g < groups.size(); ++g) {
+                // The group's atoms within the block, as offsets in its tables.
+                const size_t begin = std::max(groups[g].begin, b0),
+                             end = std::min(groups[g].end, b1);
+                if (begin >= end) {
+                    continue;
                 }
+                // Four partial sums break the chain of dependent additions.
+                double c[4] = {0, 0, 0, 0}, sn[4] = {0, 0, 0, 0};
+                size_t a = begin - b0;
+                const size_t stop = end - b0;
+                if (ownMixed[g]) {
+                    for (; a + 4 <= stop; a += 4) {
+                        for (size_t u = 0; u < 4; ++u) {
+                            const double w = kl[a + u];
+                            c[u] += (xyRe[a + u] * zr[a + u] - xyIm[a + u] * zi[a + u]) * w;
+                            sn[u] += (xyRe[a + u] * zi[a + u] + xyIm[a + u] * zr[a + u]) * w;
+                        }
+                    }
+                    for (; a < stop; ++a) {
+                        c[0] += (xyRe[a] * zr[a] - xyIm[a] * zi[a]) * kl[a];
+                        sn[0] += (xyRe[a] * zi[a] + xyIm[a] * zr[a]) * kl[a];
+                    }
+                } else {
+                    for (; a + 4 <= stop; a += 4) {
+                        for (size_t u = 0; u < 4; ++u) {
+                            c[u] += xyRe[a + u] * zr[a + u] - xyIm[a + u] * zi[a + u];
+                            sn[u] += xyRe[a + u] * zi[a + u] + xyIm[a + u] * zr[a + u];
+                        }
+                    }
+                    for (; a < stop; ++a) {
+                        c[0] += xyRe[a] * zr[a] - xyIm[a] * zi[a];
+                        sn[0] += xyRe[a] * zi[a] + xyIm[a] * zr[a];
+                    }
+                }
+                const Complex phases((c[0] + c[1]) + (c[2] + c[3]),
+                                     (sn[0] + sn[1]) + (sn[2] + sn[3]));
+                const Group& group = groups[g];
+                double shared = mixed[2] && !ownMixed[g] ? kl[begin - b0] : 1;
+                if (alike) {
+                    // As scatteringOf: exp(-B s^2), or the tensor's.
+                    shared = group.anisotropic
+                                 ? std::exp(-quadraticForm(group.beta, static_cast<double>(m.h),
+                                                           static_cast<double>(m.k),
+                                                           static_cast<double>(m.l)))
+                                 : std::exp(-group.bIso * s[i] * s[i]);
+                }
+                const Complex fg = scatteringOf(cell.types[static_cast<size_t>(group.type)],
+                                                f0[static_cast<size_t>(group.type)]) *
+                                   (group.occupancy * shared);
+                f.fh += fg * phases;
+                f.fhbar += fg * std::conj(phases);
             }
-            const Complex phases((c[0] + c[1]) + (c[2] + c[3]), (sn[0] + sn[1]) + (sn[2] + sn[3]));
-            const Group& group = groups[g];
-            double shared = mixed[2] && !t.ownMixed[g] ? kl[group.begin] : 1;
-            if (alike) {
-                // As scatteringOf: exp(-B s^2), or the tensor's.
-                shared = group.anisotropic
-                             ? std::exp(-quadraticForm(group.beta, static_cast<double>(m.h),
-                                                       static_cast<double>(m.k),
-                                                       static_cast<double>(m.l)))
-                             : std::exp(-group.bIso * s[i] * s[i]);
-            }
-            const Complex fg = scatteringOf(cell.types[static_cast<size_t>(group.type)],
-                                            f0[static_cast<size_t>(group.type)]) *
-                               (group.occupancy * shared);
-            f.fh += fg * phases;
-            f.fhbar += fg * std::conj(phases);
         }
     }
     return out;
@@ -619,24 +649,6 @@ std::vector<StructureFactorPair> sumBySites(const CellScatterers& cell,
             reach[j] = std::max(reach[j], bound);
         }
     }
-    // exp(2 pi i m x) for m in [-reach, reach] per axis, entry (m + reach) P + place.
-    const size_t places = sum.places.size();
-    std::vector<double> re[3], im[3];
-    for (int axis = 0; axis < 3; ++axis) {
-        const size_t rows = static_cast<size_t>(2 * reach[axis] + 1);
-        re[axis].resize(rows * places);
-        im[axis].resize(rows * places);
-        for (int64_t m = -reach[axis]; m <= reach[axis]; ++m) {
-            const size_t row = static_cast<size_t>(m + reach[axis]) * places;
-            for (size_t u = 0; u < places; ++u) {
-                const CellSite& site = sum.places[u];
-                const double x = axis == 0 ? site.x : axis == 1 ? site.y : site.z;
-                const Complex e = unitPhase(static_cast<double>(m) * x);
-                re[axis][row + u] = e.real();
-                im[axis][row + u] = e.imag();
-            }
-        }
-    }
     const int64_t den = cell.translationDenominator;
     std::vector<Complex> roots(static_cast<size_t>(den));
     for (int64_t n = 0; n < den; ++n) {
@@ -645,118 +657,141 @@ std::vector<StructureFactorPair> sumBySites(const CellScatterers& cell,
     }
     std::vector<std::array<int64_t, 3>> rotated(sum.rotations.size());
     std::vector<double> f0(cell.types.size());
-    std::vector<double> accRe(places), accIm(places);
-    for (size_t i = 0; i < count; ++i) {
-        const Miller& m = hkl[i];
-        const int64_t h[3] = {m.h, m.k, m.l};
-        for (size_t r = 0; r < sum.rotations.size(); ++r) {
-            for (size_t j = 0; j < 3; ++j) {
-                int64_t v = 0;
-                for (size_t k = 0; k < 3; ++k) {
-                    v += h[k] * sum.rotations[r][k][j];
+    // The places in blocks whose tables stay within MOST_SITE_BLOCK_BYTES, as
+    // the atoms of the sum over the atoms: each block a pass over the reflections.
+    const size_t places = sum.places.size();
+    const double perPlace = 16.0 * static_cast<double>(6 * (reach[0] + reach[1] + reach[2]) + 3);
+    const size_t block = static_cast<size_t>(
+        std::max(16.0, std::min(static_cast<double>(places), MOST_SITE_BLOCK_BYTES / perPlace)));
+    for (size_t u0 = 0; u0 < places; u0 += block) {
+        const size_t u1 = std::min(places, u0 + block), width = u1 - u0;
+        // exp(2 pi i m x) for m in [-reach, reach] per axis, entry (m + reach) width + place - u0.
+        std::vector<double> re[3], im[3];
+        for (int axis = 0; axis < 3; ++axis) {
+            const size_t rows = static_cast<size_t>(2 * reach[axis] + 1);
+            re[axis].resize(rows * width);
+            im[axis].resize(rows * width);
+            for (int64_t m = -reach[axis]; m <= reach[axis]; ++m) {
+                const size_t row = static_cast<size_t>(m + reach[axis]) * width;
+                for (size_t u = u0; u < u1; ++u) {
+                    const CellSite& site = sum.places[u];
+                    const double x = axis == 0 ? site.x : axis == 1 ? site.y : site.z;
+                    const Complex e = unitPhase(static_cast<double>(m) * x);
+                    re[axis][row + u - u0] = e.real();
+                    im[axis][row + u - u0] = e.imag();
                 }
-                rotated[r][j] = v;
             }
         }
-        const int64_t hm[3] = {(m.h % den + den) % den, (m.k % den + den) % den,
-                               (m.l % den + den) % den};
-        std::fill(accRe.begin(), accRe.end(), 0.0);
-        std::fill(accIm.begin(), accIm.end(), 0.0);
-        for (const OperationTerm& term : sum.terms) {
-            const std::array<int64_t, 3>& p = rotated[term.rotation];
-            const size_t rx = static_cast<size_t>(p[0] + reach[0]) * places;
-            const size_t ry = static_cast<size_t>(p[1] + reach[1]) * places;
-            const size_t rz = static_cast<size_t>(p[2] + reach[2]) * places;
-            const int64_t n = (hm[0] * term.translation[0] + hm[1] * term.translation[1] +
-                               hm[2] * term.translation[2]) %
-                              den;
-            const double tr = roots[static_cast<size_t>(n)].real();
-            const double ti = roots[static_cast<size_t>(n)].imag();
-            const double *xr = &re[0][rx], *xi = &im[0][rx], *yr = &re[1][ry], *yi = &im[1][ry],
-                         *zr = &re[2][rz], *zi = &im[2][rz];
-            const double* w = &sum.weight[term.begin];
-            const size_t size = term.end - term.begin;
-            if (term.runOfPlaces && !term.anisotropic) {
-                // The places in a run: the loop streams through the tables.
-                const size_t u0 = sum.place[term.begin];
-                double* ar = &accRe[u0];
-                double* ai = &accIm[u0];
-                xr += u0, xi += u0, yr += u0, yi += u0, zr += u0, zi += u0;
-                if (term.paired) {
+        // Each term's entries whose places lie in the block (they are ordered by place).
+        std::vector<std::pair<size_t, size_t>> range(sum.terms.size());
+        for (size_t k = 0; k < sum.terms.size(); ++k) {
+            const OperationTerm& term = sum.terms[k];
+            const auto first = sum.place.begin() + static_cast<std::ptrdiff_t>(term.begin);
+            const auto last = sum.place.begin() + static_cast<std::ptrdiff_t>(term.end);
+            range[k] = {static_cast<size_t>(std::lower_bound(first, last, u0) - sum.place.begin()),
+                        static_cast<size_t>(std::lower_bound(first, last, u1) - sum.place.begin())};
+        }
+        std::vector<double> accRe(width), accIm(width);
+        for (size_t i = 0; i < count; ++i) {
+            const Miller& m = hkl[i];
+            const int64_t h[3] = {m.h, m.k, m.l};
+            for (size_t r = 0; r < sum.rotations.size(); ++r) {
+                for (size_t j = 0; j < 3; ++j) {
+                    int64_t v = 0;
+                    for (size_t k = 0; k < 3; ++k) {
+                        v += h[k] * sum.rotations[r][k][j];
+                    }
+                    rotated[r][j] = v;
+                }
+            }
+            const int64_t hm[3] = {(m.h % den + den) % den, (m.k % den + den) % den,
+                                   (m.l % den + den) % den};
+            std::fill(accRe.begin(), accRe.end(), 0.0);
+            std::fill(accIm.begin(), accIm.end(), 0.0);
+            for (size_t k = 0; k < sum.terms.size(); ++k) {
+                const OperationTerm& term = sum.terms[k];
+                const size_t begin = range[k].first, size = range[k].second - begin;
+                if (size == 0) {
+                    continue;
+                }
+                const std::array<int64_t, 3>& p = rotated[term.rotation];
+                const size_t rx = static_cast<size_t>(p[0] + reach[0]) * width;
+                const size_t ry = static_cast<size_t>(p[1] + reach[1]) * width;
+                const size_t rz = static_cast<size_t>(p[2] + reach[2]) * width;
+                const int64_t n = (hm[0] * term.translation[0] + hm[1] * term.translation[1] +
+                                   hm[2] * term.translation[2]) %
+                                  den;
+                const double tr = roots[static_cast<size_t>(n)].real();
+                const double ti = roots[static_cast<size_t>(n)].imag();
+                const double *xr = &re[0][rx], *xi = &im[0][rx], *yr = &re[1][ry], *yi = &im[1][ry],
+                             *zr = &re[2][rz], *zi = &im[2][rz];
+                const double* w = &sum.weight[begin];
+                if (term.runOfPlaces && !term.anisotropic) {
+                    // The places in a run: the loop streams through the tables.
+                    const size_t v0 = sum.place[begin] - u0;
+                    double* ar = &accRe[v0];
+                    double* ai = &accIm[v0];
+                    xr += v0, xi += v0, yr += v0, yi += v0, zr += v0, zi += v0;
+                    if (term.paired) {
+                        for (size_t j = 0; j < size; ++j) {
+                            const double pr = xr[j] * yr[j] - xi[j] * yi[j];
+                            const double pi = xr[j] * yi[j] + xi[j] * yr[j];
+                            const double er = (pr * zr[j] - pi * zi[j]) * w[j];
+                            const double ei = (pr * zi[j] + pi * zr[j]) * w[j];
+                            ar[j] += 2 * (er * tr - ei * ti);
+                        }
+                        continue;
+                    }
                     for (size_t j = 0; j < size; ++j) {
                         const double pr = xr[j] * yr[j] - xi[j] * yi[j];
                         const double pi = xr[j] * yi[j] + xi[j] * yr[j];
                         const double er = (pr * zr[j] - pi * zi[j]) * w[j];
                         const double ei = (pr * zi[j] + pi * zr[j]) * w[j];
-                        ar[j] += 2 * (er * tr - ei * ti);
+                        ar[j] += er * tr - ei * ti;
+                        ai[j] += er * ti + ei * tr;
                     }
                     continue;
                 }
                 for (size_t j = 0; j < size; ++j) {
-                    const double pr = xr[j] * yr[j] - xi[j] * yi[j];
-                    const double pi = xr[j] * yi[j] + xi[j] * yr[j];
-                    const double er = (pr * zr[j] - pi * zi[j]) * w[j];
-                    const double ei = (pr * zi[j] + pi * zr[j]) * w[j];
-                    ar[j] += er * tr - ei * ti;
-                    ai[j] += er * ti + ei * tr;
+                    const size_t u = sum.place[begin + j];
+                    const size_t v = u - u0;
+                    const double pr = xr[v] * yr[v] - xi[v] * yi[v];
+                    const double pi = xr[v] * yi[v] + xi[v] * yr[v];
+                    double wj = w[j];
+                    if (sum.places[u].anisotropic) {
+                        // exp(-h'^T beta h') of the image, h' = R^T h.
+                        wj *= std::exp(-quadraticForm(sum.places[u].beta, static_cast<double>(p[0]),
+                                                      static_cast<double>(p[1]),
+                                                      static_cast<double>(p[2])));
+                    }
+                    const double er = (pr * zr[v] - pi * zi[v]) * wj;
+                    const double ei = (pr * zi[v] + pi * zr[v]) * wj;
+                    if (term.paired) {
+                        accRe[v] += 2 * (er * tr - ei * ti);
+                        continue;
+                    }
+                    accRe[v] += er * tr - ei * ti;
+                    accIm[v] += er * ti + ei * tr;
                 }
-                continue;
             }
-            for (size_t j = 0; j < size; ++j) {
-                const size_t u = sum.place[term.begin + j];
-                const double pr = xr[u] * yr[u] - xi[u] * yi[u];
-                const double pi = xr[u] * yi[u] + xi[u] * yr[u];
-                double wj = w[j];
-                if (sum.places[u].anisotropic) {
-                    // exp(-h'^T beta h') of the image, h' = R^T h.
-                    wj *= std::exp(-quadraticForm(sum.places[u].beta, static_cast<double>(p[0]),
-                                                  static_cast<double>(p[1]),
-                                                  static_cast<double>(p[2])));
-                }
-                const double er = (pr * zr[u] - pi * zi[u]) * wj;
-                const double ei = (pr * zi[u] + pi * zr[u]) * wj;
-                if (term.paired) {
-                    accRe[u] += 2 * (er * tr - ei * ti);
-                    continue;
-                }
-                accRe[u] += er * tr - ei * ti;
-                accIm[u] += er * ti + ei * tr;
+            for (size_t type = 0; type < cell.types.size(); ++type) {
+                f0[type] = scatteringFactor(cell.types[type].element, s[i]);
             }
-        }
-        for (size_t type = 0; type < cell.types.size(); ++type) {
-            f0[type] = scatteringFactor(cell.types[type].element, s[i]);
-        }
-        StructureFactorPair& f = out[i];
-        for (size_t u = 0; u < places; ++u) {
-            const CellSite& site = sum.places[u];
-            const double t = site.anisotropic ? 1 : std::exp(-site.bIso * s[i] * s[i]);
-            const Complex fu = scatteringOf(cell.types[static_cast<size_t>(site.type)],
-                                            f0[static_cast<size_t>(site.type)]) *
-                               (site.occupancy * t);
-            const Complex phases(accRe[u], accIm[u]);
-            f.fh += fu * phases;
-            f.fhbar += fu * std::conj(phases);
+            StructureFactorPair& f = out[i];
+            for (size_t u = u0; u < u1; ++u) {
+                const CellSite& site = sum.places[u];
+                const double t = site.anisotropic ? 1 : std::exp(-site.bIso * s[i] * s[i]);
+                const Complex fu = scatteringOf(cell.types[static_cast<size_t>(site.type)],
+                                                f0[static_cast<size_t>(site.type)]) *
+                                   (site.occupancy * t);
+                const Complex phases(accRe[u - u0], accIm[u - u0]);
+                f.fh += fu * phases;
+                f.fhbar += fu * std::conj(phases);
+            }
         }
     }
     return out;
 }
-
-// Bytes of the tables of the sum over the atoms.
-double rowTableBytes(const CellScatterers& cell, const std::vector<Miller>& hkl) {
-    int64_t span[3] = {0, 0, 0};
-    for (const Miller& m : hkl) {
-        span[0] = std::max(span[0], 2 * magnitude(m.h) + 1);
-        span[1] = std::max(span[1], 2 * magnitude(m.k) + 1);
-        span[2] = std::max(span[2], 2 * magnitude(m.l) + 1);
-    }
-    // Three complex tables, three real ones of twice the span, the (h + l) slice.
-    return static_cast<double>(cell.atoms.size()) * 8 *
-           (2.0 * static_cast<double>(span[0] + span[1] + 2 * span[2]) +
-            2.0 * static_cast<double>(span[0] + span[1] + span[2]));
-}
-
-// Tables of the sum over the atoms above this take the sum over the sites.
-constexpr double MOST_ROW_TABLE_BYTES = 32e6;
 
 } // namespace
 
@@ -839,8 +874,9 @@ std::vector<StructureFactorPair> structureFactors(const CellScatterers& cell,
     for (size_t j = 0; j < sites->place.size(); ++j) {
         siteCost += sites->places[sites->place[j]].anisotropic ? 8 : 3;
     }
-    const bool bySites = siteCost < static_cast<double>(cell.atoms.size()) ||
-                         rowTableBytes(cell, hkl) > MOST_ROW_TABLE_BYTES;
+    // Both sums hold their tables a block at a time, so that the choice follows
+    // the terms alone.
+    const bool bySites = siteCost < static_cast<double>(cell.atoms.size());
     return bySites ? sumBySites(cell, hkl, s, *sites) : sumByRows(cell, hkl, s);
 }
 

@@ -138,7 +138,10 @@ std::complex<double> withoutResidue(std::complex<double> f, double scale);
 // - over the sites and the point group's rotations, phases from tables per
 //   site: h.(R x + t) = (R^T h).x + h.t, one term for the images a centring
 //   translation relates (where every reflection has an integral phase for it).
-// `Fastest` takes the one that needs fewer terms (or the table memory allows).
+// Each holds its tables for a block of atoms (or places) at a time, whose
+// tables fit the cache: a term costs the same for a few atoms or many, and
+// the memory stays that of a block. `Fastest` takes the one that needs
+// fewer terms.
 enum class StructureFactorSum { Fastest, CellAtoms, Sites };
 struct StructureFactorPair {
     std::complex<double> fh, fhbar;

@@ -235,6 +235,9 @@ std::array<complex, 4> quarticRoots(const Quartic& q) {
             }
         }
     }
+    // Reciprocals as conj(z) / |z|^2 and the steps measured by their squares:
+    // no complex division or square root in the iteration.
+    const auto reciprocal = [](complex x) { return std::conj(x) / std::norm(x); };
     for (int iteration = 0; iteration < 80; ++iteration) {
         double largest = 0;
         for (int i = 0; i < 4; ++i) {
@@ -245,21 +248,22 @@ std::array<complex, 4> quarticRoots(const Quartic& q) {
             }
             if (slope == complex(0, 0)) {
                 z[i] += 1e-9 * scale;
-                largest = scale;
+                largest = 1;
                 continue;
             }
-            const complex newton = value / slope;
+            const complex newton = value * reciprocal(slope);
             complex repulsion = 0;
             for (int j = 0; j < 4; ++j) {
                 if (j != i) {
-                    repulsion += 1.0 / (z[i] - z[j]);
+                    repulsion += reciprocal(z[i] - z[j]);
                 }
             }
-            const complex step = newton / (1.0 - newton * repulsion);
+            const complex step = newton * reciprocal(1.0 - newton * repulsion);
             z[i] -= step;
-            largest = std::max(largest, std::abs(step) / (std::abs(z[i]) + scale));
+            const double size = std::sqrt(std::norm(z[i])) + scale;
+            largest = std::max(largest, std::norm(step) / (size * size));
         }
-        if (largest < 1e-15) {
+        if (largest < 1e-30) {
             break;
         }
     }
@@ -300,22 +304,28 @@ ExactFields exactFields(const TwoBeamSetup& s, const Point& p, const ExactGeomet
 // Gaussian elimination with partial pivoting and columns scaled to one;
 // false when singular.
 template <int N> bool solve(std::array<std::array<complex, N>, N> m, std::array<complex, N>& x) {
+    // Moduli compared as their squares, and each pivot's reciprocal taken once:
+    // no square root or complex division in the elimination.
     std::array<double, N> scale{};
     for (int j = 0; j < N; ++j) {
+        double largest = 0;
         for (int i = 0; i < N; ++i) {
-            scale[j] = std::max(scale[j], std::abs(m[i][j]));
+            largest = std::max(largest, std::norm(m[i][j]));
         }
+        scale[j] = std::sqrt(largest);
         if (!(scale[j] > 0) || !std::isfinite(scale[j])) {
             return false;
         }
+        const double inverse = 1 / scale[j];
         for (int i = 0; i < N; ++i) {
-            m[i][j] /= scale[j];
+            m[i][j] *= inverse;
         }
     }
+    std::array<complex, N> pivots{};
     for (int c = 0; c < N; ++c) {
         int pivot = c;
         for (int i = c + 1; i < N; ++i) {
-            if (std::abs(m[i][c]) > std::abs(m[pivot][c])) {
+            if (std::norm(m[i][c]) > std::norm(m[pivot][c])) {
                 pivot = i;
             }
         }
@@ -324,8 +334,10 @@ template <int N> bool solve(std::array<std::array<complex, N>, N> m, std::array<
         }
         std::swap(m[pivot], m[c]);
         std::swap(x[pivot], x[c]);
+        const complex p = m[c][c];
+        pivots[c] = std::conj(p) / std::norm(p); // 1 / p
         for (int i = c + 1; i < N; ++i) {
-            const complex f = m[i][c] / m[c][c];
+            const complex f = m[i][c] * pivots[c];
             for (int j = c; j < N; ++j) {
                 m[i][j] -= f * m[c][j];
             }
@@ -336,7 +348,7 @@ template <int N> bool solve(std::array<std::array<complex, N>, N> m, std::array<
         for (int j = c + 1; j < N; ++j) {
             x[c] -= m[c][j] * x[j];
         }
-        x[c] /= m[c][c];
+        x[c] *= pivots[c];
     }
     for (int j = 0; j < N; ++j) {
         x[j] /= scale[j];
@@ -363,6 +375,11 @@ std::array<int, 2> inwardFields(const ExactFields& f, double tolerance) {
     std::sort(order.begin(), order.end(), [&score](int a, int b) { return score[a] < score[b]; });
     return {order[0], order[1]};
 }
+
+TwoBeamIntensities exactPlate(const TwoBeamSetup& s, const Point& p, const ExactFields& f,
+                              double t);
+TwoBeamIntensities exactPlate(const TwoBeamSetup& s, const ExactFields& f,
+                              const std::array<complex, 4>& across);
 
 TwoBeamIntensities exactAt(const TwoBeamSetup& s, const Point& p) {
     TwoBeamIntensities out;
@@ -397,10 +414,51 @@ TwoBeamIntensities exactAt(const TwoBeamSetup& s, const Point& p) {
         out.specular = std::norm(total - 1.0);
         return out;
     }
+    return exactPlate(s, p, f, s.input.thickness);
+}
+
+// The slowest beat between two of the exact form's wave fields, |Re(eps_i -
+// eps_j)|, whose period in thickness, 2 pi / (k |Re(eps_i - eps_j)|), is the
+// longest of a plate's Pendelloesung fringes; 0 for none.
+double slowestBeat(const ExactFields& f) {
+    double slowest = 0;
+    for (int i = 0; i < 4; ++i) {
+        for (int j = i + 1; j < 4; ++j) {
+            const double d = std::abs((f.epsilon[i] - f.epsilon[j]).real());
+            if (d > 0 && (slowest == 0 || d < slowest)) {
+                slowest = d;
+            }
+        }
+    }
+    return slowest;
+}
+
+// The phase of each wave field across a plate of thickness t, taken the way
+// that does not overflow: exp(-i k eps t) for a field that decays with depth,
+// its inverse exp(+i k eps t) for one that grows (whose amplitude is taken at
+// the back surface).
+std::array<complex, 4> plateCrossings(const ExactFields& f, double waveNumber, double t) {
+    std::array<complex, 4> across{};
+    for (int j = 0; j < 4; ++j) {
+        const complex e = f.epsilon[j];
+        across[j] = phase(waveNumber, e, e.imag() > 0 ? -t : t);
+    }
+    return across;
+}
+
+TwoBeamIntensities exactPlate(const TwoBeamSetup& s, const Point& p, const ExactFields& f,
+                              double t) {
+    return exactPlate(s, f, plateCrossings(f, p.waveNumber, t));
+}
+
+TwoBeamIntensities exactPlate(const TwoBeamSetup& s, const ExactFields& f,
+                              const std::array<complex, 4>& across) {
+    TwoBeamIntensities out;
+    const ExactGeometry& g = f.g;
+    const double flux = g.gammaVacuum.real() / g.gamma0;
     // A plate: the same at the back, nothing coming in there. An amplitude
     // that grows with depth is taken at the back surface, so that nothing
     // overflows.
-    const double t = s.input.thickness;
     std::array<std::array<complex, 4>, 4> m;
     std::array<complex, 4> x = {2 * g.gamma0, 0, 0, 0};
     std::array<complex, 4> front{}, back{};
@@ -408,8 +466,8 @@ TwoBeamIntensities exactAt(const TwoBeamSetup& s, const Point& p) {
         const complex e = f.epsilon[j];
         // Im eps > 0: the field grows with depth.
         const bool atBack = e.imag() > 0;
-        front[j] = atBack ? phase(p.waveNumber, e, -t) : 1.0;
-        back[j] = atBack ? 1.0 : phase(p.waveNumber, e, t);
+        front[j] = atBack ? across[j] : 1.0;
+        back[j] = atBack ? 1.0 : across[j];
         m[0][j] = (2 * g.gamma0 + e) * front[j];
         m[1][j] = f.ratio[j] * (f.sumFront + e) * front[j];
         m[2][j] = e * back[j];
@@ -555,9 +613,44 @@ WaveFieldPair centreWaveFields(const TwoBeamSetup& s) {
     return {(u + s.input.chi0) / (2 * s.gamma0), (-u + s.input.chi0) / (2 * s.gamma0)};
 }
 
+// Thicknesses the exact form's fringe average takes over one period of its
+// slowest beat: the beat and its first 7 harmonics average out exactly, the
+// faster beats (of the specular waves, some thousand times faster and weaker)
+// to about their amplitude over this number.
+constexpr int FRINGE_AVERAGE_THICKNESSES = 8;
+
 double fringeAveragedReflectivity(const TwoBeamSetup& s, double offset, double relativeEnergy) {
-    if (!s.coupled || s.input.thickness <= 0 || s.input.solution == Solution::Exact) {
+    if (!s.coupled || s.input.thickness <= 0) {
         return twoBeamAt(s, offset, relativeEnergy).reflected;
+    }
+    if (s.input.solution == Solution::Exact) {
+        // The mean over a period of thicknesses about t: the roots are those of
+        // the point, the matching at the surfaces is made at each thickness.
+        const Point p = pointAt(s, offset, relativeEnergy);
+        const ExactGeometry g = exactGeometry(s, p);
+        if (!g.enters) {
+            return 0;
+        }
+        const ExactFields f = exactFields(s, p, g, s.input.chi0, s.couplingSquared);
+        const double t = s.input.thickness;
+        const double beat = slowestBeat(f);
+        const double period = beat > 0 ? TWO_PI / (p.waveNumber * beat) : 0;
+        if (!(period > 0 && period < t / 4)) {
+            return exactPlate(s, p, f, t).reflected;
+        }
+        // The thicknesses t + (m + 1/2) / M period - period / 2: each field's
+        // phase from the first by the step's, a product a thickness.
+        const double step = period / FRINGE_AVERAGE_THICKNESSES;
+        std::array<complex, 4> across = plateCrossings(f, p.waveNumber, t - period / 2 + step / 2);
+        const std::array<complex, 4> by = plateCrossings(f, p.waveNumber, step);
+        double sum = 0;
+        for (int m = 0; m < FRINGE_AVERAGE_THICKNESSES; ++m) {
+            sum += exactPlate(s, f, across).reflected;
+            for (int j = 0; j < 4; ++j) {
+                across[j] *= by[j];
+            }
+        }
+        return sum / FRINGE_AVERAGE_THICKNESSES;
     }
     const Point p = pointAt(s, offset, relativeEnergy);
     const UsualFields f = usualFields(s, p, usualEta(s, p));
@@ -572,13 +665,18 @@ double fringeAveragedReflectivity(const TwoBeamSetup& s, double offset, double r
         return std::norm(c1 * c2 / (c2 - c1)) * fields * flux;
     }
     // |c1 (1 - q) / (1 - (c1/c2) q)|^2 over the phase of q, |q| = rho:
-    // (1 + rho^2 - 2 rho Re w) / (1 - |w|^2) with w = (c1 / c2) rho.
+    // (1 + rho^2 - 2 rho Re w) / (1 - |w|^2) with w = (c1 / c2) rho, and where
+    // |w| > 1 (a crystal that does not absorb, whose two fields neither decay)
+    // (1 + rho^2 - 2 rho Re(1/w)) / (|w|^2 - 1), the phase's mean taken
+    // with the conjugate phase (|1 - w z| = |w| |1 - zbar / w| on |z| = 1).
     const double rho = std::abs(phase(p.waveNumber, f.epsilon[0] - f.epsilon[1], t));
     const complex w = c1 / c2 * rho;
-    if (!(std::norm(w) < 1 - 1e-12)) {
+    const double size = std::norm(w);
+    if (std::abs(size - 1) < 1e-12) {
         return twoBeamAt(s, offset, relativeEnergy).reflected;
     }
-    return std::norm(c1) * (1 + rho * rho - 2 * rho * w.real()) / (1 - std::norm(w)) * flux;
+    const double along = size < 1 ? w.real() : (1.0 / w).real();
+    return std::norm(c1) * (1 + rho * rho - 2 * rho * along) / std::abs(1 - size) * flux;
 }
 
 } // namespace xtalyx

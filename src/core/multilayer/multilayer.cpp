@@ -86,11 +86,99 @@ std::complex<double> combined(std::complex<double> r, std::complex<double> y) {
     return (r + y) / (1.0 + r * y);
 }
 
+// The Moebius map X -> (a X + b) / (c X + d) of an interface, or of many in a
+// row: X above from X below.
+struct Transfer {
+    std::complex<double> a = 1, b = 0, c = 0, d = 1;
+};
+
+// The map of two in a row, `upper` above `lower`; scaled by its largest
+// entry (a Moebius map is the same times any number), so that the powers of
+// an absorbing period neither overflow nor vanish.
+Transfer product(const Transfer& upper, const Transfer& lower) {
+    Transfer t{upper.a * lower.a + upper.b * lower.c, upper.a * lower.b + upper.b * lower.d,
+               upper.c * lower.a + upper.d * lower.c, upper.c * lower.b + upper.d * lower.d};
+    const double size = std::max({std::norm(t.a), std::norm(t.b), std::norm(t.c), std::norm(t.d)});
+    if (size > 0 && std::isfinite(size)) {
+        const double scale = 1 / std::sqrt(size);
+        t.a *= scale;
+        t.b *= scale;
+        t.c *= scale;
+        t.d *= scale;
+    }
+    return t;
+}
+
+// The map of an interface of Fresnel coefficient f (with its roughness factor)
+// above a layer of round trip `phase`: X -> (phase X + f) / (f phase X + 1),
+// divided through by a large f, so that its entries hold no more than 1.
+Transfer interfaceMap(std::complex<double> f, std::complex<double> phase) {
+    if (std::abs(f) > 1) {
+        const std::complex<double> a = 1.0 / f;
+        return {phase * a, 1.0, phase, a};
+    }
+    return {phase, f, f * phase, 1.0};
+}
+
+// The map applied to X, divided through by a large X (a rough interface's
+// below), as `combined` does.
+std::complex<double> applied(const Transfer& t, std::complex<double> x) {
+    if (std::abs(x) > 1) {
+        const std::complex<double> y = 1.0 / x;
+        return (t.a + t.b * y) / (t.c + t.d * y);
+    }
+    return (t.a * x + t.b) / (t.c * x + t.d);
+}
+
+Transfer power(Transfer t, int n) {
+    Transfer result;
+    for (; n > 0; n >>= 1) {
+        if (n & 1) {
+            result = product(result, t);
+        }
+        t = product(t, t);
+    }
+    return result;
+}
+
+// Whether the run's layers repeat its period, and the run lies within the stack.
+bool repeats(const LayerStack& stack, const StackRepeat& run) {
+    const std::size_t n = stack.layers.size();
+    if (run.period == 0 || run.count < 2 || run.first + run.period * run.count > n) {
+        return false;
+    }
+    for (std::size_t i = run.first + run.period; i < run.first + run.period * run.count; ++i) {
+        const Layer &x = stack.layers[i], &y = stack.layers[i - run.period];
+        if (x.thickness != y.thickness || x.delta != y.delta || x.beta != y.beta ||
+            x.roughness != y.roughness) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// The runs the recursion takes as powers: those that repeat their period,
+// not overlapping, in the order of the layers.
+std::vector<StackRepeat> runsOf(const LayerStack& stack) {
+    std::vector<StackRepeat> runs;
+    std::size_t end = 0;
+    for (const StackRepeat& run : stack.repeats) {
+        if (run.first >= end && repeats(stack, run)) {
+            runs.push_back(run);
+            end = run.first + run.period * run.count;
+        }
+    }
+    return runs;
+}
+
 // Parratt's recursion over media 0 (vacuum), the layers and the substrate, with the
-// constants of each medium given separately (the angle scan takes them from the stack,
-// the energy scan from its points).
+// constants of each medium given separately (the energy scan takes them from its
+// points), or none for the stack's own. Interface j lies between media j and j + 1; its map
+// takes X below it (in medium j + 1, with the round trip through that medium) to X
+// above it. The interior interfaces of a run of repeated periods are crossed at once.
 std::complex<double> recursion(const LayerStack& stack, const OpticalConstants* constants,
-                               double wavelength, double alpha) {
+                               const std::vector<StackRepeat>& runs, double wavelength,
+                               double alpha) {
     const double k = 2 * PI / wavelength;
     const double sin2 = std::sin(alpha) * std::sin(alpha);
     const std::size_t n = stack.layers.size();
@@ -98,31 +186,79 @@ std::complex<double> recursion(const LayerStack& stack, const OpticalConstants* 
     auto below = [&](std::size_t j) -> const Layer& {
         return j < n ? stack.layers[j] : stack.substrate;
     };
-    std::complex<double> x = 0; // X = r / t ratio in the medium below the current interface
-    std::complex<double> qBelow =
-        normalWaveNumber(constants[n].delta, constants[n].beta, sin2); // substrate
-    for (std::size_t j = n + 1; j-- > 0;) {
-        // Interface j lies on top of medium j + 1 (index j in `below` and `constants`).
-        const std::complex<double> qAbove =
-            j == 0 ? std::complex<double>(std::sin(alpha), 0)
-                   : normalWaveNumber(constants[j - 1].delta, constants[j - 1].beta, sin2);
+    auto q = [&](std::size_t medium) { // kz / k of a medium; 0 is the vacuum
+        if (medium == 0) {
+            return std::complex<double>(std::sin(alpha), 0);
+        }
+        if (constants == nullptr) { // the stack's own
+            const Layer& m = below(medium - 1);
+            return normalWaveNumber(m.delta, m.beta, sin2);
+        }
+        return normalWaveNumber(constants[medium - 1].delta, constants[medium - 1].beta, sin2);
+    };
+    // The Fresnel coefficient of interface j with its roughness factor.
+    auto fresnel = [&](std::size_t j, std::complex<double> qAbove, std::complex<double> qBelow) {
         const std::complex<double> sum = qAbove + qBelow;
         std::complex<double> r = sum == 0.0 ? 0.0 : (qAbove - qBelow) / sum;
         const double sigma = below(j).roughness;
         if (sigma > 0) {
             // Where both waves are evanescent the factor exceeds 1, and for a rough
             // interface far below the critical angle (100 nm at 0 mrad) beyond what a
-            // double holds: kept to exp(700), the recursion below takes it to its limit.
+            // double holds: kept to exp(700), the maps below take it to its limit.
             std::complex<double> exponent = -2 * k * k * qAbove * qBelow * sigma * sigma;
             exponent.real(std::min(exponent.real(), MOST_EXPONENT));
             r *= std::exp(exponent);
         }
+        return r;
+    };
+    // Round trip through the layer below interface j; Im q >= 0 makes it decay, never grow.
+    auto roundTrip = [&](std::size_t j, std::complex<double> qBelow) {
+        return std::exp(std::complex<double>(0, 2 * k * below(j).thickness) * qBelow);
+    };
+    std::complex<double> x = 0; // X = r / t ratio in the medium below the current interface
+    std::complex<double> qBelow = q(n + 1); // substrate
+    std::size_t run = runs.size();          // the next run above, counted from the last
+    for (std::size_t j = n + 1; j-- > 0;) {
+        if (run > 0) {
+            const StackRepeat& r = runs[run - 1];
+            const std::size_t last = r.first + r.period * r.count - 1; // interface above it
+            if (j == last && j > r.first) {
+                // Interfaces first + 1 .. last, between media first + 1 and last + 1:
+                // (B_1 ... B_{p-1} B_0)^(count - 1) (B_1 ... B_{p-1}), B_u the interface
+                // above the period's layer u.
+                const std::size_t p = r.period;
+                std::vector<std::complex<double>> qs(p);
+                for (std::size_t u = 0; u < p; ++u) {
+                    qs[u] = q(r.first + u + 1);
+                }
+                std::vector<Transfer> b(p);
+                for (std::size_t u = 0; u < p; ++u) {
+                    const std::size_t interface = r.first + u; // above layer first + u
+                    const std::complex<double> upper = qs[(u + p - 1) % p], lower = qs[u];
+                    const std::complex<double> f = fresnel(interface, upper, lower);
+                    const std::complex<double> phase = roundTrip(interface, lower);
+                    b[u] = interfaceMap(f, phase);
+                }
+                Transfer partial; // B_1 ... B_{p-1}
+                for (std::size_t u = 1; u < p; ++u) {
+                    partial = product(partial, b[u]);
+                }
+                const Transfer whole = product(partial, b[0]);
+                const Transfer t = product(power(whole, r.count - 1), partial);
+                x = applied(t, x);
+                qBelow = qs[0];
+                j = r.first + 1; // the loop goes on with interface first
+                --run;
+                continue;
+            }
+        }
+        // Interface j lies on top of medium j + 1 (index j in `below` and `constants`).
+        const std::complex<double> qAbove = q(j);
+        const std::complex<double> r = fresnel(j, qAbove, qBelow);
         if (j == n) {
             x = r; // the substrate reflects nothing back from below
         } else {
-            // Round trip through medium j + 1; Im q >= 0 makes it decay, never grow.
-            const std::complex<double> phase =
-                std::exp(std::complex<double>(0, 2 * k * below(j).thickness) * qBelow);
+            const std::complex<double> phase = roundTrip(j, qBelow);
             x = combined(r, x * phase);
         }
         qBelow = qAbove;
@@ -159,12 +295,37 @@ Outcome<LayerStack> checkedStack(LayerStack stack) {
 std::complex<double> stackAmplitude(const LayerStack& stack, double wavelength, double alpha) {
     if (!goodAngle(alpha) || !goodWavelength(wavelength) || !stackFault(stack).empty())
         return {NaN, NaN};
-    const std::vector<OpticalConstants> constants = constantsOf(stack);
-    return recursion(stack, constants.data(), wavelength, alpha);
+    return recursion(stack, nullptr, runsOf(stack), wavelength, alpha);
 }
 
 double stackReflectivity(const LayerStack& stack, double wavelength, double alpha) {
     return std::norm(stackAmplitude(stack, wavelength, alpha));
+}
+
+std::vector<double> stackReflectivities(const LayerStack& stack, double wavelength,
+                                        const std::vector<double>& alphas) {
+    std::vector<double> r;
+    r.reserve(alphas.size());
+    const bool good = goodWavelength(wavelength) && stackFault(stack).empty();
+    const std::vector<OpticalConstants> constants = constantsOf(stack);
+    const std::vector<StackRepeat> runs = runsOf(stack);
+    for (double alpha : alphas) {
+        r.push_back(good && goodAngle(alpha)
+                        ? std::norm(recursion(stack, constants.data(), runs, wavelength, alpha))
+                        : NaN);
+    }
+    return r;
+}
+
+double recursionSteps(const LayerStack& stack) {
+    double steps = static_cast<double>(stack.layers.size()) + 1;
+    for (const StackRepeat& run : runsOf(stack)) {
+        // The run's interior interfaces give way to its period's and the products
+        // of the power (two a squaring).
+        steps -= static_cast<double>(run.period * run.count - 1);
+        steps += 3 * static_cast<double>(run.period) + 2 * std::log2(run.count) + 2;
+    }
+    return steps;
 }
 
 ReflectivityCurve angleCurve(const LayerStack& stack, double wavelength, double from, double to,
@@ -176,6 +337,7 @@ ReflectivityCurve angleCurve(const LayerStack& stack, double wavelength, double 
     curve.reflectivity.reserve(points);
     const bool good = goodWavelength(wavelength) && stackFault(stack).empty();
     const std::vector<OpticalConstants> constants = constantsOf(stack);
+    const std::vector<StackRepeat> runs = runsOf(stack);
     const double step = points > 1 ? (to - from) / (points - 1) : 0;
     for (int i = 0; i < points; ++i) {
         // The last angle is `to` itself, not from + (points - 1) * step rounded.
@@ -183,7 +345,7 @@ ReflectivityCurve angleCurve(const LayerStack& stack, double wavelength, double 
         curve.x.push_back(alpha);
         curve.reflectivity.push_back(
             good && goodAngle(alpha)
-                ? std::norm(recursion(stack, constants.data(), wavelength, alpha))
+                ? std::norm(recursion(stack, constants.data(), runs, wavelength, alpha))
                 : NaN);
     }
     return curve;
@@ -219,6 +381,7 @@ LayerStack periodicStack(const PeriodicMultilayer& multilayer) {
     stack.substrate = multilayer.substrate;
     for (int i = 0; i < multilayer.repeats; ++i)
         stack.layers.insert(stack.layers.end(), multilayer.period.begin(), multilayer.period.end());
+    stack.repeats.push_back({0, multilayer.period.size(), multilayer.repeats});
     return stack;
 }
 
@@ -307,8 +470,9 @@ Outcome<BraggPeak> braggPeak(const PeriodicMultilayer& multilayer, double wavele
     const double low = corrected(order - 0.5), high = corrected(order + 0.5);
 
     const std::vector<OpticalConstants> constants = constantsOf(stack);
+    const std::vector<StackRepeat> runs = runsOf(stack);
     auto reflectivity = [&](double alpha) {
-        return std::norm(recursion(stack, constants.data(), wavelength, alpha));
+        return std::norm(recursion(stack, constants.data(), runs, wavelength, alpha));
     };
     // Kiessig fringes of the whole stack lie about (high - low) / repeats apart; 40
     // samples a fringe resolve them and the peak.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <complex>
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -29,10 +30,30 @@ struct Layer {
     double roughness = 0; // rms roughness sigma of the layer's top interface, Angstrom
 };
 
+// Layers first .. first + period count - 1 of a stack that repeat the period
+// first .. first + period - 1 `count` times.
+struct StackRepeat {
+    std::size_t first = 0;
+    std::size_t period = 0;
+    int count = 0;
+};
+
 struct LayerStack {
     std::vector<Layer> layers; // from the surface down; none: a bare substrate
     Layer substrate;           // semi-infinite
+    // Runs of layers that repeat a period, in the order of the layers, not
+    // overlapping: the recursion crosses such a run as the period's transfer
+    // (a Moebius map of X, a 2 x 2 matrix) raised to the count-th power by
+    // squaring, each layer's kz and roughness factor taken once, so that N
+    // periods cost log N matrix products, not N periods of layers. A run whose
+    // layers do not repeat their period is crossed layer by layer.
+    std::vector<StackRepeat> repeats{};
 };
+
+// The steps of the recursion a stack takes at each angle: one an interface
+// outside the repeats, and for each repeat its period's interfaces and the
+// products of the power (some 60 ns each); for weighing a scan (cost/cost.h).
+double recursionSteps(const LayerStack& stack);
 
 // The stack itself, or what makes it uncomputable, e.g. "layer 3: a thickness of -5 A:
 // expected zero or a positive number" (the substrate is named "the substrate").
@@ -45,6 +66,11 @@ std::complex<double> stackAmplitude(const LayerStack& stack, double wavelength, 
 
 // R = |r|^2, between 0 and 1.
 double stackReflectivity(const LayerStack& stack, double wavelength, double alpha);
+
+// R at each of the grazing angles, the stack checked once (NaN where
+// stackReflectivity would give NaN).
+std::vector<double> stackReflectivities(const LayerStack& stack, double wavelength,
+                                        const std::vector<double>& alphas);
 
 struct ReflectivityCurve {
     std::vector<double> x;            // grazing angle (radians) or photon energy (eV)
@@ -82,7 +108,7 @@ struct PeriodicMultilayer {
     Layer substrate;
 };
 
-// The period repeated `repeats` times from the top down.
+// The period repeated `repeats` times from the top down, the repeat marked.
 LayerStack periodicStack(const PeriodicMultilayer& multilayer);
 
 // Period d = sum of the period's thicknesses, Angstrom.

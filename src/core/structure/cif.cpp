@@ -16,6 +16,7 @@
 #include <optional>
 #include <sstream>
 
+#include "cost/cost.h"
 #include "files/files.h"
 #include "structure/cif.h"
 #include "text/text.h"
@@ -27,7 +28,7 @@ namespace {
 // B = 8 pi^2 U (International Tables Vol. C, 8.2.1).
 constexpr double EIGHT_PI_SQUARED = 78.95683520871486;
 
-using Failure = Outcome<Structure>;
+using Failure = Outcome<Structure, StructureFailure>;
 
 // The first value of an item, unquoted; empty when the file lacks it.
 bool firstValue(gemmi::cif::Block& block, const std::string& tag, std::string& value) {
@@ -306,14 +307,6 @@ StatedContent statedContent(gemmi::cif::Block& block) {
     return stated;
 }
 
-std::map<std::string, double> cellContent(const Structure& s) {
-    std::map<std::string, double> counts;
-    for (const Site& atom : s.cellAtoms) {
-        counts[atom.element] += atom.occupancy;
-    }
-    return counts;
-}
-
 // Whether the cell holds Z times the formula (every element of the cell; one
 // the sites leave out, such as hydrogen, does not count), or without Z the
 // formula's proportions. Counts agree to 2 %.
@@ -338,58 +331,131 @@ bool contentAgrees(const Structure& s, const StatedContent& stated) {
 // one, cannot both be there (the shortest bonds, to hydrogen, are 0.74 A).
 constexpr double CLASH_DISTANCE = 0.5; // Angstrom
 
-// The labels of two atoms of the cell that clash and their distance, if any do.
+// The atoms of a cell in bins of fractional coordinates at least `distance`
+// wide (a bin's thickness across its faces, 1 / (n |a*|)), so that atoms
+// closer than that lie in neighbouring bins, across cell edges too: a search
+// for near atoms compares each with its neighbours, not with all.
+class AtomGrid {
+  public:
+    AtomGrid(const CellParameters& cell, const std::vector<Site>& atoms, double distance) {
+        const Outcome<Mat33> g = reciprocalMetricOf(directLatticeOf(cell));
+        for (int i = 0; i < 3; ++i) {
+            const double star = g ? std::sqrt(g->at(i, i)) : 0;
+            const double bins = star > 0 ? std::floor(1 / (distance * star)) : 1;
+            n_[i] = static_cast<int64_t>(std::max(1.0, std::min(bins, 256.0)));
+        }
+        for (std::size_t a = 0; a < atoms.size(); ++a) {
+            order_.push_back({keyOf(binOf(atoms[a])), a});
+        }
+        std::sort(order_.begin(), order_.end());
+    }
+    // Calls visit(j) for every atom j in the bins next to atom a's (a among them).
+    template <typename F> void neighbours(const Site& atom, const F& visit) const {
+        const std::array<int64_t, 3> bin = binOf(atom);
+        std::vector<int64_t> keys;
+        for (int64_t di = -1; di <= 1; ++di) {
+            for (int64_t dj = -1; dj <= 1; ++dj) {
+                for (int64_t dk = -1; dk <= 1; ++dk) {
+                    const std::array<int64_t, 3> at = {bin[0] + di, bin[1] + dj, bin[2] + dk};
+                    keys.push_back(keyOf(at));
+                }
+            }
+        }
+        std::sort(keys.begin(), keys.end());
+        keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
+        for (int64_t key : keys) {
+            auto it = std::lower_bound(order_.begin(), order_.end(),
+                                       std::pair<int64_t, std::size_t>(key, 0));
+            for (; it != order_.end() && it->first == key; ++it) {
+                visit(it->second);
+            }
+        }
+    }
+
+  private:
+    std::array<int64_t, 3> binOf(const Site& atom) const {
+        const double x[3] = {atom.x, atom.y, atom.z};
+        std::array<int64_t, 3> bin{};
+        for (int i = 0; i < 3; ++i) {
+            const double w = x[i] - std::floor(x[i]);
+            bin[static_cast<std::size_t>(i)] =
+                std::min<int64_t>(n_[i] - 1, static_cast<int64_t>(w * static_cast<double>(n_[i])));
+        }
+        return bin;
+    }
+    int64_t keyOf(const std::array<int64_t, 3>& bin) const {
+        int64_t key = 0;
+        for (int i = 0; i < 3; ++i) {
+            key = key * n_[i] + ((bin[static_cast<std::size_t>(i)] % n_[i]) + n_[i]) % n_[i];
+        }
+        return key;
+    }
+    int64_t n_[3] = {1, 1, 1};
+    std::vector<std::pair<int64_t, std::size_t>> order_; // (bin, atom), by bin
+};
+
+// Squared distance of two atoms of a cell, across cell edges.
+double separation(const Mat33& g, const Site& p, const Site& q) {
+    double d[3] = {p.x - q.x, p.y - q.y, p.z - q.z};
+    double sum = 0;
+    for (int i = 0; i < 3; ++i) {
+        d[i] -= std::round(d[i]);
+    }
+    for (int i = 0; i < 3; ++i) {
+        for (int j = 0; j < 3; ++j) {
+            sum += d[i] * g.at(i, j) * d[j];
+        }
+    }
+    return sum;
+}
+
+// The labels of two atoms of the cell that clash and their distance, if any
+// do: the first pair (i, j), i < j, in the order of the atoms.
 std::optional<std::string> clash(const Structure& s) {
     const std::vector<Site>& atoms = s.cellAtoms;
     if (atoms.size() > 20000) {
-        return std::nullopt; // a quadratic search: large cells are not searched
+        return std::nullopt; // large cells are not searched, as they were not before the grid
     }
     const Mat33 g = directMetricOf(s.cell);
+    const AtomGrid grid(s.cell, atoms, CLASH_DISTANCE);
     for (size_t i = 0; i < atoms.size(); ++i) {
-        for (size_t j = i + 1; j < atoms.size(); ++j) {
-            if (atoms[i].occupancy + atoms[j].occupancy <= 1 + 1e-6) {
-                continue;
+        std::size_t first = atoms.size();
+        double apart = 0;
+        grid.neighbours(atoms[i], [&](std::size_t j) {
+            if (j <= i || j >= first || atoms[i].occupancy + atoms[j].occupancy <= 1 + 1e-6) {
+                return;
             }
-            double d[3] = {atoms[i].x - atoms[j].x, atoms[i].y - atoms[j].y,
-                           atoms[i].z - atoms[j].z};
-            double sum = 0;
-            for (int p = 0; p < 3; ++p) {
-                d[p] -= std::round(d[p]);
-            }
-            for (int p = 0; p < 3; ++p) {
-                for (int q = 0; q < 3; ++q) {
-                    sum += d[p] * g.at(p, q) * d[q];
-                }
-            }
+            const double sum = separation(g, atoms[i], atoms[j]);
             if (sum < CLASH_DISTANCE * CLASH_DISTANCE) {
-                char text[96];
-                std::snprintf(text, sizeof text, "%s and %s %.2f A apart", atoms[i].label.c_str(),
-                              atoms[j].label.c_str(), std::sqrt(sum));
-                return std::string(text);
+                first = j;
+                apart = sum;
             }
+        });
+        if (first < atoms.size()) {
+            char text[96];
+            std::snprintf(text, sizeof text, "%s and %s %.2f A apart", atoms[i].label.c_str(),
+                          atoms[first].label.c_str(), std::sqrt(apart));
+            return std::string(text);
         }
     }
     return std::nullopt;
 }
+
+// Atoms this close (1e-3 A) are the same atom of two cells.
+constexpr double SAME_ATOM_DISTANCE = 1e-3;
 
 bool sameAtoms(const Structure& a, const Structure& b) {
     if (a.cellAtoms.size() != b.cellAtoms.size()) {
         return false;
     }
     const Mat33 g = directMetricOf(a.cell);
+    const AtomGrid grid(b.cell, b.cellAtoms, SAME_ATOM_DISTANCE);
     for (const Site& p : a.cellAtoms) {
-        const bool found = std::any_of(b.cellAtoms.begin(), b.cellAtoms.end(), [&](const Site& q) {
-            double d[3] = {p.x - q.x, p.y - q.y, p.z - q.z};
-            double sum = 0;
-            for (int i = 0; i < 3; ++i) {
-                d[i] -= std::round(d[i]);
-            }
-            for (int i = 0; i < 3; ++i) {
-                for (int j = 0; j < 3; ++j) {
-                    sum += d[i] * g.at(i, j) * d[j];
-                }
-            }
-            return p.element == q.element && p.occupancy == q.occupancy && sum < 1e-6;
+        bool found = false;
+        grid.neighbours(p, [&](std::size_t j) {
+            const Site& q = b.cellAtoms[j];
+            found = found || (p.element == q.element && p.occupancy == q.occupancy &&
+                              separation(g, p, q) < SAME_ATOM_DISTANCE * SAME_ATOM_DISTANCE);
         });
         if (!found) {
             return false;
@@ -412,21 +478,62 @@ std::string densityText(double rho) {
 // the one that agrees with what the file states (the cell's content, its
 // density, atoms that do not clash), with a note that says so; a failure
 // when nothing or everything agrees.
-Outcome<Structure> byOriginChoice(const GroupRead& read, const StatedContent& stated,
-                                  const std::string& title, const CellParameters& cell,
-                                  const std::vector<Site>& sites) {
-    using Result = Outcome<Structure>;
+Failure byOriginChoice(const GroupRead& read, const StatedContent& stated, const std::string& title,
+                       const CellParameters& cell, const std::vector<Site>& sites,
+                       CellAtoms atoms) {
+    using Result = Failure;
+    // Counted first: their contents and densities decide most files; their
+    // atoms are made where they are compared, and for the one taken.
     std::vector<Structure> candidates;
     for (const SpaceGroup& choice : originChoices(read.group)) {
-        Outcome<Structure> s = makeStructure(title, cell, choice, sites);
+        Failure s = makeStructure(title, cell, choice, sites, CellAtoms::Counted);
         if (!s) {
             return s;
         }
         candidates.push_back(std::move(*s));
     }
+    const auto expanded = [&](Structure& s) {
+        if (s.cellAtoms.empty()) {
+            s.cellAtoms = expandToCell(s.cell, s.spaceGroup, s.sites);
+        }
+    };
+    const auto countOf = [](const Structure& s) {
+        double n = 0;
+        for (const Site& site : s.sites) {
+            n += site.multiplicity;
+        }
+        return n;
+    };
+    const auto taking = [&](Structure chosen) -> Failure {
+        if (atoms == CellAtoms::Expanded) {
+            if (const std::optional<Refusal> refused = weighCellAtoms(countOf(chosen))) {
+                return Result::failure({refusalMessage(*refused), true});
+            }
+            expanded(chosen);
+        } else {
+            chosen.cellAtoms.clear();
+        }
+        return chosen;
+    };
     const std::string named = read.tag + " '" + read.symbol + "'";
-    if (candidates.size() != 2 || sameAtoms(candidates[0], candidates[1])) {
-        return candidates.front();
+    if (candidates.size() != 2) {
+        return taking(std::move(candidates.front()));
+    }
+    // The same atoms both ways need the same content; their atoms are compared
+    // where the cells are small enough to hold them.
+    const bool alike = cellContent(candidates[0]) == cellContent(candidates[1]) &&
+                       countOf(candidates[0]) <= MOST_CELL_ATOMS;
+    if (alike) {
+        expanded(candidates[0]);
+        expanded(candidates[1]);
+        if (sameAtoms(candidates[0], candidates[1])) {
+            return taking(std::move(candidates.front()));
+        }
+    }
+    for (Structure& c : candidates) {
+        if (countOf(c) <= 20000) {
+            expanded(c); // for the test of clashing atoms
+        }
     }
     struct Verdict {
         bool content = true, density = true;
@@ -441,30 +548,31 @@ Outcome<Structure> byOriginChoice(const GroupRead& read, const StatedContent& st
             std::fabs(density(candidates[i]) - stated.density) <= 0.03 * stated.density;
         verdicts[i].clash = clash(candidates[i]);
     }
-    const std::string contents = "origin choice 1 gives " +
-                                 chemicalFormula(candidates[0].cellAtoms) + ", choice 2 " +
-                                 chemicalFormula(candidates[1].cellAtoms);
+    const std::string contents = "origin choice 1 gives " + chemicalFormula(candidates[0]) +
+                                 ", choice 2 " + chemicalFormula(candidates[1]);
     const std::string expected =
         ": expected the origin choice in the symbol ('" +
         read.group.hermannMauguin.substr(0, read.group.hermannMauguin.size() - 2) +
         ":1' or ':2'), the Hall symbol or the operations";
     if (verdicts[0].agrees() == verdicts[1].agrees()) {
         const bool neither = !verdicts[0].agrees();
-        return Result::failure(named + " has two origin choices and " +
-                               (neither ? "neither agrees with the file (" + contents + ")"
-                                        : "nothing in the file tells them apart (" + contents +
-                                              "; the file states no _cell_formula_units_Z and "
-                                              "_chemical_formula_sum or density that decide)") +
-                               expected);
+        return Result::failure(
+            {named + " has two origin choices and " +
+                 (neither ? "neither agrees with the file (" + contents + ")"
+                          : "nothing in the file tells them apart (" + contents +
+                                "; the file states no _cell_formula_units_Z and "
+                                "_chemical_formula_sum or density that decide)") +
+                 expected,
+             false});
     }
     const int taken = verdicts[0].agrees() ? 0 : 1;
     const int other = 1 - taken;
     std::string why;
     if (haveContent && !verdicts[other].content) {
-        why = "whose cell holds " + chemicalFormula(candidates[taken].cellAtoms) + " as " +
+        why = "whose cell holds " + chemicalFormula(candidates[taken]) + " as " +
               (stated.z > 0 ? "_cell_formula_units_Z times " : "") +
               "_chemical_formula_sum states (choice " + originOf(candidates[other].spaceGroup) +
-              ": " + chemicalFormula(candidates[other].cellAtoms) + ")";
+              ": " + chemicalFormula(candidates[other]) + ")";
     } else if (!verdicts[other].density) {
         why = "whose density " + densityText(density(candidates[taken])) + " g/cm^3 agrees with " +
               stated.densityTag + " (choice " + originOf(candidates[other].spaceGroup) + ": " +
@@ -476,7 +584,7 @@ Outcome<Structure> byOriginChoice(const GroupRead& read, const StatedContent& st
     Structure chosen = std::move(candidates[static_cast<size_t>(taken)]);
     chosen.notes.push_back(named + " names no origin choice: " + chosen.spaceGroup.hermannMauguin +
                            " taken, " + why);
-    return chosen;
+    return taking(std::move(chosen));
 }
 
 // An anion holds at most this many electrons beyond its atom's (none real
@@ -609,9 +717,32 @@ std::vector<gemmi::SmallStructure::Site> atomSites(gemmi::cif::Block& block) {
     return sites;
 }
 
-Failure readBlock(gemmi::cif::Block& block, const std::string& name) {
+// Sites named in one note at most; the rest are counted.
+constexpr std::size_t MOST_SITES_NAMED = 5;
+
+// One note for the sites without a displacement parameter, whatever their
+// number: it stands in every row of a command's results.
+std::string withoutDisplacementNote(const std::vector<std::string>& labels) {
+    if (labels.size() == 1) {
+        return "site " + labels.front() + " has no displacement parameter: B = 0";
+    }
+    std::string named;
+    const std::size_t shown = std::min(labels.size(), MOST_SITES_NAMED);
+    for (std::size_t i = 0; i < shown; ++i) {
+        named += (i == 0                                     ? ""
+                  : i + 1 == shown && shown == labels.size() ? " and "
+                                                             : ", ") +
+                 labels[i];
+    }
+    if (shown < labels.size()) {
+        named += " and " + std::to_string(labels.size() - shown) + " more";
+    }
+    return "sites " + named + " have no displacement parameter: B = 0";
+}
+
+Failure readBlock(gemmi::cif::Block& block, const std::string& name, CellAtoms atoms) {
     const auto failure = [&](const std::string& message) {
-        return Failure::failure(name + ": " + message);
+        return Failure::failure({name + ": " + message, false});
     };
     Outcome<CellParameters> cell = readCell(block);
     if (!cell) {
@@ -641,7 +772,8 @@ Failure readBlock(gemmi::cif::Block& block, const std::string& name) {
         return failure(aniso.error());
     }
     // A row for a site the file does not have belongs to no atom.
-    for (const auto& [label, u] : *aniso) {
+    for (const auto& entry : *aniso) {
+        const std::string& label = entry.first;
         const bool named = std::any_of(rows.begin(), rows.end(),
                                        [&label](const auto& row) { return row.label == label; });
         if (!named) {
@@ -653,6 +785,7 @@ Failure readBlock(gemmi::cif::Block& block, const std::string& name) {
     const bool symbolColumn = static_cast<bool>(block.find_values("_atom_site_type_symbol"));
     std::vector<Site> sites;
     std::vector<std::string> notes = group->notes;
+    std::vector<std::string> withoutB; // labels of the sites without a displacement parameter
     for (size_t i = 0; i < rows.size(); ++i) {
         const gemmi::SmallStructure::Site& s = rows[i];
         const std::string which = "site " + s.label;
@@ -699,23 +832,27 @@ Failure readBlock(gemmi::cif::Block& block, const std::string& name) {
             site.bIso = b;
         } else {
             site.bIso = 0;
-            notes.push_back(which + " has no displacement parameter: B = 0");
+            withoutB.push_back(s.label);
         }
         if (!(site.bIso >= 0)) {
             return failure("the displacement parameter of " + which + " is negative or no number");
         }
         sites.push_back(site);
     }
+    if (!withoutB.empty()) {
+        notes.push_back(withoutDisplacementNote(withoutB));
+    }
     std::string title = block.name;
     std::string raw;
     if (firstValue(block, "_chemical_name_common", raw) && !isNull(raw) && !unquoted(raw).empty()) {
         title = unquoted(raw);
     }
-    Outcome<Structure> structure =
-        group->originOpen ? byOriginChoice(*group, statedContent(block), title, *cell, sites)
-                          : makeStructure(title, *cell, group->group, std::move(sites));
+    Failure structure =
+        group->originOpen ? byOriginChoice(*group, statedContent(block), title, *cell, sites, atoms)
+                          : makeStructure(title, *cell, group->group, std::move(sites), atoms);
     if (!structure) {
-        return failure(structure.error());
+        return Failure::failure(
+            {name + ": " + structure.error().message, structure.error().refused});
     }
     notes.insert(notes.end(), structure->notes.begin(), structure->notes.end());
     structure->notes = std::move(notes);
@@ -726,26 +863,46 @@ Failure readBlock(gemmi::cif::Block& block, const std::string& name) {
 
 } // namespace
 
-Outcome<Structure> readCifText(const std::string& text, const std::string& name) {
+Outcome<Structure, StructureFailure> readCifText(const std::string& text, const std::string& name,
+                                                 CellAtoms atoms) {
     try {
         gemmi::cif::Document document =
             gemmi::cif::read_memory(text.data(), text.size(), name.c_str());
         gemmi::cif::Block* block = crystalBlock(document);
         if (block == nullptr) {
-            return Failure::failure(name + ": no data block");
+            return Failure::failure({name + ": no data block", false});
         }
-        return readBlock(*block, name);
+        return readBlock(*block, name, atoms);
     } catch (const std::exception& e) {
-        return Failure::failure(name + ": not a readable CIF: " + e.what());
+        return Failure::failure({name + ": not a readable CIF: " + e.what(), false});
     }
 }
 
-Outcome<Structure> readCifFile(const std::string& path) {
+Outcome<Structure, StructureFailure> readCifFile(const std::string& path, CellAtoms atoms) {
     const Outcome<std::string, FileError> text = readWholeFile(path, MOST_CIF_BYTES);
     if (!text) {
-        return Failure::failure(text.error().message);
+        return Failure::failure({text.error().message, false});
     }
-    return readCifText(*text, path);
+    return readCifText(*text, path, atoms);
+}
+
+namespace {
+
+Outcome<Structure> withMessage(Outcome<Structure, StructureFailure> s) {
+    if (!s) {
+        return Outcome<Structure>::failure(s.error().message);
+    }
+    return std::move(*s);
+}
+
+} // namespace
+
+Outcome<Structure> readCifText(const std::string& text, const std::string& name) {
+    return withMessage(readCifText(text, name, CellAtoms::Expanded));
+}
+
+Outcome<Structure> readCifFile(const std::string& path) {
+    return withMessage(readCifFile(path, CellAtoms::Expanded));
 }
 
 } // namespace xtalyx

@@ -16,5 +16,11 @@ namespace xtalyx {
 Outcome<Structure> readCifFile(const std::string& path);
 // The same from the text of a file; `name` stands for the file in messages.
 Outcome<Structure> readCifText(const std::string& text, const std::string& name);
+// The same with the cell's atoms expanded or only counted (CellAtoms), the
+// expansion weighed by the cost model first: a request beyond its limits is a
+// refusal (StructureFailure::refused) before the atoms are made.
+Outcome<Structure, StructureFailure> readCifFile(const std::string& path, CellAtoms atoms);
+Outcome<Structure, StructureFailure> readCifText(const std::string& text, const std::string& name,
+                                                 CellAtoms atoms);
 
 } // namespace xtalyx

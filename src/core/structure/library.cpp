@@ -1,12 +1,77 @@
 // The crystal library: an index of names and one CIF a crystal.
 #include <cctype>
+#include <charconv>
+#include <cmath>
 
 #include "files/files.h"
 #include "structure/cif.h"
 #include "structure/library.h"
 #include "text/text.h"
+#include "units/units.h"
 
 namespace xtalyx {
+
+namespace {
+
+// A whole decimal number, finite.
+bool readDecimal(const std::string& text, double& x) {
+    const char* first = text.data();
+    const char* last = first + text.size();
+    const std::from_chars_result read = std::from_chars(first, last, x);
+    return first != last && read.ec == std::errc() && read.ptr == last && std::isfinite(x);
+}
+
+} // namespace
+
+std::optional<LibraryListing> listingOf(const LibraryEntry& entry) {
+    // " | content | group | number | cell": an empty field first, before the bar.
+    const std::vector<std::string> fields = split(entry.listing, '|');
+    if (fields.size() != 5 || !trimmed(fields[0]).empty()) {
+        return std::nullopt;
+    }
+    LibraryListing listing;
+    listing.formula = trimmed(fields[1]);
+    listing.spaceGroup = trimmed(fields[2]);
+    double number = 0;
+    const std::vector<std::string_view> cell = wordsBeforeComment(fields[4]);
+    double values[6] = {};
+    if (listing.formula.empty() || listing.spaceGroup.empty() || cell.size() != 6 ||
+        !readDecimal(trimmed(fields[3]), number) || number != std::floor(number) || number < 1 ||
+        number > 230) {
+        return std::nullopt;
+    }
+    for (int i = 0; i < 6; ++i) {
+        if (!readDecimal(std::string(cell[static_cast<std::size_t>(i)]), values[i])) {
+            return std::nullopt;
+        }
+    }
+    listing.spaceGroupNumber = static_cast<int>(number);
+    listing.cell = {values[0], values[1], values[2], values[3], values[4], values[5]};
+    if (!checkCell(listing.cell).empty()) {
+        return std::nullopt;
+    }
+    return listing;
+}
+
+std::optional<double> listingDensity(const LibraryListing& listing) {
+    double mass = 0;
+    for (std::string_view word : wordsBeforeComment(listing.formula)) {
+        std::size_t letters = 0;
+        while (letters < word.size() && std::isalpha(static_cast<unsigned char>(word[letters]))) {
+            ++letters;
+        }
+        const double weight = atomicWeight(std::string(word.substr(0, letters)));
+        double count = 1;
+        if (letters < word.size() && !readDecimal(std::string(word.substr(letters)), count)) {
+            return std::nullopt;
+        }
+        if (!(weight > 0 && count > 0)) {
+            return std::nullopt;
+        }
+        mass += count * weight;
+    }
+    return massDensity(mass, cellVolume(CrystalSystem::Triclinic, listing.cell));
+}
 
 Outcome<std::vector<LibraryEntry>> crystalLibrary(const std::string& directory) {
     const std::string path = directory + "/" + CRYSTAL_INDEX;
@@ -16,13 +81,19 @@ Outcome<std::vector<LibraryEntry>> crystalLibrary(const std::string& directory) 
     }
     std::vector<LibraryEntry> entries;
     for (const std::string& line : split(*text, '\n')) {
-        const std::vector<std::string_view> words = wordsBeforeComment(line);
+        const std::string text = line.substr(0, line.find('#'));
+        const std::size_t bar = text.find('|');
+        const std::vector<std::string_view> words =
+            wordsBeforeComment(std::string_view(text).substr(0, bar));
         if (words.empty()) {
             continue;
         }
         LibraryEntry entry;
         entry.name = std::string(words.front());
         entry.aliases.assign(words.begin() + 1, words.end());
+        if (bar != std::string::npos) {
+            entry.listing = text.substr(bar);
+        }
         entries.push_back(std::move(entry));
     }
     return entries;

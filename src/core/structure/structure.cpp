@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <map>
 
+#include "cost/cost.h"
 #include "structure/structure.h"
 #include "units/units.h"
 
@@ -117,59 +118,213 @@ bool isIdentity(const std::array<std::array<int, 3>, 3>& r) {
 
 } // namespace
 
-std::vector<Site> expandToCell(const CellParameters& cell, const SpaceGroup& group,
-                               const std::vector<Site>& sites, double mergeDistance) {
-    const Mat33 metric = directMetricOf(cell);
-    const std::vector<SymmetryOperation> ops = cellOperations(group);
-    const double limit = mergeDistance * mergeDistance;
-    const std::array<double, 3> n = reciprocalLengths(cell);
-    // |dx_i| <= |a*_i| |dr|: images farther apart than this on one axis are
-    // no closer than the merge distance.
-    const double reach[3] = {mergeDistance * n[0], mergeDistance * n[1], mergeDistance * n[2]};
-    std::vector<Site> atoms;
-    std::vector<std::array<double, 3>> images;
-    for (size_t s = 0; s < sites.size(); ++s) {
-        const Site& site = sites[s];
-        images.clear();
-        for (size_t o = 0; o < ops.size(); ++o) {
-            std::array<double, 3> x = applyOperation(ops[o], {site.x, site.y, site.z});
+namespace {
+
+// The images of one site after another, each site's images closer than the
+// merge distance (measured with the cell's metric, across cell edges) counted
+// once, each the image of the first operation that reaches it. The images
+// kept are held ordered by their first coordinate, so that an image is
+// compared only with those within the merge distance along that axis: a site
+// costs its operations times a few comparisons, not their square.
+class SitePlacer {
+  public:
+    SitePlacer(const CellParameters& cell, const SpaceGroup& group, double mergeDistance)
+        : metric_(directMetricOf(cell)), ops_(cellOperations(group)),
+          limit_(mergeDistance * mergeDistance), n_(xtalyx::reciprocalLengths(cell)) {
+        // |dx_i| <= |a*_i| |dr|: images farther apart than this on one axis are
+        // no closer than the merge distance.
+        for (int i = 0; i < 3; ++i) {
+            reach_[i] = mergeDistance * n_[static_cast<std::size_t>(i)];
+        }
+    }
+    const std::vector<SymmetryOperation>& operations() const { return ops_; }
+    const std::array<double, 3>& axisLengths() const { return n_; }
+
+    // The images of `site`, in the order of the operations that made them:
+    // their positions and the index of each one's operation.
+    void place(const Site& site, std::vector<std::array<double, 3>>& positions,
+               std::vector<std::size_t>& operations) {
+        positions.clear();
+        operations.clear();
+        sorted_.clear();
+        if (ops_.empty()) {
+            positions.push_back({wrapped(site.x), wrapped(site.y), wrapped(site.z)});
+            operations.push_back(0);
+            return;
+        }
+        const std::array<double, 3> at = {site.x, site.y, site.z};
+        if (general(at)) {
+            // No two images within the merge distance: each operation makes one.
+            for (std::size_t o = 0; o < ops_.size(); ++o) {
+                std::array<double, 3> x = applyOperation(ops_[o], at);
+                for (double& xi : x) {
+                    xi = wrapped(xi);
+                }
+                positions.push_back(x);
+                operations.push_back(o);
+            }
+            return;
+        }
+        for (std::size_t o = 0; o < ops_.size(); ++o) {
+            std::array<double, 3> x = applyOperation(ops_[o], at);
             for (double& xi : x) {
                 xi = wrapped(xi);
             }
-            const bool seen =
-                std::any_of(images.begin(), images.end(), [&](const std::array<double, 3>& other) {
-                    for (int i = 0; i < 3; ++i) {
-                        const double d = std::fabs(x[i] - other[i]);
-                        if (d > reach[i] && 1 - d > reach[i]) {
-                            return false;
-                        }
-                    }
-                    return distanceSquared(metric, x, other) < limit;
-                });
-            if (seen) {
+            if (seen(x, positions)) {
                 continue;
             }
-            images.push_back(x);
-            atoms.push_back(site);
-            Site& atom = atoms.back();
-            atom.x = x[0];
-            atom.y = x[1];
-            atom.z = x[2];
-            atom.site = static_cast<int>(s);
-            atom.operation = static_cast<int>(o);
-            if (site.anisotropic && !isIdentity(ops[o].rotation)) {
-                atom.u = rotatedU(site.u, ops[o].rotation, n);
+            const auto at = std::lower_bound(
+                sorted_.begin(), sorted_.end(), x[0],
+                [&positions](std::size_t k, double v) { return positions[k][0] < v; });
+            sorted_.insert(at, positions.size());
+            positions.push_back(x);
+            operations.push_back(o);
+        }
+    }
+
+  private:
+    // Whether the site lies in a general position: no operation but the
+    // identity takes it within twice the merge distance of itself. The
+    // operations are isometries, so images g1 x and g2 x lie as far apart as
+    // x and g1^-1 g2 x: none of the images then lies within the merge distance
+    // of another (twice it leaves room for the rounding of the images).
+    bool general(const std::array<double, 3>& site) const {
+        const std::array<double, 3> x = {wrapped(site[0]), wrapped(site[1]), wrapped(site[2])};
+        for (std::size_t o = 1; o < ops_.size(); ++o) {
+            const SymmetryOperation& op = ops_[o];
+            // The first coordinate alone rules most operations out.
+            const double y0 =
+                wrapped(op.rotation[0][0] * site[0] + op.rotation[0][1] * site[1] +
+                        op.rotation[0][2] * site[2] +
+                        static_cast<double>(op.translation[0]) / SYMMETRY_DENOMINATOR);
+            const double d0 = std::fabs(y0 - x[0]);
+            if (d0 > 2 * reach_[0] && 1 - d0 > 2 * reach_[0]) {
+                continue;
+            }
+            std::array<double, 3> y = applyOperation(op, site);
+            for (double& yi : y) {
+                yi = wrapped(yi);
+            }
+            if (distanceSquared(metric_, x, y) < 4 * limit_) {
+                return false;
             }
         }
-        if (ops.empty()) {
+        return true;
+    }
+
+    bool near(const std::array<double, 3>& x, const std::array<double, 3>& other) const {
+        for (int i = 1; i < 3; ++i) {
+            const double d =
+                std::fabs(x[static_cast<std::size_t>(i)] - other[static_cast<std::size_t>(i)]);
+            if (d > reach_[i] && 1 - d > reach_[i]) {
+                return false;
+            }
+        }
+        return distanceSquared(metric_, x, other) < limit_;
+    }
+    // Whether an image kept lies within the merge distance of x: those whose
+    // first coordinate lies within reach of x's, across the cell edge too.
+    bool seen(const std::array<double, 3>& x,
+              const std::vector<std::array<double, 3>>& positions) const {
+        const double r = reach_[0];
+        if (r >= 0.5) {
+            for (const std::array<double, 3>& other : positions) {
+                if (near(x, other)) {
+                    return true;
+                }
+            }
+            return false;
+        }
+        const auto scan = [&](double lo, double hi) {
+            auto at = std::lower_bound(
+                sorted_.begin(), sorted_.end(), lo,
+                [&positions](std::size_t k, double v) { return positions[k][0] < v; });
+            for (; at != sorted_.end() && positions[*at][0] <= hi; ++at) {
+                if (near(x, positions[*at])) {
+                    return true;
+                }
+            }
+            return false;
+        };
+        return scan(x[0] - r, x[0] + r) || (x[0] - r < 0 && scan(x[0] - r + 1, 1)) ||
+               (x[0] + r > 1 && scan(0, x[0] + r - 1));
+    }
+
+    Mat33 metric_;
+    std::vector<SymmetryOperation> ops_;
+    double limit_;
+    std::array<double, 3> n_;
+    double reach_[3] = {0, 0, 0};
+    std::vector<std::size_t> sorted_; // indices of the kept images, by first coordinate
+};
+
+} // namespace
+
+std::vector<Site> expandToCell(const CellParameters& cell, const SpaceGroup& group,
+                               const std::vector<Site>& sites, double mergeDistance) {
+    SitePlacer placer(cell, group, mergeDistance);
+    const std::vector<SymmetryOperation>& ops = placer.operations();
+    std::vector<Site> atoms;
+    std::vector<std::array<double, 3>> positions;
+    std::vector<std::size_t> made;
+    for (size_t s = 0; s < sites.size(); ++s) {
+        const Site& site = sites[s];
+        placer.place(site, positions, made);
+        for (std::size_t i = 0; i < positions.size(); ++i) {
             atoms.push_back(site);
-            atoms.back().x = wrapped(site.x);
-            atoms.back().y = wrapped(site.y);
-            atoms.back().z = wrapped(site.z);
-            atoms.back().site = static_cast<int>(s);
+            Site& atom = atoms.back();
+            atom.x = positions[i][0];
+            atom.y = positions[i][1];
+            atom.z = positions[i][2];
+            atom.site = static_cast<int>(s);
+            atom.operation = static_cast<int>(made[i]);
+            atom.multiplicity = 0;
+            if (!ops.empty() && site.anisotropic && !isIdentity(ops[made[i]].rotation)) {
+                atom.u = rotatedU(site.u, ops[made[i]].rotation, placer.axisLengths());
+            }
         }
     }
     return atoms;
+}
+
+std::size_t countImages(const CellParameters& cell, const SpaceGroup& group,
+                        std::vector<Site>& sites, double mergeDistance, std::size_t most) {
+    SitePlacer placer(cell, group, mergeDistance);
+    std::vector<std::array<double, 3>> positions;
+    std::vector<std::size_t> made;
+    std::size_t count = 0;
+    for (Site& site : sites) {
+        placer.place(site, positions, made);
+        site.multiplicity = static_cast<int>(positions.size());
+        count += positions.size();
+        if (count > most) {
+            break;
+        }
+    }
+    return count;
+}
+
+std::vector<std::pair<std::string, double>> cellContent(const Structure& structure) {
+    std::vector<std::pair<std::string, double>> content;
+    const auto add = [&content](const std::string& element, double count) {
+        auto part = std::find_if(content.begin(), content.end(),
+                                 [&element](const auto& p) { return p.first == element; });
+        if (part == content.end()) {
+            content.emplace_back(element, 0);
+            part = content.end() - 1;
+        }
+        part->second += count;
+    };
+    if (!structure.cellAtoms.empty()) {
+        for (const Site& atom : structure.cellAtoms) {
+            add(atom.element, atom.occupancy);
+        }
+    } else {
+        for (const Site& site : structure.sites) {
+            add(site.element, site.occupancy * site.multiplicity);
+        }
+    }
+    return content;
 }
 
 std::string elementSymbol(const std::string& text) {
@@ -222,42 +377,45 @@ bool cellFitsGroup(const CellParameters& cell, const SpaceGroup& group) {
     return true;
 }
 
-Outcome<Structure> makeStructure(const std::string& name, const CellParameters& cell,
-                                 const SpaceGroup& group, std::vector<Site> sites) {
+Outcome<Structure, StructureFailure> makeStructure(const std::string& name,
+                                                   const CellParameters& cell,
+                                                   const SpaceGroup& group, std::vector<Site> sites,
+                                                   CellAtoms atoms) {
+    using Result = Outcome<Structure, StructureFailure>;
+    const auto failure = [](std::string message) {
+        return Result::failure({std::move(message), false});
+    };
     const std::string cellProblem = checkCell(cell);
     if (!cellProblem.empty()) {
-        return Outcome<Structure>::failure(cellProblem);
+        return failure(cellProblem);
     }
     if (!cellFitsGroup(cell, group)) {
-        return Outcome<Structure>::failure("the cell does not have the symmetry of " +
-                                           group.hermannMauguin);
+        return failure("the cell does not have the symmetry of " + group.hermannMauguin);
     }
     if (sites.empty()) {
-        return Outcome<Structure>::failure("the structure has no atoms");
+        return failure("the structure has no atoms");
     }
     for (Site& site : sites) {
         const std::string which = "site " + site.label + ": ";
         const std::string symbol = elementSymbol(site.element);
         if (symbol.empty()) {
-            return Outcome<Structure>::failure(which + "'" + site.element + "' is no element");
+            return failure(which + "'" + site.element + "' is no element");
         }
         site.element = symbol;
         if (!std::isfinite(site.x) || !std::isfinite(site.y) || !std::isfinite(site.z) ||
             std::fabs(site.x) > 1e6 || std::fabs(site.y) > 1e6 || std::fabs(site.z) > 1e6) {
-            return Outcome<Structure>::failure(
-                which + "the fractional coordinates must be numbers from -1000000 to 1000000");
+            return failure(which +
+                           "the fractional coordinates must be numbers from -1000000 to 1000000");
         }
         if (!(site.occupancy > 0 && site.occupancy <= 1)) {
-            return Outcome<Structure>::failure(which + "the occupancy must lie in (0, 1]");
+            return failure(which + "the occupancy must lie in (0, 1]");
         }
         if (!(site.bIso >= 0 && site.bIso < 1e4)) {
-            return Outcome<Structure>::failure(which +
-                                               "B must be a number from 0 to 10000 Angstrom^2");
+            return failure(which + "B must be a number from 0 to 10000 Angstrom^2");
         }
         if (site.anisotropic && !positiveDefinite(site.u)) {
-            return Outcome<Structure>::failure(
-                which + "the anisotropic U is not positive definite (or U_ij beyond 100 "
-                        "Angstrom^2)");
+            return failure(which + "the anisotropic U is not positive definite (or U_ij beyond 100 "
+                                   "Angstrom^2)");
         }
     }
     Structure structure;
@@ -266,8 +424,45 @@ Outcome<Structure> makeStructure(const std::string& name, const CellParameters& 
     structure.system = crystalSystemOf(group);
     structure.spaceGroup = group;
     structure.sites = std::move(sites);
-    structure.cellAtoms = expandToCell(cell, group, structure.sites);
+    // Weighed before the images are made: their count, then the atoms they make.
+    const double operations = static_cast<double>(std::max<std::size_t>(
+        group.operations.size() * std::max<std::size_t>(group.centring.size(), 1), 1));
+    if (const std::optional<Refusal> refused = weighExpansion(
+            static_cast<double>(structure.sites.size()), operations, group.hermannMauguin)) {
+        return Result::failure({refusalMessage(*refused), true});
+    }
+    if (atoms == CellAtoms::Expanded) {
+        // Each site's images are at least the centring's translations: a cell
+        // surely too large is refused before its images are counted.
+        const double least = static_cast<double>(structure.sites.size()) *
+                             static_cast<double>(std::max<std::size_t>(group.centring.size(), 1));
+        if (const std::optional<Refusal> refused = weighCellAtoms(least, true)) {
+            return Result::failure({refusalMessage(*refused), true});
+        }
+    }
+    // Expanded, the count stops where it passes the limit: the refusal comes
+    // from the sites counted so far.
+    const std::size_t most =
+        atoms == CellAtoms::Expanded ? static_cast<std::size_t>(MOST_CELL_ATOMS) : SIZE_MAX;
+    const std::size_t count = countImages(cell, group, structure.sites, MERGE_DISTANCE, most);
+    if (atoms == CellAtoms::Expanded) {
+        if (const std::optional<Refusal> refused =
+                weighCellAtoms(static_cast<double>(count), count > most)) {
+            return Result::failure({refusalMessage(*refused), true});
+        }
+        structure.cellAtoms = expandToCell(cell, group, structure.sites);
+    }
     return structure;
+}
+
+Outcome<Structure> makeStructure(const std::string& name, const CellParameters& cell,
+                                 const SpaceGroup& group, std::vector<Site> sites) {
+    Outcome<Structure, StructureFailure> s =
+        makeStructure(name, cell, group, std::move(sites), CellAtoms::Expanded);
+    if (!s) {
+        return Outcome<Structure>::failure(s.error().message);
+    }
+    return std::move(*s);
 }
 
 std::string chemicalFormula(const std::vector<Site>& atoms) {
@@ -299,10 +494,30 @@ std::string chemicalFormula(const std::vector<Site>& atoms) {
     return formula;
 }
 
+std::string chemicalFormula(const Structure& structure) {
+    if (!structure.cellAtoms.empty()) {
+        return chemicalFormula(structure.cellAtoms);
+    }
+    std::vector<Site> atoms;
+    for (const auto& [element, count] : cellContent(structure)) {
+        Site atom;
+        atom.element = element;
+        atom.occupancy = count;
+        atoms.push_back(atom);
+    }
+    return chemicalFormula(atoms);
+}
+
 double density(const Structure& structure) {
     double mass = 0;
-    for (const Site& atom : structure.cellAtoms) {
-        mass += atom.occupancy * atomicWeight(atom.element);
+    if (!structure.cellAtoms.empty()) {
+        for (const Site& atom : structure.cellAtoms) {
+            mass += atom.occupancy * atomicWeight(atom.element);
+        }
+    } else {
+        for (const Site& site : structure.sites) {
+            mass += site.occupancy * site.multiplicity * atomicWeight(site.element);
+        }
     }
     return massDensity(mass, cellVolume(structure.system, structure.cell));
 }

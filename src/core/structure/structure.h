@@ -1,9 +1,11 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "cell/cell.h"
@@ -49,6 +51,9 @@ struct Site {
     // of the operation of cellOperations that put it there.
     int site = 0;
     int operation = 0;
+    // Of a site of the asymmetric unit: the atoms of the cell its images make
+    // (images closer than MERGE_DISTANCE counted once); 0 until they are counted.
+    int multiplicity = 0;
 };
 
 struct Structure {
@@ -58,8 +63,8 @@ struct Structure {
     // in hexagonal axes are Hexagonal, in rhombohedral axes Trigonal.
     CrystalSystem system = CrystalSystem::Triclinic;
     SpaceGroup spaceGroup;
-    std::vector<Site> sites;        // the asymmetric unit
-    std::vector<Site> cellAtoms;    // every atom of the unit cell
+    std::vector<Site> sites;        // the asymmetric unit, each with its multiplicity
+    std::vector<Site> cellAtoms;    // every atom of the unit cell (none when only counted)
     std::vector<std::string> notes; // what was assumed, e.g. a B of 0
     // The temperatures, K, the file states for its cell (_cell_measurement_temperature) and
     // for its displacement parameters (_diffrn_ambient_temperature); none where it states none.
@@ -121,6 +126,13 @@ std::vector<Site> expandToCell(const CellParameters& cell, const SpaceGroup& gro
                                const std::vector<Site>& sites,
                                double mergeDistance = MERGE_DISTANCE);
 
+// The images expandToCell would make of each site, counted without making
+// them: each site's multiplicity is set; returns their sum, the atoms of the
+// cell, or as soon as the sum passes `most` the sum so far.
+std::size_t countImages(const CellParameters& cell, const SpaceGroup& group,
+                        std::vector<Site>& sites, double mergeDistance = MERGE_DISTANCE,
+                        std::size_t most = SIZE_MAX);
+
 // The element's symbol as the periodic table writes it ("si" and "SI" give
 // "Si"); empty when it names no element.
 std::string elementSymbol(const std::string& text);
@@ -135,16 +147,41 @@ double atomicWeight(const std::string& symbol);
 // gamma = 120 deg, a monoclinic one in its b-unique setting alpha = gamma = 90.
 bool cellFitsGroup(const CellParameters& cell, const SpaceGroup& group);
 
+// What a structure holds of its cell: every atom (for structure factors), or
+// the sites with their multiplicities alone (the composition, the cell and the
+// density, all that optics and the lattice's geometry need).
+enum class CellAtoms { Expanded, Counted };
+
+// Why no structure was made; `refused` when the cost model refused its size
+// (cost/cost.h), not a fault of the input.
+struct StructureFailure {
+    std::string message;
+    bool refused = false;
+};
+
 // A structure from its parts: checks the cell, its fit to the group and the element symbols
-// (writing them as the periodic table does), sets the crystal system and
-// expands the sites to the cell.
+// (writing them as the periodic table does), sets the crystal system, weighs the
+// expansion (sites times operations, and expanded the atoms it makes) and
+// counts or expands the sites to the cell.
+Outcome<Structure, StructureFailure> makeStructure(const std::string& name,
+                                                   const CellParameters& cell,
+                                                   const SpaceGroup& group, std::vector<Site> sites,
+                                                   CellAtoms atoms);
+// The same, expanded, a refusal's message as any other.
 Outcome<Structure> makeStructure(const std::string& name, const CellParameters& cell,
                                  const SpaceGroup& group, std::vector<Site> sites);
+
+// The contents of the cell, element by element in the order of the sites,
+// occupancies summed: of the atoms of the cell, or of the sites times their
+// multiplicities where the atoms were only counted.
+std::vector<std::pair<std::string, double>> cellContent(const Structure& structure);
 
 // The contents of the cell in Hill order (C, H, then alphabetical; all
 // alphabetical without carbon), occupancies summed: "Si8", "Al12 O18",
 // "Fe3.5 O4".
 std::string chemicalFormula(const std::vector<Site>& atoms);
+// The same of a structure's cell, also where its atoms were only counted.
+std::string chemicalFormula(const Structure& structure);
 // Mass density of the cell contents in g/cm^3.
 double density(const Structure& structure);
 

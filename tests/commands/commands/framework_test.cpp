@@ -183,6 +183,52 @@ TEST(RenderTable, ColumnsShown) {
     }
 }
 
+// Rows made as they are written are the rows a table holds, in every format
+// and choice of columns: the notes every row has said once below an aligned
+// table, an empty note column dropped, and beyond the cells an aligned table
+// holds as texts (its rows then made twice, for the widths and for the text).
+TEST(RenderTable, MadeRowsAsHeldRows) {
+    for (const std::size_t count : {3, 1, 70001}) {
+        for (const bool notes : {true, false}) {
+            ResultTable held;
+            held.columns = {{"x", "x", "", 5}, {"n", "n", "", 0}, {"note", "note", "", 0, true}};
+            held.narrow = {"x", "note"};
+            const auto rowOf = [notes](std::size_t i) {
+                const Value note = !notes       ? Value()
+                                   : i % 2 == 0 ? Value(std::string("shared; even"))
+                                                : Value(std::string("shared"));
+                return std::vector<Value>{1.0 / static_cast<double>(i + 1),
+                                          static_cast<long long>(i), note};
+            };
+            for (std::size_t i = 0; i < count; ++i) {
+                held.rows.push_back(rowOf(i));
+            }
+            ResultTable made = held;
+            made.rows.clear();
+            made.source.count = count;
+            made.source.fill = [&rowOf](std::size_t i, std::vector<Value>& row) { row = rowOf(i); };
+            for (const FormatOptions& options :
+                 {FormatOptions{"table", "", false}, FormatOptions{"table", "", true},
+                  FormatOptions{"table", "note, n", false}, FormatOptions{"csv", "", false},
+                  FormatOptions{"json", "", false}}) {
+                const TableFormat format = *resolveFormat(options);
+                const CommandResult a = renderTable(held, format), b = renderTable(made, format);
+                ASSERT_TRUE(a.ok() && b.ok());
+                EXPECT_EQ(*b, *a) << count << " rows, " << options.format << " " << options.columns
+                                  << (options.wide ? " wide" : "");
+            }
+        }
+    }
+    ResultTable three;
+    three.columns = {{"n", "n", "", 0}, {"note", "note", "", 0, true}};
+    three.source.count = 3;
+    three.source.fill = [](std::size_t i, std::vector<Value>& row) {
+        row = {static_cast<long long>(i), std::string(i == 1 ? "shared; one" : "shared")};
+    };
+    EXPECT_EQ(*renderTable(three, *resolveFormat(FormatOptions{"table", "", false})),
+              "n  note\n\n0\n1  one\n2\nnote: shared\n");
+}
+
 // The three formats against the libraries that define them, for values of
 // every size and kind: the table's digits as printf's %.*g, CSV as
 // std::to_chars (fixed from 1e-4 to 1e15, else scientific), JSON as

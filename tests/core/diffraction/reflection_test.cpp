@@ -250,6 +250,51 @@ TEST(BraggReflection, IntegratedReflectivityMeetsDarwinAndKinematicalLimits) {
     }
 }
 
+// Plates without absorption have closed forms of their integrated
+// reflectivity (Zachariasen 1945 sec. 3.8-3.9): Bragg case (w/2) pi tanh A,
+// symmetric Laue case (w/2) (pi/2) int_0^2A J0, A = pi t / Lambda_0, w the
+// incidence width; int_0^x J0 from Abramowitz & Stegun, Table 11.1. The
+// same plates with an absorption too weak to matter (f'' of 1e-9) take the
+// budgeted integral of their curves, fringes resolved and averaged, which
+// must meet the same values; they are also the plates whose curves hold many
+// fringes (t up to 100 Lambda_0).
+TEST(BraggReflection, PlatesMeetZachariasensClosedForms) {
+    const struct {
+        double twoA, integral; // 2A and int_0^2A J0(x) dx
+    } bessel[] = {{1, 0.9197304101}, {2, 1.4257702932}, {5, 0.7153119178}, {10, 1.0670113040}};
+    for (bool weak : {false, true}) {
+        BraggInput in = transparent(find(readCases(), "Si-220").input);
+        if (weak) {
+            in.f0 += std::complex<double>(0, 1e-9);
+        }
+        in.geometry = Geometry::Laue;
+        in.asymmetry = PI_ / 2;
+        const double lambda0 = *braggReflection(in)->sigma.pendelloesungDistance;
+        for (const auto& b : bessel) {
+            in.thickness = b.twoA / 2 / PI_ * lambda0;
+            auto r = braggReflection(in);
+            ASSERT_TRUE(r);
+            const double w = *r->sigma.incidenceWidth;
+            EXPECT_LT(relative(r->sigma.curve.integrated, w / 2 * PI_ / 2 * b.integral), 2e-6)
+                << (weak ? "weakly absorbing" : "transparent") << " Laue, 2A = " << b.twoA;
+        }
+        BraggInput bragg = transparent(find(readCases(), "Si-111").input);
+        if (weak) {
+            bragg.f0 += std::complex<double>(0, 1e-9);
+        }
+        const double braggLambda0 = *braggReflection(bragg)->sigma.pendelloesungDistance;
+        for (double fraction : {0.5, 10.0, 100.0}) {
+            bragg.thickness = fraction * braggLambda0;
+            auto r = braggReflection(bragg);
+            ASSERT_TRUE(r);
+            const double w = *r->sigma.incidenceWidth;
+            EXPECT_LT(relative(r->sigma.curve.integrated, w / 2 * PI_ * std::tanh(PI_ * fraction)),
+                      2e-5)
+                << (weak ? "weakly absorbing" : "transparent") << " Bragg, t/Lambda_0 " << fraction;
+        }
+    }
+}
+
 // Near 2 theta = 90 deg the pi coupling |C| = |cos 2 theta| vanishes: a plate
 // is then deeply kinematical for pi, |eta| reaches 1e8 over the curve, and the
 // integral must still be Q t / gamma_0 with Q proportional to C^2.

@@ -412,5 +412,62 @@ TEST(AngleCurve, SamplesEvenlyFromFirstToLastAngle) {
     EXPECT_TRUE(std::isnan(angleCurve(stack, lambda, -0.01, 0.01, 3).reflectivity[0]));
 }
 
+// A run of repeated periods is crossed as the power of its period's transfer:
+// the same reflectivity as the layer-by-layer recursion of the same layers,
+// within 1e-9 relative, for periods of one, two and three layers, runs with
+// layers above and below them, absorbing and rough, repeated twice to a
+// thousand times, at angles through the Bragg peaks and the energy points.
+TEST(PeriodicStack, PowerOfThePeriodIsTheLayerRecursion) {
+    const double lambda = 1.5498; // 8 keV
+    const Layer w{12, 4.7e-5, 4e-6, 3}, b{18, 7.7e-6, 9e-9, 2}, ni{25, 2.3e-5, 5e-7, 1};
+    const Layer cap{30, 1.5e-5, 2e-7, 5}, si{0, 7.7e-6, 1.9e-7, 4};
+    const struct {
+        const char* name;
+        std::vector<Layer> period;
+        int count;
+        std::vector<Layer> above, below;
+    } cases[] = {
+        {"[W/B4C]x1000", {w, b}, 1000, {}, {}},
+        {"[W/B4C]x2", {w, b}, 2, {}, {}},
+        {"cap/[W/B4C/Ni]x77/Ni", {w, b, ni}, 77, {cap}, {ni}},
+        {"[Ni]x300 between caps", {ni}, 300, {cap, w}, {b, cap}},
+    };
+    for (const auto& c : cases) {
+        LayerStack layered;
+        layered.layers = c.above;
+        for (int i = 0; i < c.count; ++i) {
+            layered.layers.insert(layered.layers.end(), c.period.begin(), c.period.end());
+        }
+        layered.layers.insert(layered.layers.end(), c.below.begin(), c.below.end());
+        layered.substrate = si;
+        LayerStack repeated = layered;
+        repeated.repeats.push_back({c.above.size(), c.period.size(), c.count});
+        for (double alpha = 1e-4; alpha < 0.2; alpha *= 1.07) {
+            const double expected = stackReflectivity(layered, lambda, alpha);
+            const double got = stackReflectivity(repeated, lambda, alpha);
+            EXPECT_LE(std::abs(got - expected), 1e-9 * expected) << c.name << " at " << alpha;
+        }
+        // The work at an angle: the period's interfaces and the logarithm of the count.
+        EXPECT_LT(recursionSteps(repeated), 3.0 * (c.above.size() + c.below.size()) +
+                                                3.0 * c.period.size() + 2 * std::log2(c.count) + 8)
+            << c.name;
+        EXPECT_DOUBLE_EQ(recursionSteps(layered), static_cast<double>(layered.layers.size()) + 1);
+    }
+    // A run whose layers do not repeat its period, or that reaches past the
+    // layers, is crossed layer by layer: the same numbers as without it.
+    LayerStack uneven = periodicStack(PeriodicMultilayer{{w, b}, 10, si});
+    uneven.layers[7].thickness = 17;
+    LayerStack plain = uneven;
+    plain.repeats.clear();
+    LayerStack beyond = plain;
+    beyond.repeats.push_back({4, 2, 9});
+    for (double alpha : {0.005, 0.02, 0.05}) {
+        EXPECT_DOUBLE_EQ(stackReflectivity(uneven, lambda, alpha),
+                         stackReflectivity(plain, lambda, alpha));
+        EXPECT_DOUBLE_EQ(stackReflectivity(beyond, lambda, alpha),
+                         stackReflectivity(plain, lambda, alpha));
+    }
+}
+
 } // namespace
 } // namespace xtalyx

@@ -435,6 +435,65 @@ TEST(CifText, RepeatedOperationsAreOneOperation) {
     EXPECT_EQ(twice->cellAtoms.size(), 2u);
 }
 
+// A CIF's sites weighed before they are placed in the cell: 2,800 sites of
+// F m -3 m, most in general positions (192 images), make more atoms than the
+// structure factors take (a refusal, not a fault of the file), while their
+// composition alone counts them all without making them; the cell's
+// content and density are those of the atoms (Z = 8 of Si at 0 0 0 and at
+// 1/2 1/2 1/2 of F d -3 m, the 8a and 8b sites, International Tables Vol. A).
+// Sites without a B share one note, whatever their number.
+TEST(CifText, SitesWeighedBeforeTheyArePlaced) {
+    std::string text = "data_big _cell_length_a 60 _cell_length_b 60 _cell_length_c 60\n"
+                       "_cell_angle_alpha 90 _cell_angle_beta 90 _cell_angle_gamma 90\n"
+                       "_space_group_name_H-M_alt 'F m -3 m'\nloop_ _atom_site_label\n"
+                       "_atom_site_type_symbol _atom_site_fract_x _atom_site_fract_y\n"
+                       "_atom_site_fract_z\n";
+    for (int i = 0; i < 2800; ++i) {
+        // Distinct general positions, far from every mirror and axis.
+        const double x = 0.011 + 0.00011 * i, y = 0.31 + 0.00003 * i, z = 0.41 - 0.00007 * i;
+        text += "C" + std::to_string(i) + " C " + std::to_string(x) + " " + std::to_string(y) +
+                " " + std::to_string(z) + "\n";
+    }
+    const Outcome<Structure, StructureFailure> expanded =
+        readCifText(text, "big.cif", CellAtoms::Expanded);
+    ASSERT_FALSE(expanded);
+    EXPECT_TRUE(expanded.error().refused);
+    // The count stops where it passes the limit: "at least N atoms".
+    const std::string& message = expanded.error().message;
+    const std::size_t at = message.find("at least ");
+    ASSERT_NE(at, std::string::npos) << message;
+    const double atoms = std::stod(message.substr(at + 9));
+    EXPECT_NE(message.find(" atoms in the cell: expected at most 500000"), std::string::npos)
+        << message;
+    EXPECT_GT(atoms, 500000);
+    const Outcome<Structure, StructureFailure> counted =
+        readCifText(text, "big.cif", CellAtoms::Counted);
+    ASSERT_TRUE(counted) << counted.error().message;
+    EXPECT_TRUE(counted->cellAtoms.empty());
+    const std::vector<std::pair<std::string, double>> content = cellContent(*counted);
+    ASSERT_EQ(content.size(), 1u);
+    EXPECT_GE(content[0].second, atoms);
+    ASSERT_EQ(counted->notes.size(), 1u);
+    EXPECT_EQ(counted->notes[0], "sites C0, C1, C2, C3, C4 and 2795 more have no displacement "
+                                 "parameter: B = 0");
+
+    const std::string si = "data_si _cell_length_a 5.431 _cell_length_b 5.431 _cell_length_c "
+                           "5.431 _cell_angle_alpha 90 _cell_angle_beta 90 _cell_angle_gamma 90\n"
+                           "_space_group_name_H-M_alt 'F d -3 m:1'\nloop_ _atom_site_label\n"
+                           "_atom_site_fract_x _atom_site_fract_y _atom_site_fract_z\n"
+                           "Si1 0 0 0\nSi2 0.5 0.5 0.5\n";
+    const Outcome<Structure, StructureFailure> all = readCifText(si, "si.cif", CellAtoms::Expanded);
+    const Outcome<Structure, StructureFailure> some = readCifText(si, "si.cif", CellAtoms::Counted);
+    ASSERT_TRUE(all && some);
+    EXPECT_EQ(all->cellAtoms.size(), 16u);
+    EXPECT_EQ(some->sites[0].multiplicity, 8);
+    EXPECT_EQ(some->sites[1].multiplicity, 8);
+    EXPECT_EQ(chemicalFormula(*some), "Si16");
+    EXPECT_NEAR(density(*some) / density(*all), 1, 1e-14);
+    EXPECT_EQ(some->notes,
+              std::vector<std::string>{"sites Si1 and Si2 have no displacement parameter: B = 0"});
+}
+
 } // namespace
 } // namespace xtalyx
 

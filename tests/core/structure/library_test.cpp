@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <tuple>
@@ -67,6 +68,47 @@ TEST(CrystalLibrary, EveryEntryLoadsWithItsDensityAndAtomCount) {
             EXPECT_GT(site.bIso, 0) << name << " " << site.label;
         }
     }
+}
+
+// The index lists each crystal as its CIF gives it, so that the listing of
+// the library reads no CIF: the content, group, number, cell and density of
+// the listing are those of the structure read from the file. A line without
+// a listing, or with a damaged one, is still an entry, read from its CIF.
+TEST(CrystalLibrary, TheIndexListsWhatEachCifGives) {
+    const Outcome<std::vector<LibraryEntry>> library = crystalLibrary(LIBRARY);
+    ASSERT_TRUE(library.ok());
+    for (const LibraryEntry& entry : *library) {
+        const std::optional<LibraryListing> listing = listingOf(entry);
+        ASSERT_TRUE(listing) << entry.name;
+        const Outcome<Structure> s = loadEntry(LIBRARY, entry);
+        ASSERT_TRUE(s.ok()) << entry.name;
+        const LibraryListing& l = *listing;
+        EXPECT_EQ(l.formula, chemicalFormula(s->cellAtoms)) << entry.name;
+        EXPECT_EQ(l.spaceGroup, s->spaceGroup.hermannMauguin) << entry.name;
+        EXPECT_EQ(l.spaceGroupNumber, s->spaceGroup.number) << entry.name;
+        const double listed[6] = {l.cell.a,     l.cell.b,    l.cell.c,
+                                  l.cell.alpha, l.cell.beta, l.cell.gamma};
+        const double read[6] = {s->cell.a,     s->cell.b,    s->cell.c,
+                                s->cell.alpha, s->cell.beta, s->cell.gamma};
+        for (int i = 0; i < 6; ++i) {
+            EXPECT_EQ(listed[i], read[i]) << entry.name << " " << i;
+        }
+        ASSERT_TRUE(listingDensity(l)) << entry.name;
+        EXPECT_NEAR(*listingDensity(l) / density(*s), 1, 1e-12) << entry.name;
+    }
+    const std::string work = testing::TempDir() + "listing_index";
+    std::filesystem::create_directories(work);
+    std::ofstream(work + "/index") << "Si silicon\n"
+                                      "Ge germanium | Ge8 | F d -3 m:1 | 227 | 5.6579 5.6579\n"
+                                      "C diamond | C8 | F d -3 m:1 | 227 | 3.5 3.5 3.5 90 90 90\n";
+    const Outcome<std::vector<LibraryEntry>> typed = crystalLibrary(work);
+    ASSERT_TRUE(typed.ok() && typed->size() == 3);
+    EXPECT_FALSE(listingOf((*typed)[0]));
+    EXPECT_FALSE(listingOf((*typed)[1])); // a cell of two numbers
+    EXPECT_EQ((*typed)[1].aliases, std::vector<std::string>{"germanium"});
+    ASSERT_TRUE(listingOf((*typed)[2]));
+    EXPECT_EQ((*typed)[2].aliases, std::vector<std::string>{"diamond"});
+    EXPECT_EQ(listingOf((*typed)[2])->spaceGroupNumber, 227);
 }
 
 TEST(CrystalLibrary, NamesAndAliasesInAnyCase) {

@@ -13,6 +13,7 @@
 #include "commands/crystal_cut.h"
 #include "commands/curve.h"
 #include "commands/medium.h"
+#include "cost/cost.h"
 #include "mosaic/notes.h"
 #include "structure/structure.h"
 #include "text/text.h"
@@ -196,7 +197,7 @@ Failure refusalOf(const RockingFailure& failure, const RockingInputs& inputs) {
                                 " is weak: |F_h| < 0.001 F_0: expected a reflection whose atoms "
                                 "do not cancel");
     case RockingRefusal::Refused:
-        return usageError(failure.message);
+        return usageError(refusalMessage(Refusal{failure.message}));
     case RockingRefusal::Failed:
         break;
     }

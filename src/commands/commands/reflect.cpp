@@ -680,7 +680,7 @@ ResultTable reflectTable(const std::vector<ReflectRow>& rows, const ReflectReque
 Failure failureOf(const CalculationFailure& failure) {
     switch (failure.cause) {
     case FailureCause::Refused:
-        return usageError(failure.message);
+        return usageError(refusalMessage(Refusal{failure.message}));
     case FailureCause::Crystal:
         return calculationError(withExpected(
             failure.message, "a crystal and cut the model holds (man xtalyx, DEFINITIONS)"));

@@ -418,6 +418,8 @@ ReportCounts reportCounts(const ScatteringCrystal& crystal,
                 braggInputOf(crystal, wavelength, *theta, f0, pair.fh, pair.fhbar, cut));
             if (!k) {
                 counts.plain += 1;
+            } else if (cut.mosaic) {
+                counts.mosaic += 1; // none of the perfect crystal's curves
             } else if (k->solution == Solution::Exact) {
                 counts.exact += 1;
             } else if (cut.thickness > 0) {

@@ -178,7 +178,9 @@ Outcome<DeformedReport> deformedReport(const Cell& cell, const Miller& hkl,
 // structure factors of the distinct planes are summed at once, with the f',
 // f'' of the crystal's own wavelength (an estimate's, near an edge as far
 // off as those), the conditions of each report worked out without its curves;
-// the crystal made ready at each wavelength is counted too.
+// the crystal made ready at each wavelength is counted too. A mosaic cut's
+// reports count as mosaic ones; a deformed cut's as the flat crystal's, the
+// solver's steps weighed apart (weighTakagiTaupin).
 ReportCounts reportCounts(const ScatteringCrystal& crystal,
                           const std::vector<std::vector<Miller>>& planes,
                           const std::vector<double>& wavelengths, const CrystalCut& cut);

@@ -1,25 +1,10 @@
 #include "calculation/inputs.h"
 
 #include <algorithm>
-#include <cmath>
-
-#include <fmt/format.h>
 
 #include "units/units.h"
 
 namespace xtalyx {
-
-std::optional<CalculationFailure> weighTakagiTaupin(double steps, const std::string& smaller) {
-    if (steps <= MOST_TAKAGI_TAUPIN_STEPS) {
-        return std::nullopt;
-    }
-    return CalculationFailure{
-        FailureCause::Refused,
-        fmt::format("the Takagi-Taupin solver would take {} steps: expected at most {:g} ({})",
-                    std::isfinite(steps) ? fmt::format("about {:.3g}", steps)
-                                         : std::string("endless"),
-                    MOST_TAKAGI_TAUPIN_STEPS, smaller)};
-}
 
 CrystalCut cutAtEnergy(const CrystalCut& cut, const std::optional<Attenuation>& total) {
     CrystalCut at = cut;

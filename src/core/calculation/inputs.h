@@ -24,21 +24,13 @@ namespace xtalyx {
 // attenuation), the crystal cannot be as asked (a mosaic or deformed crystal
 // the model does not hold: a command's failure, status 1), or the request lies
 // beyond a limit of the work it would take, weighed before that work began (a
-// command's usage error, status 2).
+// command's usage error, status 2): then the message is the cost model's
+// Refusal text, its parameters in braces for refusalMessage to spell.
 enum class FailureCause { Data, Crystal, Refused };
 struct CalculationFailure {
     FailureCause cause = FailureCause::Data;
     std::string message;
 };
-
-// The most steps of the Takagi-Taupin solver one request may be estimated to
-// take (deformed_reflection.h's estimates, at least the steps taken and up to
-// some 6 times them): 15 to 60 ns an estimated step of reflect's rows and curve
-// rocking's curves (bench/README.md), at most some 12 s.
-constexpr double MOST_TAKAGI_TAUPIN_STEPS = 2e8;
-// A refusal of `steps` (an estimate) beyond MOST_TAKAGI_TAUPIN_STEPS, naming
-// `smaller`, what asks for less; none within it.
-std::optional<CalculationFailure> weighTakagiTaupin(double steps, const std::string& smaller);
 
 // The cut at one energy: a mosaic crystal without an attenuation of its own
 // takes the total attenuation `total` there (1/cm), where known.

@@ -5,6 +5,7 @@
 
 #include <fmt/format.h>
 
+#include "cost/cost.h"
 #include "diffraction/reflections.h"
 
 namespace xtalyx {
@@ -79,10 +80,10 @@ Outcome<std::vector<ReflectRow>, CalculationFailure> reflectionsAt(const Reflect
             steps += deformedMeasuresWork(row.report.deformed->crystal);
         }
     }
-    if (const std::optional<CalculationFailure> refused = weighTakagiTaupin(
-            steps,
-            "fewer samples, a thinner plate, a larger radius, fewer reflections or energies")) {
-        return Result::failure(*refused);
+    if (const std::optional<Refusal> refused =
+            weighTakagiTaupin(steps, "fewer {samples}, a thinner plate, a larger radius, fewer "
+                                     "reflections or energies")) {
+        return Result::failure(CalculationFailure{FailureCause::Refused, refused->text});
     }
     for (ReflectRow& row : rows) {
         if (row.report.deformed) {

@@ -1,6 +1,7 @@
 #include "calculation/rocking.h"
 
 #include "calculation/inputs.h"
+#include "cost/cost.h"
 
 namespace xtalyx {
 
@@ -46,11 +47,11 @@ Outcome<RockingResult, RockingFailure> rockingCurveOf(const RockingRequest& requ
     if (r.deformed) {
         const DeformedCrystal& c = r.deformed->crystal;
         const ScanWindow window = deformedWindow(c, request.widths, request.variable);
-        if (const std::optional<CalculationFailure> refused =
+        if (const std::optional<Refusal> refused =
                 weighTakagiTaupin(deformedCurveWork(c, window, request.points, request.variable),
-                                  "fewer points, a narrower window, a thinner plate or a larger "
-                                  "radius")) {
-            return Result::failure({RockingRefusal::Refused, r, refused->message});
+                                  "fewer {points}, a narrower {window}, a thinner plate or a "
+                                  "larger radius")) {
+            return Result::failure({RockingRefusal::Refused, r, refused->text});
         }
         Outcome<RockingCurve> curve =
             deformedRockingCurve(c, window, request.points, request.variable);

@@ -48,7 +48,7 @@ enum class RockingRefusal { Unreachable, Geometry, Forbidden, Weak, Refused, Fai
 struct RockingFailure {
     RockingRefusal refusal = RockingRefusal::Failed;
     ReflectionReport report;
-    std::string message; // of Refused and Failed
+    std::string message; // of Failed, and of Refused the cost model's Refusal text
 };
 
 Outcome<RockingResult, RockingFailure> rockingCurveOf(const RockingRequest& request);

@@ -133,10 +133,10 @@ std::vector<std::string> deformedNotes(const DeformedReport& r, const CrystalDef
     if (width > 0) {
         // Below this the range is the rounding of a deformation that moves nothing
         // (a symmetric Laue case of an isotropic plate).
-        solver += range < 1e-9 * width
-                      ? std::string(": the Bragg condition does not move through the plate")
-                      : fmt::format(": the Bragg condition spans {:.3g} Darwin widths",
-                                    range / width);
+        solver +=
+            range < 1e-9 * width
+                ? std::string(": the Bragg condition does not move through the plate")
+                : fmt::format(": the Bragg condition spans {:.3g} Darwin widths", range / width);
     }
     if (d.bent()) {
         solver += "; one point of the surface (a footprint F adds F/R)";

@@ -17,8 +17,8 @@ deformed: a radius of 1000 km and a strain profile of next to nothing reproduce 
 
     check_imperfect.py PROGRAM mosaic|deformed [quick]
 
-quick (the sanitizer build): of the deformed checks a case of each path, the thick and
-strongly bent plates left out.
+quick (the sanitizer build): of the deformed checks a case of each path at 513 samples a
+curve, the thick and strongly bent plates left out.
 """
 import concurrent.futures
 import csv
@@ -272,8 +272,11 @@ def check_deformed(program, check, pool, work, quick):
     cases += [(name + ", P 0.5", line + ["--polarisation", "0.5"], deformation)
               for name, line, deformation in cases[0:3:2]]
     if quick:
-        cases = [c for c in cases if c[0].startswith(("Bragg plate 10 um", "Laue plate 100 um",
-                                                      "thick"))]
+        # 513 samples a curve (its integral within 1e-3 of 8193's) keep each run to
+        # seconds under the sanitizers.
+        cases = [(name, line, deformation + ["--samples", "513"])
+                 for name, line, deformation in cases
+                 if name.startswith(("Bragg plate 10 um", "Laue plate 100 um", "thick"))]
     jobs = [(name, reflect(*line), reflect(*line, *deformation))
             for name, line, deformation in cases]
 

@@ -123,9 +123,13 @@ _xtalyx() {
       mapfile -t COMPREPLY < <(compgen -d -- "$cur"; compgen -f -X '!*.[cC][iI][fF]' -- "$cur")
       return
       ;;
-    --plot | --spectrum)
+    --plot | --spectrum | --strain-profile)
       compopt -o filenames 2> /dev/null
       mapfile -t COMPREPLY < <(compgen -f -- "$cur")
+      return
+      ;;
+    --mosaic-shape)
+      mapfile -t COMPREPLY < <(compgen -W $'gaussian\nlorentzian' -- "$cur")
       return
       ;;
   esac

@@ -18,6 +18,7 @@ A case file holds header lines, then sections:
     thermal: real | NAME     put data/thermal.dat or data/NAME beside it too
     fprime: real             put data/fprime_chantler.dat, fprime_kissel.dat and
                              fprime_henke.dat beside it too
+    elastic: real | NAME     put data/elastic.txt or data/NAME beside it too
     copy: NAME               put data/NAME into the working directory
     results-dir: yes         make xtalyx.dat a directory, so it cannot be written
     results-link: PATH       make xtalyx.dat a link to PATH (/dev/full: writes fail)
@@ -37,7 +38,7 @@ one-shot command errors (run_dialogue.py PROGRAM --errors-table FILE) holds
 one case a line: arguments | exit status | the line on standard error;
 standard output must stay empty. Its rows may name the atomic data fixture
 first, as "atomsf=NAME args..." (also crystals=, attenuation=, materials=,
-thermal=, fprime=);
+thermal=, fprime=, elastic=);
 argument zero is ./xtalyx.
 
 Section texts are taken literally up to the next section line. A line
@@ -178,7 +179,8 @@ def run_case(program, header, sections, out=sys.stdout):
             os.symlink("/dev/zero", cif)
         for key, name in (("attenuation", "attenuation.dat"), ("materials", "materials.txt"),
                           ("thermal", "thermal.dat"), ("fprime", "fprime_chantler.dat"),
-                          ("fprime", "fprime_kissel.dat"), ("fprime", "fprime_henke.dat")):
+                          ("fprime", "fprime_kissel.dat"), ("fprime", "fprime_henke.dat"),
+                          ("elastic", "elastic.txt")):
             if key in header:
                 source = (os.path.join(HERE, "..", "..", "data", name) if header[key] == "real"
                           else os.path.join(HERE, "data", header[key]))

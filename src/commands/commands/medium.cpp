@@ -10,11 +10,6 @@ namespace xtalyx {
 
 namespace {
 
-std::string withExpected(const std::string& message, const std::string& expected) {
-    return message.find(": expected") == std::string::npos ? message + ": expected " + expected
-                                                           : message;
-}
-
 // A formula of element symbols as the periodic table writes them; empty when the
 // word is none.
 std::vector<FormulaPart> elementFormula(const std::string& word) {

@@ -599,6 +599,11 @@ std::string crystalNote(const DataConditions& data, const ScatteringCrystal& cry
 
 // --- Planes ----------------------------------------------------------------
 
+std::string withExpected(const std::string& message, const std::string& expected) {
+    return message.find(": expected") == std::string::npos ? message + ": expected " + expected
+                                                           : message;
+}
+
 Outcome<Miller, Failure> parsePlane(const std::string& text, CrystalSystem system) {
     using Result = Outcome<Miller, Failure>;
     const bool hexagonal = system == CrystalSystem::Hexagonal;

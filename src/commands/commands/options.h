@@ -99,6 +99,10 @@ std::string crystalNote(const ScatteringCrystal& crystal, std::string first = st
 std::string crystalNote(const DataConditions& data, const ScatteringCrystal& crystal,
                         std::string first = std::string());
 
+// A message that says what it expected: `message` as it is when it does, else
+// with ": expected " and `expected`.
+std::string withExpected(const std::string& message, const std::string& expected);
+
 // --- Planes ----------------------------------------------------------------
 
 // Indices "1,1,1" (also "1 1 1" or "1,-1,0"), "111" or "1-10" for one-digit

@@ -6,6 +6,14 @@
 
 namespace xtalyx {
 
+CrystalCut cutAtEnergy(const CrystalCut& cut, const std::optional<Attenuation>& total) {
+    CrystalCut at = cut;
+    if (at.mosaic && !at.mosaic->attenuation && total) {
+        at.mosaic->attenuation = total->totalCoefficientPerCm / ANGSTROM_PER_CM;
+    }
+    return at;
+}
+
 Radiation radiationOfEnergy(double energy) {
     return {wavelengthFromEnergy(energy), energy};
 }

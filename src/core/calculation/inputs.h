@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "analysis/analysis.h"
 #include "attenuation/attenuation.h"
 #include "cell/cell.h"
 #include "elements/elements.h"
@@ -19,6 +20,22 @@
 #include "thermal/thermal.h"
 
 namespace xtalyx {
+
+// Why a calculation has no results: the data lack something (an element's
+// attenuation), the crystal cannot be as asked (a mosaic or deformed crystal
+// the model does not hold: a command's failure, status 1), or the request lies
+// beyond a limit of the work it would take, weighed before that work began (a
+// command's usage error, status 2): then the message is the cost model's
+// Refusal text, its parameters in braces for refusalMessage to spell.
+enum class FailureCause { Data, Crystal, Refused };
+struct CalculationFailure {
+    FailureCause cause = FailureCause::Data;
+    std::string message;
+};
+
+// The cut at one energy: a mosaic crystal without an attenuation of its own
+// takes the total attenuation `total` there (1/cm), where known.
+CrystalCut cutAtEnergy(const CrystalCut& cut, const std::optional<Attenuation>& total);
 
 // One wavelength and its photon energy: the energy as given when an energy
 // was given, from the wavelength otherwise (hc of units.h).

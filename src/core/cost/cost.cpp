@@ -185,7 +185,8 @@ std::optional<Refusal> weighFPrimeReads(double entries, double tables) {
 double reportSeconds(const ReportCounts& c) {
     return c.plain * PLAIN_REPORT_SECONDS + c.thick * THICK_REPORT_SECONDS +
            c.plate * PLATE_REPORT_SECONDS + c.exact * EXACT_REPORT_SECONDS +
-           c.terms * REPORT_TERM_SECONDS + c.preparations * PREPARATION_SECONDS;
+           c.mosaic * MOSAIC_REPORT_SECONDS + c.terms * REPORT_TERM_SECONDS +
+           c.preparations * PREPARATION_SECONDS;
 }
 
 std::optional<Refusal> weighReports(const ReportCounts& c, const std::string& narrower) {
@@ -202,11 +203,21 @@ std::optional<Refusal> weighReports(const ReportCounts& c, const std::string& na
     add(c.exact, "in the exact form");
     add(c.plate, "of plates");
     add(c.thick, "of thick crystals");
+    add(c.mosaic, "of mosaic crystals");
     add(c.plain, "without a curve");
-    return Refusal{formatted("%.0f reports", c.plain + c.thick + c.plate + c.exact) + " (" + kinds +
-                   formatted(") of %.3g structure-factor terms", c.terms) +
+    return Refusal{formatted("%.0f reports", c.plain + c.thick + c.plate + c.exact + c.mosaic) +
+                   " (" + kinds + formatted(") of %.3g structure-factor terms", c.terms) +
                    formatted(" take up to %.3g s", seconds) + ": expected at most " +
                    limitText(MOST_REPORT_SECONDS) + " s of reports, " + narrower};
+}
+
+std::optional<Refusal> weighTakagiTaupin(double steps, const std::string& narrower) {
+    if (steps <= MOST_TAKAGI_TAUPIN_STEPS) {
+        return std::nullopt;
+    }
+    return Refusal{"the Takagi-Taupin solver would take " + aboutCount(steps) +
+                   " steps: expected at most " + limitText(MOST_TAKAGI_TAUPIN_STEPS) + " (" +
+                   narrower + ")"};
 }
 
 std::optional<Refusal> weighMirror(double points, double steps, double layers) {

@@ -143,6 +143,7 @@ std::optional<Refusal> weighThickness(double angstrom);
 // the reports times the atoms of the cell.
 struct ReportCounts {
     double plain = 0, thick = 0, plate = 0, exact = 0;
+    double mosaic = 0; // a mosaic crystal's, in place of the perfect one's curves
     double terms = 0;
     // The crystal made ready at each wavelength: its atoms times the wavelengths.
     double preparations = 0;
@@ -166,6 +167,23 @@ constexpr double MOST_REPORT_SECONDS = 8;
 // how many reports of each kind and names `narrower`, a request that fits.
 double reportSeconds(const ReportCounts& counts);
 std::optional<Refusal> weighReports(const ReportCounts& counts, const std::string& narrower);
+
+// --- Mosaic, bent and strained crystals ------------------------------------
+
+// A mosaic crystal's report: its measures and integrals in closed forms, at
+// most 60,000 evaluations of the Darwin-Zachariasen curves (mosaic.h's
+// MOSAIC_REFLECTION_EVALUATIONS) at some 15 ns each.
+constexpr double MOSAIC_REPORT_SECONDS = 1e-3;
+
+// The most steps of the Takagi-Taupin solver one request may be estimated to
+// take (deformed_reflection.h's estimates of a curve's or a row's measures, at
+// least the steps taken and up to some 6 times them), beside the flat
+// crystal's reports weighed above: 15 to 60 ns an estimated step of reflect's
+// rows and curve rocking's curves (bench/README.md), at most some 12 s.
+constexpr double MOST_TAKAGI_TAUPIN_STEPS = 2e8;
+// The solver's `steps` (an estimate): refused beyond MOST_TAKAGI_TAUPIN_STEPS,
+// naming `narrower`, a request that asks for less.
+std::optional<Refusal> weighTakagiTaupin(double steps, const std::string& narrower);
 
 // --- Layered mirrors ----------------------------------------------------------
 

@@ -75,6 +75,11 @@ std::string whyNoCurve(const ReflectionReport& r, const CrystalCut& cut, double 
         return hkl + ": " +
                geometryProblemText(*r.geometryProblem, *r.braggAngle, cut.asymmetry, cut.geometry);
     }
+    // Their curves are the solver's and the mosaic model's, which the bounces do
+    // not take yet: none rather than the flat crystal's.
+    if (r.mosaic || r.deformed) {
+        return hkl + ": a mosaic, bent or strained crystal is not computed in a monochromator";
+    }
     if (!r.bragg) {
         return hkl + " has no two-beam curve";
     }

@@ -137,6 +137,34 @@ inline constexpr QuantityField THICKNESS{
     true,
     "a positive thickness with its unit (A, pm, nm, um, mm, cm or m), as in 100um, 0.5mm or "
     "200nm"};
+// The mosaic spread of a crystal (the FWHM of its blocks' tilts), from
+// LEAST_MOSAIC_SPREAD (mosaic/mosaic.h) to 90 degrees; bare in degrees, as
+// mosaic spreads are quoted.
+inline constexpr QuantityField MOSAIC_SPREAD{
+    Dimension::Angle,
+    "deg",
+    1e-9,
+    90 * DEGREE,
+    false,
+    "a mosaic spread from 1e-9 rad to 90 degrees, in degrees or with its unit (rad, mrad, urad "
+    "or arcsec), as in 0.4 or 2mrad"};
+// The thickness of a mosaic crystal's blocks.
+inline constexpr QuantityField BLOCK_SIZE{
+    Dimension::Length,
+    nullptr,
+    0,
+    INF,
+    true,
+    "a positive block thickness with its unit (A, pm, nm, um, mm, cm or m), as in 5um"};
+// A bending radius: its sign says which way the plate is bent, zero is none.
+inline constexpr QuantityField BEND_RADIUS{
+    Dimension::Length,
+    nullptr,
+    -INF,
+    INF,
+    false,
+    "a radius other than 0 with its unit (A, pm, nm, um, mm, cm or m), negative for a convex "
+    "entrance surface, as in 1m or 50cm"};
 // A foil's or a layer's thickness.
 inline constexpr QuantityField LAYER_THICKNESS{
     Dimension::Length,

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <string>
 
 namespace xtalyx {
@@ -128,6 +129,7 @@ TEST(CostModel, PlatesAndReportsEndAtTheirLimits) {
     } kinds[] = {{"exact", EXACT_REPORT_SECONDS, &ReportCounts::exact},
                  {"plate", PLATE_REPORT_SECONDS, &ReportCounts::plate},
                  {"thick", THICK_REPORT_SECONDS, &ReportCounts::thick},
+                 {"mosaic", MOSAIC_REPORT_SECONDS, &ReportCounts::mosaic},
                  {"plain", PLAIN_REPORT_SECONDS, &ReportCounts::plain}};
     for (const auto& k : kinds) {
         ReportCounts within;
@@ -146,6 +148,26 @@ TEST(CostModel, PlatesAndReportsEndAtTheirLimits) {
     sums.plain = 1;
     sums.terms = MOST_REPORT_SECONDS / REPORT_TERM_SECONDS;
     EXPECT_TRUE(weighReports(sums, "fewer"));
+}
+
+// The Takagi-Taupin solver's work is refused just beyond its limit, not at it,
+// with its parameters spelled for the front end; an estimate no number holds
+// is endless.
+TEST(CostModel, SolverStepsEndAtTheirLimit) {
+    EXPECT_FALSE(weighTakagiTaupin(MOST_TAKAGI_TAUPIN_STEPS, "less"));
+    EXPECT_FALSE(weighTakagiTaupin(0, "less"));
+    const std::optional<Refusal> beyond =
+        weighTakagiTaupin(std::nextafter(MOST_TAKAGI_TAUPIN_STEPS, 1e300), "fewer {points}");
+    ASSERT_TRUE(beyond);
+    EXPECT_NE(refusalMessage(*beyond).find("expected at most 2e+08 (fewer --points)"),
+              std::string::npos)
+        << refusalMessage(*beyond);
+    EXPECT_NE(refusalMessage(*beyond, Spelling::Keywords).find("(fewer points)"),
+              std::string::npos);
+    const std::optional<Refusal> endless =
+        weighTakagiTaupin(std::numeric_limits<double>::infinity(), "less");
+    ASSERT_TRUE(endless);
+    EXPECT_NE(endless->text.find("endless steps"), std::string::npos) << endless->text;
 }
 
 TEST(CostModel, MirrorCurvesEndAtTheirLimits) {

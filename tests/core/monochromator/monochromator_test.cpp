@@ -452,6 +452,24 @@ TEST(Monochromator, ThicknessOfEachCrystal) {
     EXPECT_LT(thin.angle.integral, thick.angle.integral / 2);
 }
 
+// A mosaic or a bent crystal, whose curves the bounces do not take, is refused
+// rather than computed as the flat perfect crystal.
+TEST(Monochromator, RefusesMosaicAndBentCrystals) {
+    MonochromatorInput in = siliconMonochromator(8000);
+    in.highestOrder = 1;
+    in.second.cut.thickness = 1e5;
+    CrystalDeformation bent;
+    bent.bending.meridionalRadius = 1e10;
+    bent.elasticity = *isotropicElasticity(0.22);
+    in.second.cut.deformation = bent;
+    const Outcome<MonochromatorReport> deformed = monochromator(in);
+    ASSERT_FALSE(deformed.ok());
+    EXPECT_NE(deformed.error().find("bent or strained"), std::string::npos) << deformed.error();
+    in.second.cut.deformation.reset();
+    in.second.cut.mosaic = MosaicCrystal{0.01, MosaicShape::Gaussian, 0, std::nullopt};
+    EXPECT_FALSE(monochromator(in).ok());
+}
+
 TEST(Monochromator, WideDivergencePassesDivergenceTimesCotTheta) {
     MonochromatorInput in = siliconMonochromator(8000);
     in.highestOrder = 1;

@@ -39,7 +39,7 @@ std::optional<MonochromatorFailure> reflectionRefusal(const MonochromatorRequest
 }
 
 DataConditions conditionsOf(const ScatteringCrystal& crystal) {
-    return {crystal.outsideGrid, crystal.nearEdges};
+    return {crystal.outsideGrid, crystal.nearEdges, crystal.fPrimeNotes};
 }
 
 DataConditions conditionsAt(const ScatteringCrystal& crystal, double energy) {

@@ -39,6 +39,9 @@ PICTURES = [
     ("multilayer-w-b4c.svg",
      ["curve", "mirror", "--stack", "[W:1.2nm:0.3nm/B4C:1.8nm:0.3nm]x50 on Si:0.3nm",
       "--energy", "8keV", "--peaks", "1,2"]),
+    ("dumond-si-111.svg",
+     ["monochromator", "--crystal", "Si", "--energy", "12keV", "--arrangement", "++",
+      "--divergence", "50urad", "111"]),
 ]
 
 

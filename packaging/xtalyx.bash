@@ -1,6 +1,6 @@
 # Bash completion for xtalyx: the commands, their options, the names of the
-# crystal library, the materials library and the emission lines, output formats
-# and files. The
+# crystal library, the materials library and the emission lines, output formats,
+# a monochromator's words and files. The
 # commands and options are read from the program's own help and the names from
 # its own tables, so they always match the program that is being completed.
 
@@ -44,6 +44,38 @@ _xtalyx() {
       ;;
     --draw)
       mapfile -t COMPREPLY < <(compgen -W $'delta-beta\nlengths' -- "$cur")
+      return
+      ;;
+    --arrangement)
+      mapfile -t COMPREPLY < <(compgen -W $'+-\n++' -- "$cur")
+      return
+      ;;
+    --bounces)
+      mapfile -t COMPREPLY < <(compgen -W $'2\n4' -- "$cur")
+      return
+      ;;
+    --curve)
+      mapfile -t COMPREPLY < <(compgen -W $'rocking\nenergy\nangle\nband' -- "$cur")
+      return
+      ;;
+    --dumond-axis)
+      mapfile -t COMPREPLY < <(compgen -W $'energy\nwavelength' -- "$cur")
+      return
+      ;;
+    --second)
+      # CRYSTAL:HKL: a crystal of the library up to its colon.
+      if [[ $cur != *:* ]]; then
+        mapfile -t COMPREPLY < <(compgen -S : -W "$(_xtalyx_names "$program" crystals 1,2)" \
+          -- "$cur")
+        [[ ${#COMPREPLY[@]} -gt 0 ]] && compopt -o nospace 2> /dev/null
+      fi
+      return
+      ;;
+    --fprime-source)
+      # curve dispersion takes a comma-separated list: complete its last item.
+      [[ $cur == *,* ]] && prefix=${cur%,*},
+      mapfile -t COMPREPLY < <(compgen -P "$prefix" -W $'cl\nchantler\nkissel\nhenke' \
+        -- "${cur##*,}")
       return
       ;;
     --line)
@@ -91,9 +123,13 @@ _xtalyx() {
       mapfile -t COMPREPLY < <(compgen -d -- "$cur"; compgen -f -X '!*.[cC][iI][fF]' -- "$cur")
       return
       ;;
-    --plot)
+    --plot | --spectrum | --strain-profile)
       compopt -o filenames 2> /dev/null
       mapfile -t COMPREPLY < <(compgen -f -- "$cur")
+      return
+      ;;
+    --mosaic-shape)
+      mapfile -t COMPREPLY < <(compgen -W $'gaussian\nlorentzian' -- "$cur")
       return
       ;;
   esac

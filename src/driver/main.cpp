@@ -174,11 +174,11 @@ int run(int argc, char** argv) {
     }
     if (argc > 1 && isCommandName(argv[1])) {
         const std::string program = argv[0];
-        return runCommand(argc - 1, argv + 1,
-                          DataPaths{dataPathFor(program, "atomsf.dat"),
-                                    dataPathFor(program, "crystals"),
-                                    dataPathFor(program, "attenuation.dat"),
-                                    dataPathFor(program, "materials.txt")});
+        return runCommand(
+            argc - 1, argv + 1,
+            DataPaths{dataPathFor(program, "atomsf.dat"), dataPathFor(program, "crystals"),
+                      dataPathFor(program, "attenuation.dat"),
+                      dataPathFor(program, "materials.txt"), dataPathFor(program, "thermal.dat")});
     }
     std::ios::sync_with_stdio(false);
     const CommandLine line = readCommandLine(argc, argv);

@@ -34,7 +34,12 @@ DataFiles findDataFiles() {
         }
     }
     const auto in = [&chosen](const char* name) { return (fs::path(chosen) / name).string(); };
-    return {chosen, in("atomsf.dat"), in("crystals"), in("attenuation.dat"), in("materials.txt")};
+    return {chosen,
+            in("atomsf.dat"),
+            in("crystals"),
+            in("attenuation.dat"),
+            in("materials.txt"),
+            in("thermal.dat")};
 }
 
 } // namespace
@@ -57,7 +62,8 @@ Context::Context(const Crystal* crystal) {
     const DataFiles& files = dataFiles();
     command =
         CommandContext{files.atomData, files.crystalLibrary, files.attenuation, files.materials,
-                       nullptr,        &lateFailure,         &notices,          crystal};
+                       nullptr,        &lateFailure,         &notices,          files.thermal,
+                       crystal};
 }
 
 } // namespace xtalyx::python

@@ -14,7 +14,7 @@ namespace xtalyx::python {
 
 struct DataFiles {
     std::string directory; // where they were found, or where they were looked for first
-    std::string atomData, crystalLibrary, attenuation, materials;
+    std::string atomData, crystalLibrary, attenuation, materials, thermal;
 };
 
 // In a build tree beside the folder of the module (build/python/), in an

@@ -15,6 +15,10 @@ A case file holds header lines, then sections:
     crystal-device: NAME     make the library's NAME.cif a link to /dev/zero
     attenuation: real | NAME put data/attenuation.dat or data/NAME beside it too
     materials: real | NAME   put data/materials.txt or data/NAME beside it too
+    thermal: real | NAME     put data/thermal.dat or data/NAME beside it too
+    fprime: real             put data/fprime_chantler.dat, fprime_kissel.dat and
+                             fprime_henke.dat beside it too
+    elastic: real | NAME     put data/elastic.txt or data/NAME beside it too
     copy: NAME               put data/NAME into the working directory
     results-dir: yes         make xtalyx.dat a directory, so it cannot be written
     results-link: PATH       make xtalyx.dat a link to PATH (/dev/full: writes fail)
@@ -33,7 +37,8 @@ banner ("@NAME" for common/NAME.txt, else one line of text). A table of
 one-shot command errors (run_dialogue.py PROGRAM --errors-table FILE) holds
 one case a line: arguments | exit status | the line on standard error;
 standard output must stay empty. Its rows may name the atomic data fixture
-first, as "atomsf=NAME args..." (also crystals=, attenuation=, materials=);
+first, as "atomsf=NAME args..." (also crystals=, attenuation=, materials=,
+thermal=, fprime=, elastic=);
 argument zero is ./xtalyx.
 
 Section texts are taken literally up to the next section line. A line
@@ -172,7 +177,10 @@ def run_case(program, header, sections, out=sys.stdout):
                                header["crystal-device"] + ".cif")
             os.remove(cif)
             os.symlink("/dev/zero", cif)
-        for key, name in (("attenuation", "attenuation.dat"), ("materials", "materials.txt")):
+        for key, name in (("attenuation", "attenuation.dat"), ("materials", "materials.txt"),
+                          ("thermal", "thermal.dat"), ("fprime", "fprime_chantler.dat"),
+                          ("fprime", "fprime_kissel.dat"), ("fprime", "fprime_henke.dat"),
+                          ("elastic", "elastic.txt")):
             if key in header:
                 source = (os.path.join(HERE, "..", "..", "data", name) if header[key] == "real"
                           else os.path.join(HERE, "data", header[key]))

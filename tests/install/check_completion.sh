@@ -28,7 +28,13 @@ check() {
 }
 
 cd "$work" || exit 1
-check 'xtalyx '                    'angle bragg crystals curve filter help lines list materials optics reflect'
+check 'xtalyx '                    'angle bragg crystals curve filter help lines list materials monochromator optics reflect'
+check 'xtalyx mono'                'monochromator'
+check 'xtalyx monochromator --arr' '--arrangement'
+check 'xtalyx monochromator --arrangement ' '++ +-'
+check 'xtalyx monochromator --curve r' 'rocking'
+check 'xtalyx monochromator --second Ge' 'Ge:'
+check 'xtalyx monochromator --har' '--harmonics'
 check 'xtalyx cr'                  'crystals'
 check 'xtalyx -'                   '--help --version -L -a -b -d -r -x'
 check 'xtalyx help cu'             'curve'
@@ -52,8 +58,13 @@ check 'xtalyx curve transmission ka' 'kapton:'
 check 'xtalyx filter Al : 25'        ''
 check 'xtalyx curve mirror --scan '  'angle energy'
 check 'xtalyx curve optics --draw l' 'lengths'
+check 'xtalyx reflect --fprime-source k' 'kissel'
+check 'xtalyx curve dispersion --fprime-source cl,ch' 'cl,chantler'
 check 'xtalyx bragg --system tr'   'triclinic trigonal'
 check 'xtalyx reflect --cif '      'Q.CIF si.cif sub'
+check 'xtalyx reflect --mosaic-shape l' 'lorentzian'
+check 'xtalyx curve rocking --strain-profile n' 'notes.txt'
+check 'xtalyx reflect --bend'      '--bend-radius'
 check 'xtalyx bragg 1'             ''
 check 'xtalyx -b '                 ''
 exit $failed

@@ -138,6 +138,12 @@ def cut(rng):
         args += ["--thickness", f"{thickness / 10:.4g}nm"]
     if rng.random() < 0.2:
         args += ["--polarisation", f"{rng.uniform(-1, 1):.3g}"]
+    if rng.random() < 0.2:
+        # A mosaic crystal, weighed by its closed forms: from a hair to beyond 90 degrees.
+        args += ["--mosaic", f"{log_uniform(rng, 1e-4, 200):.3g}",
+                 "--mosaic-shape", rng.choice(["gaussian", "lorentzian"])]
+        if rng.random() < 0.5:
+            args += ["--block-size", f"{log_uniform(rng, 1e-3, 1e4):.3g}um"]
     return args
 
 

@@ -170,10 +170,12 @@ TEMPLATES = [
     "optics --formula H --density 0.09g/cm3 --energy 8keV --format csv",
     "curve optics --material water --energy 1keV:100keV:11keV --draw lengths",
     "reflect --crystal Si --energy 9.7keV 444 --thickness 1nm --format json",
+    "monochromator --crystal Si --energy 8keV --rocking-points 11 --points 11 --harmonics=3 111",
 ]
 OPTIONS = ["--cell", "--system", "--crystal", "--line", "--energy", "--wavelength", "--format",
            "--asymmetry", "--d-min", "--two-theta-max", "--formula", "--z", "--points",
-           "--window", "--angles", "--roughness", "--element", "--unique-axis"]
+           "--window", "--angles", "--roughness", "--element", "--unique-axis", "--divergence",
+           "--detune", "--bandwidth", "--bounces", "--second"]
 
 
 def command_line(rng):

@@ -60,6 +60,17 @@ def run(program, *args, stdin=None, stdout=subprocess.PIPE, cwd=None, env=None, 
                               stderr=subprocess.PIPE, env=env, text=text, timeout=timeout)
 
 
+def json_rows(program, check, *args):
+    """The rows of a command's JSON; none, and a failed check, when it fails or says anything
+    on standard error."""
+    import json
+    done = run(program, *args, "--format", "json")
+    if done.returncode != 0 or done.stderr:
+        check(False, f"{' '.join(args)}: status {done.returncode} {done.stderr.strip()}")
+        return []
+    return json.loads(done.stdout)
+
+
 # --- Sampled peaks ------------------------------------------------------------------------
 
 def parabola_top(x, y, i):

@@ -63,7 +63,7 @@ namespace {
 
 CommandRun defineAngle(CLI::App& app) {
     auto options = std::make_shared<AngleOptions>();
-    addCrystalOptions(app, options->crystal);
+    addCrystalOptions(app, options->crystal, CrystalUse::Cell);
     options->crystal.atoms = CellAtoms::Counted; // the cell alone
     app.add_flag("--variants", options->variants,
                  "Every sign variant of the second plane, as the -a dialogue lists them");

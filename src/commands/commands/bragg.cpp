@@ -71,7 +71,7 @@ namespace {
 
 CommandRun defineBragg(CLI::App& app) {
     auto options = std::make_shared<BraggOptions>();
-    addCommonOptions(app, options->common);
+    addCommonOptions(app, options->common, CrystalUse::Cell);
     options->common.crystal.atoms = CellAtoms::Counted; // the cell alone
     app.add_option("planes", options->planes,
                    "Planes: h,k,l or hkl for one-digit indices (111, 1-10, 1,-1,0); h,k,i,l "

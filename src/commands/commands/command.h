@@ -61,6 +61,7 @@ struct CommandContext {
     // framework writes each after them on standard error ("xtalyx NAME: note:
     // ..."); the status stays. Null when the caller takes none.
     std::vector<std::string>* notices = nullptr;
+    std::string thermalPath; // thermal.dat, the library's thermal-expansion fits
     // A crystal the caller has made already (the Python module's), taken
     // instead of the one the crystal options name; null: theirs.
     const Crystal* crystal = nullptr;

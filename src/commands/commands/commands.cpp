@@ -1,5 +1,6 @@
 #include "commands/commands.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -25,7 +26,8 @@ namespace xtalyx {
     X(crystals)                                                                                    \
     X(materials)                                                                                   \
     X(filter)                                                                                      \
-    X(curve)
+    X(curve)                                                                                       \
+    X(monochromator)
 
 #define XTALYX_DECLARE(name) Subcommand name##Command();
 XTALYX_SUBCOMMANDS(XTALYX_DECLARE)
@@ -64,6 +66,16 @@ std::string wrapped(const std::string& text, std::size_t width, const std::strin
 // footer's lines that begin with a blank (the examples) stay as they are.
 class WrappingFormatter : public CLI::Formatter {
   public:
+    // A flag's default value ("--harmonics{5}") is its description's to say.
+    std::string make_option_name(const CLI::Option* option, bool positional) const override {
+        std::string name = CLI::Formatter::make_option_name(option, positional);
+        const std::string::size_type open = name.find('{');
+        const std::string::size_type close = name.find('}', open);
+        if (open != std::string::npos && close != std::string::npos) {
+            name.erase(open, close - open + 1);
+        }
+        return name;
+    }
     std::string make_option_desc(const CLI::Option* option) const override {
         return wrapped(CLI::Formatter::make_option_desc(option), HELP_WIDTH - get_column_width());
     }
@@ -102,12 +114,21 @@ std::string overview() {
         "Usage: xtalyx COMMAND [OPTIONS] [ARGUMENTS]\n"
         "       xtalyx -b | -a | -r | -x   (the interactive dialogue, see xtalyx(1))\n"
         "\nCommands:\n";
+    // The names in a column as wide as the longest and two blanks.
+    std::size_t column = std::strlen(HELP);
+    for (Subcommand (*make)() : SUBCOMMANDS) {
+        column = std::max(column, std::strlen(make().name));
+    }
+    column += 2;
+    const auto entry = [&](const char* name, const char* summary) {
+        return "  " + std::string(name) + std::string(column - std::strlen(name), ' ') +
+               wrapped(summary, HELP_WIDTH - 2 - column, std::string(2 + column, ' ')) + "\n";
+    };
     for (Subcommand (*make)() : SUBCOMMANDS) {
         const Subcommand s = make();
-        text += "  " + std::string(s.name) + std::string(11 - std::strlen(s.name), ' ') +
-                wrapped(s.summary, HELP_WIDTH - 13, std::string(13, ' ')) + "\n";
+        text += entry(s.name, s.summary);
     }
-    text += "  help       This overview, or 'xtalyx help COMMAND' for one command\n"
+    text += entry(HELP, "This overview, or 'xtalyx help COMMAND' for one command") +
             "\n'xtalyx COMMAND --help' shows a command's options and an example.\n";
     return text;
 }
@@ -283,9 +304,9 @@ int runCommand(int argc, char** argv, const DataPaths& data) {
     std::optional<PlotRequest> plot;
     std::optional<Failure> lateFailure;
     std::vector<std::string> notices;
-    const CommandResult result =
-        run(CommandContext{paths.atomData, paths.crystalLibrary, paths.attenuation, paths.materials,
-                           &plot, &lateFailure, &notices});
+    CommandContext context{paths.atomData, paths.crystalLibrary, paths.attenuation, paths.materials,
+                           &plot,          &lateFailure,         &notices,          paths.thermal};
+    const CommandResult result = run(context);
     if (!result) {
         return report(name, result.error());
     }

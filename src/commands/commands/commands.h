@@ -21,6 +21,7 @@ struct DataPaths {
     std::string crystalLibrary; // the folder of the crystal library
     std::string attenuation;    // attenuation.dat
     std::string materials;      // materials.txt
+    std::string thermal;        // thermal.dat
 };
 
 // Runs one subcommand: argv[0] is its name. Writes results to standard

@@ -1,9 +1,11 @@
 #include "commands/content.h"
 
+#include <algorithm>
+
 #include <fmt/format.h>
 
 #include "analysis/analysis.h"
-
+#include "cost/cost.h"
 #include "elements/scattering.h"
 #include "structure/structure.h"
 
@@ -160,6 +162,117 @@ std::optional<Failure> decrementFailure(const ForwardOptics& optics, const std::
         "critical angle past sqrt 2 rad): the optics of X-rays, which rest on delta << 1, do "
         "not hold: expected a material and energy where delta is small",
         name, energy, delta));
+}
+
+Failure fPrimeTableFailure(const UserTableRequest& table, const FPrimeError& error) {
+    // A malformed table's message says what was expected there.
+    return fileError(quoted("--fprime-table", table.symbol + "=" + table.path) + ": " +
+                     error.message +
+                     (error.fault == FPrimeFault::BadTable
+                          ? std::string()
+                          : ": expected a table of energy (eV), f', f'' of " + table.symbol));
+}
+
+Outcome<std::vector<ElementCount>, Failure> withFPrime(std::vector<ElementCount> atoms,
+                                                       const FPrimeChoice& choice,
+                                                       const std::string& atomDataPath) {
+    using Result = Outcome<std::vector<ElementCount>, Failure>;
+    // Weighed as a crystal's (resolveCrystal): each element's entry of another source.
+    const bool fromFile = choice.source != FPrimeSource::CromerLiberman;
+    if (const std::optional<Refusal> refused =
+            weighFPrimeReads(fromFile ? static_cast<double>(atoms.size()) : 0,
+                             static_cast<double>(choice.tables.size()))) {
+        return Result::failure(usageError(refusalMessage(*refused)));
+    }
+    for (const UserTableRequest& table : choice.tables) {
+        const bool used = std::any_of(atoms.begin(), atoms.end(), [&table](const ElementCount& a) {
+            return equalIgnoringCase(a.element.symbol, table.symbol);
+        });
+        if (!used) {
+            continue;
+        }
+        const Outcome<UserFPrimeTable, FPrimeError> read =
+            readUserFPrimeTable(table.path, table.symbol);
+        if (!read) {
+            return Result::failure(fPrimeTableFailure(table, read.error()));
+        }
+    }
+    Outcome<std::vector<ElementCount>, FPrimeError> taken =
+        atomsWithFPrime(std::move(atoms), choice, atomDataPath);
+    if (taken) {
+        return std::move(*taken);
+    }
+    const FPrimeError& e = taken.error();
+    const char* word = fPrimeSourceWord(choice.source);
+    if (e.fault == FPrimeFault::UnknownElement) {
+        return Result::failure(usageError(quoted("--fprime-source", word) + ": " + e.message +
+                                          ": expected another source for it"));
+    }
+    return Result::failure(
+        fileError(e.message + ": expected the f' f'' data of " + fPrimeSourceName(choice.source) +
+                  " (" + fPrimeDataFile(choice.source) + ") beside the atomic data file"));
+}
+
+std::optional<Failure> checkFPrimeTables(const FPrimeChoice& choice,
+                                         const std::vector<std::string>& symbols) {
+    for (const UserTableRequest& table : choice.tables) {
+        if (std::find(symbols.begin(), symbols.end(), table.symbol) == symbols.end()) {
+            std::string elements;
+            for (const std::string& s : symbols) {
+                elements += (elements.empty() ? "" : ", ") + s;
+            }
+            return usageError(quoted("--fprime-table", table.symbol + "=" + table.path) + ": no " +
+                              table.symbol + " here: expected a table of an element in play (" +
+                              elements + ")");
+        }
+    }
+    return std::nullopt;
+}
+
+std::optional<Failure> checkFPrimeEnergies(const std::vector<ElementCount>& atoms,
+                                           const std::vector<Radiation>& radiation) {
+    if (const std::optional<std::string> missing = missingFPrime(atoms, radiation)) {
+        return usageError(*missing + ": expected energies within its tables, or another "
+                                     "--fprime-source");
+    }
+    return std::nullopt;
+}
+
+Outcome<ScatteringCrystal, Failure> prepareScattering(const Crystal& crystal,
+                                                      const std::vector<Radiation>& radiation,
+                                                      const CommandContext& context) {
+    using Result = Outcome<ScatteringCrystal, Failure>;
+    std::vector<std::string> symbols;
+    for (const FormulaPart& part : crystal.content) {
+        symbols.push_back(part.symbol);
+    }
+    if (const std::optional<Failure> unused = checkFPrimeTables(crystal.fprime, symbols)) {
+        return Result::failure(*unused);
+    }
+    // Another choice than the atomic data file's own is checked on the
+    // elements' records first, so that its failures are told apart.
+    if (crystal.fprime.source != FPrimeSource::CromerLiberman || !crystal.fprime.tables.empty()) {
+        const Outcome<std::vector<ElementCount>, Failure> atoms =
+            lookUpContent(crystal.content, crystal.name, context.atomDataPath);
+        if (!atoms) {
+            return Result::failure(atoms.error());
+        }
+        const Outcome<std::vector<ElementCount>, Failure> taken =
+            withFPrime(*atoms, crystal.fprime, context.atomDataPath);
+        if (!taken) {
+            return Result::failure(taken.error());
+        }
+        if (const std::optional<Failure> missing = checkFPrimeEnergies(*taken, radiation)) {
+            return Result::failure(*missing);
+        }
+    }
+    Outcome<ScatteringCrystal> prepared = prepareCrystal(
+        *crystal.structure, context.atomDataPath, radiation.front().wavelength, crystal.fprime);
+    if (!prepared) {
+        return Result::failure(
+            fileError(prepared.error() + ": expected the atomic data of every element"));
+    }
+    return std::move(*prepared);
 }
 
 } // namespace xtalyx

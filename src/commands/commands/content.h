@@ -61,4 +61,35 @@ std::optional<Failure> outsideDispersionData(const ScatteringCrystal& crystal,
 std::optional<Failure> decrementFailure(const ForwardOptics& optics, const std::string& name,
                                         double energy);
 
+// --- f' f'' from the choice ----------------------------------------------------
+
+// The atoms' records with their f' f'' from `choice` (atomsWithFPrime): each
+// user's table of an element among them read first (status 1, naming
+// --fprime-table, for a file that cannot be read or is malformed), then the
+// source's entries (a usage error naming --fprime-source for an element the
+// source lacks; status 1 for a missing or damaged data file).
+Outcome<std::vector<ElementCount>, Failure> withFPrime(std::vector<ElementCount> atoms,
+                                                       const FPrimeChoice& choice,
+                                                       const std::string& atomDataPath);
+
+// Why a user's table could not be read (status 1), naming --fprime-table.
+Failure fPrimeTableFailure(const UserTableRequest& table, const FPrimeError& error);
+
+// A usage error for a user's table whose element is none of `symbols` (the
+// elements in play, as the periodic table writes them), which would go unused.
+std::optional<Failure> checkFPrimeTables(const FPrimeChoice& choice,
+                                         const std::vector<std::string>& symbols);
+
+// A usage error where the source has no f' f'' of the atoms at an energy of
+// the radiation (missingFPrime: Henke above 30 keV).
+std::optional<Failure> checkFPrimeEnergies(const std::vector<ElementCount>& atoms,
+                                           const std::vector<Radiation>& radiation);
+
+// The crystal's structure made ready at the radiation's first wavelength
+// (prepareCrystal), its f' f'' from the crystal's choice, checked as above at
+// every energy of the radiation.
+Outcome<ScatteringCrystal, Failure> prepareScattering(const Crystal& crystal,
+                                                      const std::vector<Radiation>& radiation,
+                                                      const CommandContext& context);
+
 } // namespace xtalyx

@@ -118,7 +118,16 @@ Outcome<MirrorRequest, Failure> parseMirror(const MirrorOptions& o, const Comman
                            "--cell, --formula and --material a single surface: expected one of "
                            "them"));
         }
-        Outcome<LayeredMirror, Failure> stack = resolveStack(s.stack, context);
+        if (!o.crystal.temperature.empty()) {
+            return Result::failure(usageError(
+                "--temperature takes a crystal's cell to a temperature, and the layers of "
+                "--stack have none: expected --crystal, --cif or --cell with it"));
+        }
+        const Outcome<FPrimeChoice, Failure> fprime = resolveFPrimeChoice(o.crystal.fprime);
+        if (!fprime) {
+            return Result::failure(fprime.error());
+        }
+        Outcome<LayeredMirror, Failure> stack = resolveStack(s.stack, context, *fprime);
         if (!stack) {
             return Result::failure(stack.error());
         }
@@ -152,6 +161,10 @@ Outcome<MirrorRequest, Failure> parseMirror(const MirrorOptions& o, const Comman
     // Energies beyond the f' f'' data, and media the optics of X-rays do not hold for.
     for (const Medium& m :
          request.stack ? request.stack->media : std::vector<Medium>{*request.medium}) {
+        if (const std::optional<Failure> missing =
+                checkFPrimeEnergies(m.atoms, request.radiation)) {
+            return Result::failure(*missing);
+        }
         if (const std::optional<Failure> outside =
                 outsideDispersionData(m.atoms, request.radiation)) {
             return Result::failure(*outside);
@@ -293,7 +306,7 @@ CurveDefinition defineMirrorCurve(CLI::App& curve) {
               "--plot au.svg");
     // The options are defined when the curve is chosen, not for every curve.
     m->preparse_callback([m, options](std::size_t) {
-        addCrystalOptions(*m, options->crystal);
+        addCrystalOptions(*m, options->crystal, CrystalUse::Medium);
         options->crystal.atoms = CellAtoms::Counted; // the composition, cell and density
         addContentOptions(*m, options->content);
         addRadiationOptions(*m, options->radiation);

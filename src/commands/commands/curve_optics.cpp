@@ -124,7 +124,7 @@ CurveDefinition defineOpticsCurve(CLI::App& curve) {
               "lengths --plot be.svg");
     // The options are defined when the curve is chosen, not for every curve.
     c->preparse_callback([c, options](std::size_t) {
-        addCrystalOptions(*c, options->crystal);
+        addCrystalOptions(*c, options->crystal, CrystalUse::Medium);
         options->crystal.atoms = CellAtoms::Counted; // the composition, cell and density
         addMaterialOptions(*c, options->material);
         addContentOptions(*c, options->content);

@@ -1,6 +1,8 @@
 // xtalyx curve rocking: R of a Bragg reflection against theta - theta_B.
 #include <cmath>
 #include <memory>
+#include <optional>
+#include <tuple>
 
 #include <fmt/format.h>
 
@@ -10,7 +12,11 @@
 #include "commands/content.h"
 #include "commands/crystal_cut.h"
 #include "commands/curve.h"
+#include "commands/medium.h"
 #include "commands/results.h"
+#include "cost/cost.h"
+#include "mosaic/notes.h"
+#include "structure/structure.h"
 #include "text/text.h"
 #include "units/units.h"
 
@@ -76,11 +82,10 @@ Outcome<RockingInputs, Failure> parseRocking(const RockingOptions& o,
     using Result = Outcome<RockingInputs, Failure>;
     RockingInputs inputs;
     RockingRequest& request = inputs.request;
-    const Outcome<CrystalCut, Failure> cut = resolveCut(o.cut);
+    Outcome<CrystalCut, Failure> cut = resolveCut(o.cut);
     if (!cut) {
         return Result::failure(cut.error());
     }
-    request.cut = *cut;
     const std::string scan = lowerCase(trimmed(o.scan));
     if (scan != "angle" && scan != "energy") {
         return Result::failure(usageError(quoted("--scan", o.scan) + ": expected angle or energy"));
@@ -109,6 +114,22 @@ Outcome<RockingInputs, Failure> parseRocking(const RockingOptions& o,
             usageError("--cell gives no atoms: expected --crystal NAME or --cif FILE, a structure "
                        "whose atoms reflect"));
     }
+    cut = cutOfCrystal(std::move(*cut), o.cut, *crystal, context);
+    if (!cut) {
+        return Result::failure(cut.error());
+    }
+    request.cut = std::move(*cut);
+    if (request.cut.mosaic) {
+        // A mosaic crystal takes the total attenuation of its atoms.
+        Outcome<AttenuationTable, Failure> attenuation =
+            loadAttenuationTable(context, symbolsOf(crystal->content));
+        if (!attenuation) {
+            return Result::failure(attenuation.error());
+        }
+        request.attenuation = std::move(*attenuation);
+        request.content = crystal->content;
+        request.density = density(*crystal->structure);
+    }
     const Outcome<Radiation, Failure> radiation = oneRadiation(o.radiation);
     if (!radiation) {
         return Result::failure(radiation.error());
@@ -124,11 +145,10 @@ Outcome<RockingInputs, Failure> parseRocking(const RockingOptions& o,
         return Result::failure(hkl.error());
     }
     request.hkl = *hkl;
-    Outcome<ScatteringCrystal> scattering =
-        prepareCrystal(*crystal->structure, context.atomDataPath, radiation->wavelength);
+    Outcome<ScatteringCrystal, Failure> scattering =
+        prepareScattering(*crystal, {*radiation}, context);
     if (!scattering) {
-        return Result::failure(
-            fileError(scattering.error() + ": expected the atomic data of every element"));
+        return Result::failure(scattering.error());
     }
     if (const std::optional<Failure> outside = outsideDispersionData(*scattering, {*radiation})) {
         return Result::failure(*outside);
@@ -147,28 +167,70 @@ Failure refusalOf(const RockingFailure& failure, const RockingInputs& inputs) {
     const std::string& reflection = inputs.reflection;
     switch (failure.refusal) {
     case RockingRefusal::Unreachable:
-        return calculationError(fmt::format(
-            "{} cannot reflect {:.7g} A: the wavelength exceeds 2d = {:.7g} A: expected a "
-            "shorter wavelength or a plane of larger spacing",
-            reflection, inputs.radiation.wavelength, 2 * r.d));
+        return unreachableReflection(reflection, inputs.radiation.wavelength, r);
     case RockingRefusal::Geometry:
-        return calculationError(
-            reflection + ": " +
-            geometryProblemText(*r.geometryProblem, *r.braggAngle, cut.asymmetry, cut.geometry) +
-            ": expected " +
-            (cut.geometry == Geometry::Laue ? "--asymmetry above theta_B, or --geometry bragg"
-                                            : "--asymmetry below theta_B, or --geometry laue"));
+        return cutWithoutReflection(reflection, r, cut);
     case RockingRefusal::Forbidden:
-        return calculationError(reflection + " is forbidden by the reflection conditions of " +
-                                inputs.spaceGroup + ": expected an allowed reflection");
+        return forbiddenReflection(reflection, inputs.spaceGroup);
     case RockingRefusal::Weak:
-        return calculationError(reflection +
-                                " is weak: |F_h| < 0.001 F_0: expected a reflection whose atoms "
-                                "do not cancel");
+        return weakReflection(reflection);
+    case RockingRefusal::Refused:
+        return usageError(refusalMessage(Refusal{failure.message}));
     case RockingRefusal::Failed:
         break;
     }
-    return usageError(failure.message);
+    return calculationError(
+        withExpected(reflection + ": " + failure.message,
+                     "a crystal and cut the model holds (man xtalyx, DEFINITIONS)"));
+}
+
+// What the table's notes and the picture take of the reflection, whatever its
+// crystal: E_0, the asymmetry, the notes, the measures of the legend (none for
+// a deformed crystal's curve, which the solver does not measure) and how the
+// title names the crystal.
+struct CurveFacts {
+    double energy = 0, asymmetry = 0;
+    std::vector<std::string> notes;
+    std::optional<std::tuple<CurveMeasures, CurveMeasures, CurveMeasures>> measures;
+    std::string crystal;
+};
+
+CurveFacts factsOf(const ReflectionReport& r, const RockingRequest& request) {
+    CurveFacts f;
+    if (r.mosaic) {
+        const MosaicReflection& m = *r.mosaic;
+        f.energy = m.energy;
+        f.asymmetry = m.input.asymmetry;
+        const bool total =
+            !request.cut.mosaic->attenuation && !request.attenuation.elements.empty();
+        f.notes =
+            mosaicNotes(m, total && m.conditions.attenuationGiven ? "total attenuation" : nullptr);
+        f.measures = {m.sigma.measures.curve, m.pi.measures.curve, m.beam.curve};
+        f.crystal =
+            fmt::format(", mosaic {:.3g}° ({})", m.mosaic.spread * RAD_TO_DEG,
+                        m.mosaic.shape == MosaicShape::Gaussian ? "Gaussian" : "Lorentzian");
+        return f;
+    }
+    const BraggReflection& b = *r.bragg;
+    f.energy = b.energy;
+    f.asymmetry = b.input.asymmetry;
+    if (r.deformed && request.cut.deformation) {
+        const CrystalDeformation& d = *request.cut.deformation;
+        f.notes = deformedNotes(*r.deformed, d, request.crystal.cell);
+        if (std::isfinite(d.bending.meridionalRadius)) {
+            f.crystal = fmt::format(", bent to R = {:.4g} m",
+                                    d.bending.meridionalRadius / ANGSTROM_PER_METRE);
+        } else {
+            f.crystal = d.bent() ? ", bent sagittally" : ", strained";
+        }
+        if (!r.deformed->crystal.integrated) {
+            f.measures = {b.sigma.curve, b.pi.curve, b.beam};
+        }
+        return f;
+    }
+    f.notes = twoBeamNotes(b);
+    f.measures = {b.sigma.curve, b.pi.curve, b.beam};
+    return f;
 }
 
 // The table of the curve, and its picture left for the framework.
@@ -176,14 +238,14 @@ ResultTable presentRocking(RockingResult result, const RockingInputs& inputs,
                            const OutputOptions& output, const CommandContext& context) {
     // The rows' source holds the curve: the table outlives this function.
     const auto held = std::make_shared<const RockingResult>(std::move(result));
-    const BraggReflection& b = *held->report.bragg;
+    const CurveFacts facts = factsOf(held->report, inputs.request);
     const RockingCurve& curve = held->curve;
     const CrystalCut& cut = inputs.request.cut;
     const bool energy = inputs.request.variable == ScanVariable::Energy;
     const bool plate = cut.thickness > 0;
     const bool polarised = inputs.polarised;
     std::string note;
-    for (const std::string& part : twoBeamNotes(b)) {
+    for (const std::string& part : facts.notes) {
         note += (note.empty() ? "" : "; ") + part;
     }
     note = crystalNote(inputs.request.crystal, note);
@@ -227,9 +289,8 @@ ResultTable presentRocking(RockingResult result, const RockingInputs& inputs,
     };
     const Value noteText = noteValue(note);
     table.source.count = curve.offset.size();
-    table.source.fill = [held, xOf, energy, polarised, plate, noteText](std::size_t i,
-                                                                        std::vector<Value>& row) {
-        const double e0 = held->report.bragg->energy;
+    table.source.fill = [held, xOf, energy, polarised, plate, noteText,
+                         e0 = facts.energy](std::size_t i, std::vector<Value>& row) {
         const RockingCurve& c = held->curve;
         const double x = xOf(i);
         // Each value made in place: a Value converted from a double is a
@@ -265,14 +326,17 @@ ResultTable presentRocking(RockingResult result, const RockingInputs& inputs,
                 s->x.push_back(xOf(i));
             }
         }
-        sigma.title += fwhmText(b.sigma.curve, energy);
-        pi.title += fwhmText(b.pi.curve, energy);
-        beam.title += fwhmText(b.beam, energy);
-        if (!polarised) {
-            unpolarised.title += fwhmText(b.beam, energy); // the beam of P = 0
+        if (facts.measures) {
+            const auto& [ms, mp, mb] = *facts.measures;
+            sigma.title += fwhmText(ms, energy);
+            pi.title += fwhmText(mp, energy);
+            beam.title += fwhmText(mb, energy);
+            if (!polarised) {
+                unpolarised.title += fwhmText(mb, energy); // the beam of P = 0
+            }
         }
         figure.title = inputs.reflection + " at " + radiationText(inputs.radiation) + ", " +
-                       cutText(cut, b.input.asymmetry * RAD_TO_DEG) +
+                       cutText(cut, facts.asymmetry * RAD_TO_DEG) + facts.crystal +
                        (energy ? ", against the energy at a fixed angle" : "");
         figure.xLabel = energy ? "E − E₀ (meV)" : "θ − θB (µrad)";
         figure.yLabel = plate ? "reflectivity, transmission" : "reflectivity";
@@ -313,15 +377,19 @@ TableOutcome rockingResults(const RockingOptions& o, const CommandContext& conte
 CurveDefinition defineRockingCurve(CLI::App& curve) {
     auto options = std::make_shared<RockingOptions>();
     CLI::App* r = curve.add_subcommand(
-        "rocking", "Reflectivity of a perfect crystal, thick or a plate, Bragg or Laue case, "
-                   "against theta - theta_B or the photon energy: sigma, pi, unpolarised and a "
-                   "beam of polarisation P; behind a plate also the transmission (two-beam "
-                   "dynamical theory with absorption)");
+        "rocking", "Reflectivity of a crystal, thick or a plate, Bragg or Laue case, against "
+                   "theta - theta_B or the photon energy: sigma, pi, unpolarised and a beam of "
+                   "polarisation P; behind a plate also the transmission (two-beam dynamical "
+                   "theory with absorption; a mosaic crystal by the Darwin-Zachariasen model, a "
+                   "bent or strained one by the Takagi-Taupin equations)");
     r->footer(
         std::string(UNITS_HELP) +
         "\n\nExamples:\n  xtalyx curve rocking --crystal Si --line Cu-Kalfa1 111 --plot si111.svg\n"
         "  xtalyx curve rocking --crystal Si --energy 20keV --geometry laue --thickness 200um "
-        "220\n  xtalyx curve rocking --crystal Si --energy 9.7keV --scan energy 111");
+        "220\n  xtalyx curve rocking --crystal Si --energy 9.7keV --scan energy 111\n"
+        "  xtalyx curve rocking --crystal graphite --energy 8keV --thickness 1mm --mosaic 0.4 002\n"
+        "  xtalyx curve rocking --crystal Si --energy 8048eV --thickness 100um --bend-radius 1m "
+        "111");
     // The options are defined when the curve is chosen, not for every curve.
     r->preparse_callback([r, options](std::size_t) {
         addCrystalOptions(*r, options->crystal);
@@ -331,10 +399,11 @@ CurveDefinition defineRockingCurve(CLI::App& curve) {
                       "angle (default: R against theta - theta_B at the given energy) or energy (R "
                       "against E at the fixed angle theta_B + shift)")
             ->type_name("VARIABLE");
-        r->add_option(
-             "--window", options->window,
-             "Width of the scan in Darwin widths (of a plate's kinematical curve where that "
-             "is wider), about the centre of the curve (default 6)")
+        r->add_option("--window", options->window,
+                      "Width of the scan in Darwin widths (of a plate's kinematical curve where "
+                      "that is wider), about the centre of the curve (default 6); of a mosaic "
+                      "crystal in its curve's FWHM or the spread; of a bent or strained one beyond "
+                      "the range the deformation moves the Bragg condition over")
             ->type_name("N");
         r->add_option("--points", options->points, "Number of angles in the scan (default 401)")
             ->type_name("N");

@@ -159,6 +159,13 @@ Outcome<ListRequest, Failure> parseList(const ListOptions& o, const CommonInputs
             usageError("--plot draws the intensities, which a bare cell has not: expected "
                        "--crystal NAME or --cif FILE"));
     }
+    const FPrimeOptions& fprime = o.common.crystal.fprime;
+    if (!crystal.structure && (!fprime.source.empty() || !fprime.tables.empty())) {
+        return Result::failure(usageError(
+            std::string(fprime.source.empty() ? "--fprime-table" : "--fprime-source") +
+            " gives the f' f'' of atoms, which a bare cell has not: expected --crystal NAME or "
+            "--cif FILE"));
+    }
     if (radiation.size() != 1) {
         return Result::failure(
             usageError("a powder pattern is made at one wavelength: expected one value"));
@@ -195,10 +202,10 @@ Outcome<ListRequest, Failure> parseList(const ListOptions& o, const CommonInputs
     request.powder.wavelength = wavelength;
     request.powder.dMin = *dMin;
     if (crystal.structure) {
-        Outcome<ScatteringCrystal> scattering =
-            prepareCrystal(*crystal.structure, context.atomDataPath, wavelength);
+        Outcome<ScatteringCrystal, Failure> scattering =
+            prepareScattering(crystal, {radiationOfWavelength(wavelength)}, context);
         if (!scattering) {
-            return Result::failure(fileError(scattering.error()));
+            return Result::failure(scattering.error());
         }
         if (const std::optional<Failure> outside = outsideDispersionData(
                 *scattering, {{wavelength, energyFromWavelength(wavelength)}})) {

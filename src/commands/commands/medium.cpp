@@ -10,11 +10,6 @@ namespace xtalyx {
 
 namespace {
 
-std::string withExpected(const std::string& message, const std::string& expected) {
-    return message.find(": expected") == std::string::npos ? message + ": expected " + expected
-                                                           : message;
-}
-
 // A formula of element symbols as the periodic table writes them; empty when the
 // word is none.
 std::vector<FormulaPart> elementFormula(const std::string& word) {
@@ -130,18 +125,57 @@ void addMaterialOptions(CLI::App& app, MaterialOptions& options) {
 }
 
 Outcome<Medium, Failure> lookUpMaterial(const MaterialDefinition& material,
-                                        const std::string& named, const CommandContext& context) {
+                                        const std::string& named, const CommandContext& context,
+                                        const FPrimeChoice& fprime) {
     Outcome<std::vector<ElementCount>, Failure> atoms =
         lookUpContent(material.formula, named, context.atomDataPath);
+    if (atoms) {
+        atoms = withFPrime(std::move(*atoms), fprime, context.atomDataPath);
+    }
     if (!atoms) {
         return Outcome<Medium, Failure>::failure(atoms.error());
     }
     return mediumOfMaterial(material, std::move(*atoms));
 }
 
+namespace {
+
+Outcome<Medium, Failure> mediumOfOptions(const CrystalOptions& crystal,
+                                         const ContentOptions& content,
+                                         const MaterialOptions& material,
+                                         const FPrimeChoice& fprime, const CommandContext& context);
+
+} // namespace
+
 Outcome<Medium, Failure> resolveMedium(const CrystalOptions& crystal, const ContentOptions& content,
                                        const MaterialOptions& material,
                                        const CommandContext& context) {
+    using Result = Outcome<Medium, Failure>;
+    const Outcome<FPrimeChoice, Failure> fprime = resolveFPrimeChoice(crystal.fprime);
+    if (!fprime) {
+        return Result::failure(fprime.error());
+    }
+    Outcome<Medium, Failure> medium = mediumOfOptions(crystal, content, material, *fprime, context);
+    if (!medium) {
+        return medium;
+    }
+    std::vector<std::string> symbols;
+    for (const FormulaPart& part : medium->formula) {
+        symbols.push_back(part.symbol);
+    }
+    if (const std::optional<Failure> unused = checkFPrimeTables(*fprime, symbols)) {
+        return Result::failure(*unused);
+    }
+    return medium;
+}
+
+namespace {
+
+Outcome<Medium, Failure> mediumOfOptions(const CrystalOptions& crystal,
+                                         const ContentOptions& content,
+                                         const MaterialOptions& material,
+                                         const FPrimeChoice& fprime,
+                                         const CommandContext& context) {
     using Result = Outcome<Medium, Failure>;
     const bool crystalGiven = xtalyx::crystalGiven(crystal, context);
     const bool materialGiven = !material.material.empty() || !material.density.empty();
@@ -150,6 +184,11 @@ Outcome<Medium, Failure> resolveMedium(const CrystalOptions& crystal, const Cont
             return Result::failure(
                 usageError("--material and --density give a material without a cell, --crystal, "
                            "--cif and --cell a crystal: expected one of them"));
+        }
+        if (!crystal.temperature.empty()) {
+            return Result::failure(usageError(
+                "--temperature takes a crystal's cell to a temperature, and a material by its "
+                "density has none: expected --crystal, --cif or --cell with it"));
         }
         if (!material.material.empty() && !content.formula.empty()) {
             return Result::failure(usageError(
@@ -177,7 +216,7 @@ Outcome<Medium, Failure> resolveMedium(const CrystalOptions& crystal, const Cont
                     usageError(quoted("--formula", content.formula) + ": " + formula.error()));
             }
             const std::string named = quoted("--formula", content.formula);
-            return lookUpMaterial({content.formula, *formula, *density}, named, context);
+            return lookUpMaterial({content.formula, *formula, *density}, named, context, fprime);
         }
         if (material.material.empty()) {
             return Result::failure(
@@ -195,7 +234,7 @@ Outcome<Medium, Failure> resolveMedium(const CrystalOptions& crystal, const Cont
         if (!definition) {
             return Result::failure(usageError(named + ": " + definition.error()));
         }
-        return lookUpMaterial(*definition, named, context);
+        return lookUpMaterial(*definition, named, context, fprime);
     }
     if (!crystalGiven) {
         if (!content.formula.empty()) {
@@ -212,8 +251,11 @@ Outcome<Medium, Failure> resolveMedium(const CrystalOptions& crystal, const Cont
     if (!c) {
         return Result::failure(c.error());
     }
-    const Outcome<std::vector<ElementCount>, Failure> atoms =
+    Outcome<std::vector<ElementCount>, Failure> atoms =
         resolveContent(content, *c, context.atomDataPath);
+    if (atoms) {
+        atoms = withFPrime(std::move(*atoms), fprime, context.atomDataPath);
+    }
     if (!atoms) {
         return Result::failure(atoms.error());
     }
@@ -227,6 +269,8 @@ Outcome<Medium, Failure> resolveMedium(const CrystalOptions& crystal, const Cont
     medium.cellNote = c->cellNote;
     return medium;
 }
+
+} // namespace
 
 std::optional<Failure> opticsFailure(const Medium& medium,
                                      const std::vector<Radiation>& radiation) {
@@ -267,6 +311,9 @@ Outcome<OpticsRequest, Failure> resolveMediumInputs(const CrystalOptions& crysta
     Outcome<std::vector<Radiation>, Failure> radiations = resolveRadiation(radiation);
     if (!radiations) {
         return Result::failure(radiations.error());
+    }
+    if (const std::optional<Failure> missing = checkFPrimeEnergies(medium->atoms, *radiations)) {
+        return Result::failure(*missing);
     }
     if (const std::optional<Failure> outside = outsideDispersionData(medium->atoms, *radiations)) {
         return Result::failure(*outside);

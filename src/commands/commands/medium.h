@@ -57,13 +57,15 @@ void addMaterialOptions(CLI::App& app, MaterialOptions& options);
 
 // --- The medium -------------------------------------------------------------------
 
-// A material's formula unit with its atomic data; `named` names the option and
-// value that gave it, for messages.
+// A material's formula unit with its atomic data, f' f'' from `fprime`
+// (withFPrime); `named` names the option and value that gave it, for messages.
 Outcome<Medium, Failure> lookUpMaterial(const MaterialDefinition& material,
-                                        const std::string& named, const CommandContext& context);
+                                        const std::string& named, const CommandContext& context,
+                                        const FPrimeChoice& fprime = {});
 
-// The medium of --crystal, --cif or --cell (with --formula and --z), or of
-// --material, or of --formula with --density; a mixture of the two kinds is refused.
+// The medium of --crystal, --cif or --cell (with --formula and --z; at
+// --temperature), or of --material, or of --formula with --density; a mixture
+// of the two kinds is refused. f' f'' from --fprime-source and --fprime-table.
 Outcome<Medium, Failure> resolveMedium(const CrystalOptions& crystal, const ContentOptions& content,
                                        const MaterialOptions& material,
                                        const CommandContext& context);

@@ -4,10 +4,12 @@
 #include <cmath>
 #include <map>
 #include <memory>
+#include <set>
 
 #include <fmt/format.h>
 
 #include "commands/layers.h"
+#include "cost/cost.h"
 #include "units/units.h"
 
 namespace xtalyx {
@@ -69,8 +71,8 @@ bool readOrders(const std::string& text, std::vector<int>& orders) {
     return !orders.empty();
 }
 
-Outcome<LayeredMirror, Failure> resolveStack(const std::string& text,
-                                             const CommandContext& context) {
+Outcome<LayeredMirror, Failure> resolveStack(const std::string& text, const CommandContext& context,
+                                             const FPrimeChoice& fprime) {
     using Result = Outcome<LayeredMirror, Failure>;
     const std::string named = quoted("--stack", text);
     const Outcome<StackText, std::string> parsed = parseStack(text);
@@ -82,6 +84,19 @@ Outcome<LayeredMirror, Failure> resolveStack(const std::string& text,
     words.push_back(parsed->substrate);
     std::optional<MaterialLibrary> library;
     std::map<std::string, std::size_t> known; // material@density -> index into media
+    // Another source's f' f'' read for each element of each medium: weighed first by
+    // the media (an element at least each), then as their formulas are known.
+    const double perElement = fprime.source == FPrimeSource::CromerLiberman ? 0 : 1;
+    std::set<std::string> media;
+    for (const LayerWord& word : words) {
+        media.insert(word.material + "@" + word.density);
+    }
+    const double tables = static_cast<double>(fprime.tables.size());
+    if (const std::optional<Refusal> refused =
+            weighFPrimeReads(perElement * static_cast<double>(media.size()), tables)) {
+        return Result::failure(usageError(named + ": " + refusalMessage(*refused)));
+    }
+    double reads = 0; // entries of f' f'' read for the media
     for (std::size_t w = 0; w < words.size(); ++w) {
         const LayerWord& word = words[w];
         const bool isSubstrate = w + 1 == words.size();
@@ -107,7 +122,11 @@ Outcome<LayeredMirror, Failure> resolveStack(const std::string& text,
             if (!definition) {
                 return Result::failure(usageError(where + ": " + definition.error()));
             }
-            Outcome<Medium, Failure> medium = lookUpMaterial(*definition, where, context);
+            reads += perElement * static_cast<double>(definition->formula.size());
+            if (const std::optional<Refusal> refused = weighFPrimeReads(reads, tables)) {
+                return Result::failure(usageError(named + ": " + refusalMessage(*refused)));
+            }
+            Outcome<Medium, Failure> medium = lookUpMaterial(*definition, where, context, fprime);
             if (!medium) {
                 return Result::failure(medium.error());
             }
@@ -120,6 +139,15 @@ Outcome<LayeredMirror, Failure> resolveStack(const std::string& text,
         } else {
             mirror.layers.push_back({found->second, word.thickness, word.roughness});
         }
+    }
+    std::vector<std::string> symbols;
+    for (const Medium& medium : mirror.media) {
+        for (const FormulaPart& part : medium.formula) {
+            symbols.push_back(part.symbol);
+        }
+    }
+    if (const std::optional<Failure> unused = checkFPrimeTables(fprime, symbols)) {
+        return Result::failure(*unused);
     }
     // The periods, for the recursion to cross as powers of their transfer.
     std::size_t first = 0;

@@ -36,9 +36,9 @@ constexpr int MOST_PEAK_ORDER = 100;
 bool readOrders(const std::string& text, std::vector<int>& orders);
 
 // The layers and the substrate of --stack with their materials (of the
-// materials library, or formulas with their density).
-Outcome<LayeredMirror, Failure> resolveStack(const std::string& text,
-                                             const CommandContext& context);
+// materials library, or formulas with their density), f' f'' from `fprime`.
+Outcome<LayeredMirror, Failure> resolveStack(const std::string& text, const CommandContext& context,
+                                             const FPrimeChoice& fprime = {});
 
 // A stack the recursion cannot take at one of the radiations (a layer too thick
 // for a number, a material whose delta is not below 1 there): a usage error

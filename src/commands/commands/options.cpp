@@ -10,12 +10,16 @@
 #include <limits>
 #include <type_traits>
 
+#include <fmt/format.h>
+
 #include "cost/cost.h"
 #include "emission/emission.h"
 #include "quantity/range.h"
 #include "structure/cif.h"
 #include "structure/library.h"
 #include "text/text.h"
+#include "thermal/expansion.h"
+#include "thermal/thermal.h"
 #include "units/units.h"
 
 namespace xtalyx {
@@ -73,7 +77,63 @@ optionQuantities(const std::string& option, const std::string& text, const Quant
 
 // --- The crystal -----------------------------------------------------------
 
-void addCrystalOptions(CLI::App& app, CrystalOptions& options) {
+void addFPrimeOptions(CLI::App& app, FPrimeOptions& options) {
+    app.add_option("--fprime-source", options.source,
+                   "Where f' and f'' come from: cl (Cromer-Liberman, the default), chantler, "
+                   "kissel or henke (up to 30 keV)")
+        ->type_name("NAME");
+    app.add_option("--fprime-table", options.tables,
+                   "A table of energy (eV), f', f'' of one element, as Cu=cu.dat, used within its "
+                   "energies (the source's values beyond them); once for each element")
+        ->type_name("EL=FILE")
+        ->allow_extra_args(false);
+}
+
+Outcome<FPrimeChoice, Failure> resolveFPrimeChoice(const FPrimeOptions& options) {
+    using Result = Outcome<FPrimeChoice, Failure>;
+    FPrimeChoice choice;
+    if (!options.source.empty()) {
+        const std::optional<FPrimeSource> source = fPrimeSourceOfWord(trimmed(options.source));
+        if (!source) {
+            std::vector<std::string> words;
+            for (const FPrimeSource s : FPRIME_SOURCES) {
+                words.push_back(fPrimeSourceWord(s));
+            }
+            return Result::failure(
+                usageError(quoted("--fprime-source", options.source) +
+                           didYouMean(lowerCase(trimmed(options.source)), words) +
+                           ": expected cl (Cromer-Liberman), chantler, kissel or henke"));
+        }
+        choice.source = *source;
+    }
+    for (const std::string& text : options.tables) {
+        const std::string::size_type equals = text.find('=');
+        const std::string word = trimmed(text.substr(0, equals));
+        const std::string symbol = elementSymbol(word);
+        if (equals == std::string::npos || trimmed(text.substr(equals + 1)).empty()) {
+            return Result::failure(usageError(quoted("--fprime-table", text) +
+                                              ": expected an element and its file, as in "
+                                              "Cu=cu.dat"));
+        }
+        if (symbol.empty()) {
+            return Result::failure(usageError(quoted("--fprime-table", text) + ": '" + word +
+                                              "' is no element" +
+                                              didYouMean(word, elementSymbols()) +
+                                              ": expected an element symbol, as in Cu=cu.dat"));
+        }
+        for (const UserTableRequest& other : choice.tables) {
+            if (other.symbol == symbol) {
+                return Result::failure(usageError(quoted("--fprime-table", text) + ": " + symbol +
+                                                  " has a table already (" + other.path +
+                                                  "): expected one table for each element"));
+            }
+        }
+        choice.tables.push_back({symbol, trimmed(text.substr(equals + 1))});
+    }
+    return choice;
+}
+
+void addCrystalOptions(CLI::App& app, CrystalOptions& options, CrystalUse use) {
     std::string order;
     for (CrystalSystem system : ALL_SYSTEMS) {
         order += (order.empty() ? "" : "; ") + systemWord(system) + " " + freeNames(system);
@@ -97,6 +157,25 @@ void addCrystalOptions(CLI::App& app, CrystalOptions& options) {
                    "fourth number is gamma) or b (it is beta, as CIF files and most tables give "
                    "it); or name the angle in --cell, as in 5,6,7,beta=100")
         ->type_name("b|c");
+    app.add_option("--temperature", options.temperature,
+                   "The crystal's temperature with its unit, K or C, as 80K or 22.5C: a library "
+                   "crystal's cell by its thermal-expansion fit (xtalyx crystals lists them), "
+                   "its B by the Debye model; a CIF's or --cell's cell as given")
+        ->type_name("T");
+    if (use == CrystalUse::Cell) {
+        return;
+    }
+    addFPrimeOptions(app, options.fprime);
+    if (use == CrystalUse::Medium) {
+        return;
+    }
+    app.add_option("--debye-temperature", options.debyeTemperature,
+                   "With --temperature, every atom's B from the Debye model with this Debye "
+                   "temperature, as 645K")
+        ->type_name("T");
+    app.add_flag("--scale-displacements", options.scaleDisplacements,
+                 "With --temperature, a CIF's own B scaled by the Debye model from the "
+                 "temperature the file states (by default they stay its measurement)");
 }
 
 namespace {
@@ -135,9 +214,142 @@ bool crystalGiven(const CrystalOptions& options, const CommandContext& context) 
            context.crystal != nullptr;
 }
 
+namespace {
+
+Outcome<Crystal, Failure> crystalOfOptions(const CrystalOptions& options,
+                                           const CommandContext& context);
+
+// --temperature, --debye-temperature and --scale-displacements as a request; none
+// without --temperature.
+Outcome<std::optional<TemperatureRequest>, Failure>
+temperatureRequestOf(const CrystalOptions& options) {
+    using Result = Outcome<std::optional<TemperatureRequest>, Failure>;
+    if (options.temperature.empty()) {
+        if (!options.debyeTemperature.empty() || options.scaleDisplacements) {
+            return Result::failure(
+                usageError(std::string(options.debyeTemperature.empty() ? "--scale-displacements"
+                                                                        : "--debye-temperature") +
+                           " sets B at the crystal's temperature: expected --temperature with it"));
+        }
+        return std::optional<TemperatureRequest>();
+    }
+    if (options.scaleDisplacements && options.cif.empty()) {
+        return Result::failure(usageError(
+            "--scale-displacements scales a CIF's own B: expected it with --cif (a library "
+            "crystal's B follow the temperature already)"));
+    }
+    TemperatureRequest request;
+    const Outcome<double, Failure> t =
+        optionQuantity("--temperature", options.temperature, fields::TEMPERATURE);
+    if (!t) {
+        return Result::failure(t.error());
+    }
+    request.temperature = *t;
+    if (!options.debyeTemperature.empty()) {
+        const Outcome<double, Failure> theta =
+            optionQuantity("--debye-temperature", options.debyeTemperature, fields::TEMPERATURE);
+        if (!theta) {
+            return Result::failure(theta.error());
+        }
+        request.debyeTemperature = *theta;
+    }
+    request.scaleFileDisplacements = options.scaleDisplacements;
+    // Above 0 K by the field; the upper bounds are the model's.
+    if (!(request.temperature <= MOST_TEMPERATURE)) {
+        return Result::failure(
+            usageError(quoted("--temperature", options.temperature) +
+                       fmt::format(": expected a temperature above 0 K and at most {:g} K",
+                                   MOST_TEMPERATURE)));
+    }
+    if (request.debyeTemperature && !(*request.debyeTemperature <= MOST_DEBYE_TEMPERATURE)) {
+        return Result::failure(
+            usageError(quoted("--debye-temperature", options.debyeTemperature) +
+                       fmt::format(": expected a Debye temperature above 0 K and at most {:g} K",
+                                   MOST_DEBYE_TEMPERATURE)));
+    }
+    return std::optional<TemperatureRequest>(request);
+}
+
+} // namespace
+
 Outcome<Crystal, Failure> resolveCrystal(const CrystalOptions& options,
                                          const CommandContext& context) {
     using Result = Outcome<Crystal, Failure>;
+    const Outcome<std::optional<TemperatureRequest>, Failure> temperature =
+        temperatureRequestOf(options);
+    if (!temperature) {
+        return Result::failure(temperature.error());
+    }
+    const Outcome<FPrimeChoice, Failure> fprime = resolveFPrimeChoice(options.fprime);
+    if (!fprime) {
+        return Result::failure(fprime.error());
+    }
+    Outcome<Crystal, Failure> crystal = crystalOfOptions(options, context);
+    if (!crystal) {
+        return crystal;
+    }
+    crystal->fprime = *fprime;
+    // The f' f'' of another source read for each element of the cell.
+    const bool fromFile = fprime->source != FPrimeSource::CromerLiberman;
+    if (const std::optional<Refusal> refused =
+            weighFPrimeReads(fromFile ? static_cast<double>(crystal->content.size()) : 0,
+                             static_cast<double>(fprime->tables.size()))) {
+        return Result::failure(usageError(refusalMessage(*refused)));
+    }
+    if (!*temperature) {
+        return crystal;
+    }
+    // Only a library crystal takes a fit.
+    ExpansionTable fits;
+    if (crystal->structure && !crystal->structure->libraryEntry.empty()) {
+        Outcome<ExpansionTable> read = readExpansionTable(context.thermalPath);
+        if (!read) {
+            return Result::failure(fileError(
+                read.error() + ": expected the thermal-expansion fits (thermal.dat) beside the "
+                               "program"));
+        }
+        fits = std::move(*read);
+    }
+    if (crystal->structure) {
+        const double work =
+            static_cast<double>(temperatureWork(*crystal->structure, fits, **temperature));
+        if (const std::optional<Refusal> refused =
+                weighTemperature(work, static_cast<double>(crystal->structure->sites.size()))) {
+            return Result::failure(usageError(refusalMessage(*refused)));
+        }
+    }
+    const bool bare = !crystal->structure;
+    const std::string entry = bare ? std::string() : crystal->structure->libraryEntry;
+    Outcome<Crystal> at = crystalAtTemperature(std::move(*crystal), fits, **temperature);
+    if (!at) {
+        // What would do instead: a temperature the crystal's fits cover, another crystal
+        // (a library crystal without a fit), or the model's B (a file that states no
+        // temperature of its B).
+        std::string expected;
+        if (!entry.empty()) {
+            expected = findExpansion(fits, entry, 'a') != nullptr ||
+                               findExpansion(fits, entry, 'c') != nullptr
+                           ? ": expected a temperature within the fit"
+                           : ": expected a crystal with a fit (xtalyx crystals lists them), or "
+                             "its cell at that temperature by --cell";
+        } else if (bare) {
+            expected = ": expected --crystal or --cif for B at a temperature";
+        } else if (options.scaleDisplacements && options.debyeTemperature.empty()) {
+            expected = ": expected --debye-temperature instead";
+        }
+        return Result::failure(usageError(quoted("--temperature", options.temperature) + ": " +
+                                          at.error() + expected));
+    }
+    return std::move(*at);
+}
+
+namespace {
+
+Outcome<Crystal, Failure> crystalOfOptions(const CrystalOptions& options,
+                                           const CommandContext& context) {
+    using Result = Outcome<Crystal, Failure>;
+    // The caller's crystal, made before at its reference temperature: the
+    // temperature and the f' f'' source still follow the options.
     if (context.crystal != nullptr) {
         return *context.crystal;
     }
@@ -264,6 +476,8 @@ Outcome<Crystal, Failure> resolveCrystal(const CrystalOptions& options,
     return crystal;
 }
 
+} // namespace
+
 // --- The radiation ---------------------------------------------------------
 
 void addRadiationOptions(CLI::App& app, RadiationOptions& options) {
@@ -378,6 +592,9 @@ std::string dataNote(const DataConditions& data, std::string first) {
             first += (first.empty() ? "" : "; ") + more;
         }
     }
+    for (const std::string& more : data.fPrimeNotes) {
+        first += (first.empty() ? "" : "; ") + more;
+    }
     return first;
 }
 
@@ -386,7 +603,8 @@ Value noteValue(const std::string& note) {
 }
 
 std::string crystalNote(const ScatteringCrystal& crystal, std::string first) {
-    return crystalNote({crystal.outsideGrid, crystal.nearEdges}, crystal, std::move(first));
+    return crystalNote({crystal.outsideGrid, crystal.nearEdges, crystal.fPrimeNotes}, crystal,
+                       std::move(first));
 }
 
 std::string crystalNote(const DataConditions& data, const ScatteringCrystal& crystal,
@@ -397,6 +615,11 @@ std::string crystalNote(const DataConditions& data, const ScatteringCrystal& cry
 }
 
 // --- Planes ----------------------------------------------------------------
+
+std::string withExpected(const std::string& message, const std::string& expected) {
+    return message.find(": expected") == std::string::npos ? message + ": expected " + expected
+                                                           : message;
+}
 
 Outcome<Miller, Failure> parsePlane(const std::string& text, CrystalSystem system) {
     using Result = Outcome<Miller, Failure>;
@@ -856,8 +1079,8 @@ void leavePlot(const std::string& plot, PlotFigure figure, const CommandContext&
     }
 }
 
-void addCommonOptions(CLI::App& app, CommonOptions& options) {
-    addCrystalOptions(app, options.crystal);
+void addCommonOptions(CLI::App& app, CommonOptions& options, CrystalUse use) {
+    addCrystalOptions(app, options.crystal, use);
     addRadiationOptions(app, options.radiation);
     addFormatOption(app, options.format);
 }

@@ -19,6 +19,7 @@
 #include "commands/table.h"
 #include "elements/scattering.h"
 #include "formula/formula.h"
+#include "fprime/fprime.h"
 #include "outcome/outcome.h"
 #include "quantity/quantity.h"
 #include "structure/structure.h"
@@ -28,23 +29,47 @@ namespace xtalyx {
 
 // --- The crystal -----------------------------------------------------------
 
+// Where f' f'' come from.
+struct FPrimeOptions {
+    std::string source;              // --fprime-source: cl (default), chantler, kissel, henke
+    std::vector<std::string> tables; // --fprime-table EL=FILE, once for each element
+};
+void addFPrimeOptions(CLI::App& app, FPrimeOptions& options);
+// The choice the options make; a usage error for an unknown source (with a
+// did-you-mean), a table that is not EL=FILE, an element that is none or that
+// has two tables. The tables are read later, by what takes the f' f''.
+Outcome<FPrimeChoice, Failure> resolveFPrimeChoice(const FPrimeOptions& options);
+
 struct CrystalOptions {
-    std::string cell;             // --cell: the free parameters, comma-separated (A, deg)
-    std::string system = "cubic"; // --system
-    std::string crystal;          // --crystal: a name of the crystal library
-    std::string cif;              // --cif: a CIF file
-    std::string uniqueAxis;       // --unique-axis of a monoclinic --cell: b or c (default)
+    std::string cell;                // --cell: the free parameters, comma-separated (A, deg)
+    std::string system = "cubic";    // --system
+    std::string crystal;             // --crystal: a name of the crystal library
+    std::string cif;                 // --cif: a CIF file
+    std::string uniqueAxis;          // --unique-axis of a monoclinic --cell: b or c (default)
+    std::string temperature;         // --temperature, K or C
+    std::string debyeTemperature;    // --debye-temperature, K or C
+    bool scaleDisplacements = false; // --scale-displacements of a CIF's own B
+    FPrimeOptions fprime;
     // What the command needs of a structure's cell: its atoms (structure
     // factors), or their count alone (the composition, cell and density).
     CellAtoms atoms = CellAtoms::Expanded;
 };
-void addCrystalOptions(CLI::App& app, CrystalOptions& options);
+
+// What a command takes of its crystal, and so which options it has beside
+// the crystal's: the cell alone (--temperature), the atoms' forward scattering
+// too (--fprime-source, --fprime-table), or the structure factors too
+// (--debye-temperature, --scale-displacements).
+enum class CrystalUse { Cell, Medium, Structure };
+void addCrystalOptions(CLI::App& app, CrystalOptions& options,
+                       CrystalUse use = CrystalUse::Structure);
 
 // Whether the options or the context give a crystal.
 bool crystalGiven(const CrystalOptions& options, const CommandContext& context);
 
 // Exactly one of --crystal, --cif and --cell; a library crystal is looked up
-// in context.crystalLibrary.
+// in context.crystalLibrary. With --temperature the crystal at it
+// (crystalAtTemperature, the fits read from context.thermalPath); its f' f''
+// choice from the options.
 Outcome<Crystal, Failure> resolveCrystal(const CrystalOptions& options,
                                          const CommandContext& context);
 
@@ -64,7 +89,8 @@ Outcome<std::vector<Radiation>, Failure> resolveRadiation(const RadiationOptions
 // The note of a row whose f', f'' are end values of an energy grid.
 inline constexpr char END_VALUES_NOTE[] = "f' and f'' beyond their energy range: end values used";
 // What a row's note says of its f', f'': end values of the grid, edges near
-// (nearEdgeNote); empty when nothing; `first` comes before them.
+// (nearEdgeNote), a source other than Cromer-Liberman or a user's table;
+// empty when nothing; `first` comes before them.
 std::string dataNote(const DataConditions& data, std::string first = std::string());
 // A note as a row's value: empty where there is nothing to say (null in JSON).
 Value noteValue(const std::string& note);
@@ -75,6 +101,10 @@ std::string crystalNote(const ScatteringCrystal& crystal, std::string first = st
 // The same of the data's conditions at another energy than the crystal's.
 std::string crystalNote(const DataConditions& data, const ScatteringCrystal& crystal,
                         std::string first = std::string());
+
+// A message that says what it expected: `message` as it is when it does, else
+// with ": expected " and `expected`.
+std::string withExpected(const std::string& message, const std::string& expected);
 
 // --- Planes ----------------------------------------------------------------
 
@@ -148,7 +178,8 @@ struct CommonOptions {
     RadiationOptions radiation;
     FormatOptions format;
 };
-void addCommonOptions(CLI::App& app, CommonOptions& options);
+void addCommonOptions(CLI::App& app, CommonOptions& options,
+                      CrystalUse use = CrystalUse::Structure);
 
 // The three read in this order; the first failure is the command's.
 struct CommonInputs {
@@ -179,7 +210,8 @@ CommandRun runWithCommonInputs(std::shared_ptr<Options> options,
 // What a command's help says of the units its quantities take.
 inline constexpr char UNITS_HELP[] =
     "Units: lengths A (or Å), pm, nm, um (µm), mm, cm, m; angles deg (°), rad, mrad, urad (µrad), "
-    "arcsec; energies eV, keV; densities g/cm3, kg/m3. A bare number is in A for wavelengths, "
+    "arcsec; energies eV, keV; densities g/cm3, kg/m3; temperatures K, C (°C). A bare number is in "
+    "A for wavelengths, "
     "spacings, cell lengths and roughnesses, in degrees for a crystal's angles, and refused "
     "elsewhere (man xtalyx, UNITS).";
 

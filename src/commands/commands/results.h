@@ -84,6 +84,7 @@ struct ReflectOptions {
     bool all = false;
     std::string thetaMax; // an angle, bare in degrees, with --all
     std::vector<std::string> planes;
+    std::string samples; // of a deformed crystal's measures
 };
 TableOutcome reflectResults(const ReflectOptions& options, const CommandContext& context);
 
@@ -131,6 +132,8 @@ struct DispersionOptions {
     // Energies: start:stop (the grid's points), start:stop:step or one value
     // (interpolated), comma-separated.
     std::string energy;
+    std::string sources;             // --fprime-source: one or several, comma-separated
+    std::vector<std::string> tables; // --fprime-table EL=FILE of the element
     OutputOptions output;
 };
 TableOutcome dispersionResults(const DispersionOptions& options, const CommandContext& context);

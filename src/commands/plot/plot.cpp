@@ -650,6 +650,8 @@ std::string gnuplotScript(const PlotFigure& shown, PlotTerminal terminal) {
         s += "set xrange [" + number(figure.xMin) + ":" + number(figure.xMax) + "]\n";
     else
         s += "set autoscale xfixmin\nset autoscale xfixmax\n";
+    if (std::isfinite(figure.yMin) && std::isfinite(figure.yMax))
+        s += "set yrange [" + number(figure.yMin) + ":" + number(figure.yMax) + "]\n";
     if (figure.logY)
         s += "set logscale y\nset format y '%g'\n";
     // Marker labels stand in the margin above the plot, where no curve runs; neighbours

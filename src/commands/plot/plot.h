@@ -57,6 +57,8 @@ struct PlotFigure {
     // The x range when both are finite, else the data's (sticks at its ends would hide
     // under the border).
     double xMin = NAN, xMax = NAN;
+    // The y range when both are finite, else the data's as gnuplot extends it.
+    double yMin = NAN, yMax = NAN;
     PlotLayout layout;
 };
 

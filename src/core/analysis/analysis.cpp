@@ -5,6 +5,8 @@
 #include <map>
 #include <tuple>
 
+#include <fmt/format.h>
+
 #include "elements/elements.h"
 #include "elements/ions.h"
 #include "elements/scattering.h"
@@ -78,11 +80,7 @@ std::optional<std::string> takeDispersion(ScatteringCrystal& crystal) {
         type.dispersion = d.value;
         crystal.outsideGrid = crystal.outsideGrid || d.outsideGrid;
         addEdgesNear(type.element, symbol, energy, crystal.nearEdges);
-        const std::string note = userTableNote(type.element, symbol, energy);
-        std::vector<std::string>& notes = crystal.fPrimeNotes;
-        if (!note.empty() && std::find(notes.begin(), notes.end(), note) == notes.end()) {
-            notes.push_back(note);
-        }
+        addFPrimeNotes(type.element, symbol, energy, crystal.fPrimeNotes);
     }
     return std::nullopt;
 }
@@ -214,8 +212,13 @@ BraggInput braggInputOf(const ScatteringCrystal& crystal, double wavelength, dou
 
 } // namespace
 
-Outcome<ReflectionReport> analyseReflection(const ScatteringCrystal& crystal, const Miller& hkl,
-                                            const CrystalCut& cut) {
+bool CrystalDeformation::bent() const {
+    return std::isfinite(bending.meridionalRadius) ||
+           (bending.sagittalRadius && std::isfinite(*bending.sagittalRadius));
+}
+
+Outcome<ReflectionReport> reflectionWithoutTwoBeam(const ScatteringCrystal& crystal,
+                                                   const Miller& hkl, const CrystalCut& cut) {
     using Result = Outcome<ReflectionReport>;
     if (hkl.h == 0 && hkl.k == 0 && hkl.l == 0) {
         return Result::failure("(0 0 0) is the forward direction, no reflection");
@@ -235,16 +238,128 @@ Outcome<ReflectionReport> analyseReflection(const ScatteringCrystal& crystal, co
     r.weak = !r.forbidden && std::abs(r.f.fh) < WEAK_REFLECTION_FRACTION * std::abs(r.f0.fh);
     if (r.braggAngle) {
         r.geometryProblem = geometryProblem(*r.braggAngle, cut.asymmetry, cut.geometry);
-        if (r.geometryProblem || r.forbidden || r.weak) {
-            return r;
-        }
-        Outcome<BraggReflection> bragg = braggReflection(braggInputOf(
-            crystal, crystal.wavelength, *r.braggAngle, r.f0.fh, r.f.fh, r.f.fhbar, cut));
-        if (bragg) {
-            r.bragg = *bragg;
-        }
     }
     return r;
+}
+
+BraggInput braggInputOf(const ScatteringCrystal& crystal, const ReflectionReport& report,
+                        const CrystalCut& cut) {
+    return braggInputOf(crystal, crystal.wavelength, report.braggAngle.value_or(0), report.f0.fh,
+                        report.f.fh, report.f.fhbar, cut);
+}
+
+namespace {
+
+// How closely the cosine of the planes' angle to a given surface must meet the
+// asymmetry's (plateAxes' own tolerance): some 0.2 arcsec.
+constexpr double SURFACE_ANGLE_TOLERANCE = 1e-6;
+
+// The Cartesian vector of a reflection (h a* + k b* + l c*) and of a direction
+// [u v w] (u a + v b + w c).
+Vec3 reciprocalVector(const Cell& cell, const Miller& m) {
+    return (static_cast<double>(m.h) * cell.reciprocal.row(0) +
+            static_cast<double>(m.k) * cell.reciprocal.row(1)) +
+           static_cast<double>(m.l) * cell.reciprocal.row(2);
+}
+
+Vec3 directVector(const Cell& cell, const Miller& m) {
+    return (static_cast<double>(m.h) * cell.direct.row(0) +
+            static_cast<double>(m.k) * cell.direct.row(1)) +
+           static_cast<double>(m.l) * cell.direct.row(2);
+}
+
+} // namespace
+
+Outcome<DeformedReport> deformedReport(const Cell& cell, const Miller& hkl,
+                                       const BraggReflection& flat,
+                                       const CrystalDeformation& deformation) {
+    using Result = Outcome<DeformedReport>;
+    DeformedReport report;
+    DeformedInput input;
+    input.deformation.profile = deformation.profile;
+    input.tolerance = deformation.tolerance;
+    input.mostSamples = deformation.samples;
+    if (deformation.bent()) {
+        if (!deformation.elasticity) {
+            return Result::failure("a bent plate needs the elastic constants of its crystal");
+        }
+        const double theta = flat.input.braggAngle, phi = flat.input.asymmetry;
+        const Vec3 h = reciprocalVector(cell, hkl);
+        PlateOrientation orientation = cutOfAsymmetry(h, theta, phi);
+        if (deformation.surface) {
+            const Miller& m = *deformation.surface;
+            orientation.normal = reciprocalVector(cell, m);
+            orientation.meridional.reset();
+            // The angle of the planes to the surface against the asymmetry's, as
+            // plateAxes takes them.
+            const double along =
+                norm(orientation.normal) > 0
+                    ? std::abs(dot(h, orientation.normal)) / (norm(h) * norm(orientation.normal))
+                    : 0;
+            if (std::abs(along - std::abs(std::cos(phi))) > SURFACE_ANGLE_TOLERANCE) {
+                const double angle = std::acos(std::min(1.0, along)) * RAD_TO_DEG;
+                return Result::failure(fmt::format(
+                    "the surface ({} {} {}) makes {:.7g} deg with the planes, not the asymmetry "
+                    "{:.7g} deg: expected an asymmetry of {:.7g} deg (or {:.7g}), or another "
+                    "surface",
+                    m.h, m.k, m.l, angle, phi * RAD_TO_DEG, angle, -angle));
+            }
+        }
+        if (deformation.meridional) {
+            orientation.meridional = directVector(cell, *deformation.meridional);
+        }
+        const Outcome<PlateAxes> axes = plateAxes(orientation, theta, phi);
+        if (!axes) {
+            return Result::failure(axes.error());
+        }
+        report.axes = *axes;
+        const Outcome<BentPlateStrain> strain =
+            bentPlateStrain(*deformation.elasticity, *axes, deformation.bending);
+        if (!strain) {
+            return Result::failure(strain.error());
+        }
+        report.strain = *strain;
+        input.deformation.bending = *strain;
+    }
+    Outcome<DeformedCrystal> crystal = deformedCrystal(flat, input);
+    if (!crystal) {
+        return Result::failure(crystal.error());
+    }
+    report.crystal = std::move(*crystal);
+    return report;
+}
+
+Outcome<ReflectionReport> analyseReflection(const ScatteringCrystal& crystal, const Miller& hkl,
+                                            const CrystalCut& cut) {
+    using Result = Outcome<ReflectionReport>;
+    Outcome<ReflectionReport> report = reflectionWithoutTwoBeam(crystal, hkl, cut);
+    if (!report || !report->twoBeamCase()) {
+        return report;
+    }
+    ReflectionReport& r = *report;
+    const BraggInput input = braggInputOf(crystal, r, cut);
+    if (cut.mosaic) {
+        Outcome<MosaicReflection> mosaic = mosaicReflection(input, *cut.mosaic);
+        if (!mosaic) {
+            return Result::failure(mosaic.error());
+        }
+        r.mosaic = std::move(*mosaic);
+        return report;
+    }
+    Outcome<BraggReflection> bragg = braggReflection(input);
+    if (!bragg) {
+        return report;
+    }
+    r.bragg = std::move(*bragg);
+    if (cut.deformation) {
+        Outcome<DeformedReport> deformed =
+            deformedReport(crystal.cell, hkl, *r.bragg, *cut.deformation);
+        if (!deformed) {
+            return Result::failure(deformed.error());
+        }
+        r.deformed = std::move(*deformed);
+    }
+    return report;
 }
 
 ReportCounts reportCounts(const ScatteringCrystal& crystal,
@@ -299,6 +414,8 @@ ReportCounts reportCounts(const ScatteringCrystal& crystal,
                 braggInputOf(crystal, wavelength, *theta, f0, pair.fh, pair.fhbar, cut));
             if (!k) {
                 counts.plain += 1;
+            } else if (cut.mosaic) {
+                counts.mosaic += 1; // none of the perfect crystal's curves
             } else if (k->solution == Solution::Exact) {
                 counts.exact += 1;
             } else if (cut.thickness > 0) {

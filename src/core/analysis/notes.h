@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "analysis/analysis.h"
 #include "diffraction/reflection.h"
 
 namespace xtalyx {
@@ -19,5 +20,12 @@ std::string geometryProblemText(GeometryProblem problem, double braggAngle, doub
 // The conditions of doc/physics.md's "Validity" that hold for the
 // reflection, one sentence each (none for the usual form of a thick crystal).
 std::vector<std::string> twoBeamNotes(const BraggReflection& b);
+
+// The sentences of a deformed crystal's rows, in place of twoBeamNotes: the
+// bent plate (radii, elastic constants, the cut of a cubic crystal in its
+// indices, the strain's ratios), the strain profile, and the solver with how
+// far the Bragg condition moves through the plate.
+std::vector<std::string> deformedNotes(const DeformedReport& report,
+                                       const CrystalDeformation& deformation, const Cell& cell);
 
 } // namespace xtalyx

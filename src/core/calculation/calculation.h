@@ -14,6 +14,7 @@
 //   rocking.h     the reflectivity curve of a reflection             (curve rocking)
 //   mirror.h      surfaces and layered mirrors, multilayer peaks     (curve mirror)
 //   dispersion.h  f' and f'' against the energy                      (curve dispersion)
+//   monochromator.h  two crystals or channel-cuts, their harmonics  (monochromator)
 //   inputs.h      what they share: radiation, crystals, media, the data's conditions
 
 #include "calculation/dispersion.h"
@@ -21,6 +22,7 @@
 #include "calculation/geometry.h"
 #include "calculation/inputs.h"
 #include "calculation/mirror.h"
+#include "calculation/monochromator.h"
 #include "calculation/optics.h"
 #include "calculation/powder.h"
 #include "calculation/reflect.h"

@@ -1,5 +1,6 @@
 #include "calculation/dispersion.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "elements/scattering.h"
@@ -16,6 +17,24 @@ std::vector<DispersionEnergy> gridEnergies(const ElementRecord& element, double 
     return energies;
 }
 
+std::vector<DispersionEnergy> gridEnergies(const std::vector<ElementRecord>& elements, double from,
+                                           double to) {
+    std::vector<DispersionEnergy> energies;
+    for (const ElementRecord& element : elements) {
+        const std::vector<DispersionEnergy> more = gridEnergies(element, from, to);
+        energies.insert(energies.end(), more.begin(), more.end());
+    }
+    std::stable_sort(
+        energies.begin(), energies.end(),
+        [](const DispersionEnergy& a, const DispersionEnergy& b) { return a.energy < b.energy; });
+    energies.erase(std::unique(energies.begin(), energies.end(),
+                               [](const DispersionEnergy& a, const DispersionEnergy& b) {
+                                   return a.energy == b.energy;
+                               }),
+                   energies.end());
+    return energies;
+}
+
 std::vector<DispersionRow> dispersionTable(const ElementRecord& element,
                                            const std::vector<DispersionEnergy>& energies) {
     std::vector<DispersionRow> rows;
@@ -25,15 +44,17 @@ std::vector<DispersionRow> dispersionTable(const ElementRecord& element,
         const DispersionLookup d = interpolateDispersion(element.grid, e.energy);
         row.f = d.value;
         row.outsideGrid = d.outsideGrid;
+        row.noData = element.fprime.noDataAbove && !element.grid.empty() &&
+                     e.energy > element.grid.back().energy;
         if (e.onGrid) {
             // The grid's own values, not those interpolated between neighbours.
             for (const DispersionPoint& p : element.grid) {
                 if (p.energy == e.energy) {
                     row.f = {p.fPrime, p.fDoublePrime};
+                    row.outsideGrid = false;
                     break;
                 }
             }
-            row.outsideGrid = false;
         }
         for (const AbsorptionEdge& edge : element.edges) {
             if (std::fabs(e.energy - edge.energy) <= NEAR_EDGE_FRACTION * edge.energy) {

@@ -6,6 +6,14 @@
 
 namespace xtalyx {
 
+CrystalCut cutAtEnergy(const CrystalCut& cut, const std::optional<Attenuation>& total) {
+    CrystalCut at = cut;
+    if (at.mosaic && !at.mosaic->attenuation && total) {
+        at.mosaic->attenuation = total->totalCoefficientPerCm / ANGSTROM_PER_CM;
+    }
+    return at;
+}
+
 Radiation radiationOfEnergy(double energy) {
     return {wavelengthFromEnergy(energy), energy};
 }
@@ -27,6 +35,57 @@ Outcome<Crystal> crystalOfStructure(Structure structure) {
     }
     crystal.structure = std::move(structure);
     return crystal;
+}
+
+Outcome<Crystal> crystalAtTemperature(Crystal crystal, const ExpansionTable& fits,
+                                      const TemperatureRequest& request) {
+    using Result = Outcome<Crystal>;
+    const auto withNote = [](std::string note, const std::string& more) {
+        return note + (note.empty() ? "" : "; ") + more;
+    };
+    if (!crystal.structure) {
+        if (const std::optional<std::string> fault = temperatureRequestFault(request)) {
+            return Result::failure(*fault);
+        }
+        if (request.debyeTemperature || request.scaleFileDisplacements) {
+            return Result::failure("a bare cell has no atoms whose displacements could follow "
+                                   "the temperature");
+        }
+        crystal.cellNote = withNote(crystal.cellNote, BARE_CELL_TEMPERATURE_NOTE);
+        return crystal;
+    }
+    Outcome<StructureAtTemperature> s = structureAtTemperature(*crystal.structure, fits, request);
+    if (!s) {
+        return Result::failure(s.error());
+    }
+    // The structure moved, not copied: a cell of 500,000 atoms is held once beside the
+    // crystal's own.
+    Structure& structure = s->structure;
+    structure.notes.insert(structure.notes.end(), s->notes.begin(), s->notes.end());
+    Outcome<Crystal> moved = crystalOfStructure(std::move(structure));
+    if (!moved) {
+        return moved;
+    }
+    // The cell and structure at the temperature; the rest as it was (its f' f'' choice,
+    // name and notes).
+    crystal.cell = std::move(moved->cell);
+    crystal.structure = std::move(moved->structure);
+    // The first note is the cell's.
+    crystal.cellNote = withNote(crystal.cellNote, s->notes.front());
+    return crystal;
+}
+
+Outcome<std::vector<ElementCount>, FPrimeError> atomsWithFPrime(std::vector<ElementCount> atoms,
+                                                                const FPrimeChoice& choice,
+                                                                const std::string& atomDataPath) {
+    for (ElementCount& a : atoms) {
+        Outcome<ElementRecord, FPrimeError> record = takeFPrime(a.element, choice, atomDataPath);
+        if (!record) {
+            return Outcome<std::vector<ElementCount>, FPrimeError>::failure(record.error());
+        }
+        a.element = std::move(*record);
+    }
+    return atoms;
 }
 
 Medium mediumOfMaterial(const MaterialDefinition& material, std::vector<ElementCount> atoms) {
@@ -63,6 +122,8 @@ ContentAt contentAt(const std::vector<ElementCount>& atoms, const Radiation& rad
         at.data.outsideGrid = at.data.outsideGrid || d.outsideGrid;
         addEdgesNear(a.element, elementSymbol(a.element.symbol), radiation.energy,
                      at.data.nearEdges);
+        addFPrimeNotes(a.element, elementSymbol(a.element.symbol), radiation.energy,
+                       at.data.fPrimeNotes);
         addConstituent(at.sums, {a.element.symbol,
                                  a.count,
                                  a.element.electrons,
@@ -70,6 +131,18 @@ ContentAt contentAt(const std::vector<ElementCount>& atoms, const Radiation& rad
                                  {d.value.fPrime, d.value.fDoublePrime}});
     }
     return at;
+}
+
+std::optional<std::string> missingFPrime(const std::vector<ElementCount>& atoms,
+                                         const std::vector<Radiation>& radiation) {
+    for (const Radiation& r : radiation) {
+        for (const ElementCount& a : atoms) {
+            if (dispersionAt(a.element, r.wavelength, r.energy).noData) {
+                return noDataText(a.element, elementSymbol(a.element.symbol), r.energy);
+            }
+        }
+    }
+    return std::nullopt;
 }
 
 MediumAt mediumAt(const Medium& medium, const Radiation& radiation) {

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "analysis/analysis.h"
 #include "attenuation/attenuation.h"
 #include "cell/cell.h"
 #include "elements/elements.h"
@@ -16,8 +17,25 @@
 #include "optics/optics.h"
 #include "outcome/outcome.h"
 #include "structure/structure.h"
+#include "thermal/thermal.h"
 
 namespace xtalyx {
+
+// Why a calculation has no results: the data lack something (an element's
+// attenuation), the crystal cannot be as asked (a mosaic or deformed crystal
+// the model does not hold: a command's failure, status 1), or the request lies
+// beyond a limit of the work it would take, weighed before that work began (a
+// command's usage error, status 2): then the message is the cost model's
+// Refusal text, its parameters in braces for refusalMessage to spell.
+enum class FailureCause { Data, Crystal, Refused };
+struct CalculationFailure {
+    FailureCause cause = FailureCause::Data;
+    std::string message;
+};
+
+// The cut at one energy: a mosaic crystal without an attenuation of its own
+// takes the total attenuation `total` there (1/cm), where known.
+CrystalCut cutAtEnergy(const CrystalCut& cut, const std::optional<Attenuation>& total);
 
 // One wavelength and its photon energy: the energy as given when an energy
 // was given, from the wavelength otherwise (hc of units.h).
@@ -35,8 +53,11 @@ struct Crystal {
     // structure); empty for a bare cell.
     std::vector<FormulaPart> content;
     std::optional<Structure> structure;
-    // How a monoclinic cell was read ("monoclinic, b unique: beta = 100 deg"),
-    // for the notes of results; empty otherwise.
+    // Where its atoms take f' f'' from (prepareCrystal's choice).
+    FPrimeChoice fprime;
+    // What the results say of the cell: how a monoclinic cell was read
+    // ("monoclinic, b unique: beta = 100 deg"), the temperature it was taken
+    // at; empty for nothing.
     std::string cellNote;
 };
 
@@ -45,6 +66,19 @@ struct Crystal {
 // structure is moved in where the caller lets it go: a cell of 500,000 atoms
 // is not copied. Fails when the cell is not a real one.
 Outcome<Crystal> crystalOfStructure(Structure structure);
+
+// The crystal at a temperature (thermal/thermal.h, structureAtTemperature): a
+// structure's cell by the library's expansion fits and its B by the Debye
+// model, the note of its cell added to cellNote and every note of the
+// temperature to the structure's notes (which its rows give); a bare cell,
+// which no fit is known for, as given with a note. Fails with
+// structureAtTemperature's sentence, and for a Debye temperature or scaling
+// asked of a bare cell, which has no atoms.
+// The crystal is taken by value: a caller that lets it go moves it in.
+Outcome<Crystal> crystalAtTemperature(Crystal crystal, const ExpansionTable& fits,
+                                      const TemperatureRequest& request);
+inline constexpr char BARE_CELL_TEMPERATURE_NOTE[] =
+    "cell as given: a bare cell has no expansion fit";
 
 // An element and how many of its atoms a cell (or a formula unit) holds.
 struct ElementCount {
@@ -73,10 +107,20 @@ struct Medium {
 // takes at its density.
 Medium mediumOfMaterial(const MaterialDefinition& material, std::vector<ElementCount> atoms);
 
+// The atoms with their f' f'' taken from `choice` (elements/scattering.h,
+// takeFPrime): the chosen source's grid and edges, a user's table for its
+// element. The failure names the data file or table at fault.
+Outcome<std::vector<ElementCount>, FPrimeError> atomsWithFPrime(std::vector<ElementCount> atoms,
+                                                                const FPrimeChoice& choice,
+                                                                const std::string& atomDataPath);
+
 // What the data say of f', f'' at an energy.
 struct DataConditions {
     bool outsideGrid = false;        // some f', f'' are end values of an energy grid
     std::vector<NearEdge> nearEdges; // absorption edges within 1 % of the energy
+    // Where they come from when not from Cromer-Liberman (addFPrimeNotes):
+    // "f' f'' from Chantler", "f' f'' of Cu from FILE".
+    std::vector<std::string> fPrimeNotes;
 };
 
 // An energy of the radiation beyond the f' f'' data of an element in play:
@@ -99,6 +143,12 @@ struct ContentAt {
     DataConditions data;
 };
 ContentAt contentAt(const std::vector<ElementCount>& atoms, const Radiation& radiation);
+
+// Why f' f'' of the atoms are missing at one of the radiation's energies
+// (DispersionLookup::noData: Henke above 30 keV), the first one found
+// (noDataText); none when every energy has them.
+std::optional<std::string> missingFPrime(const std::vector<ElementCount>& atoms,
+                                         const std::vector<Radiation>& radiation);
 
 // The forward optics of the medium at the radiation.
 struct MediumAt {

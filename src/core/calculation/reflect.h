@@ -34,15 +34,21 @@ struct ReflectRequest {
 
 struct ReflectRow {
     Radiation radiation;
-    ReflectionReport report;
+    ReflectionReport report;          // with `mosaic` or `deformed` for such a cut
     std::optional<Attenuation> total; // none beyond the attenuation data's energies
     DataConditions data;              // of f', f'' at the energy
+    // Of a deformed crystal, the solver's measures of its curves (sigma, pi and
+    // the beam) in place of the flat crystal's.
+    std::optional<DeformedMeasures> deformed;
 };
 
 // A row for each reflection at each wavelength, the wavelength outermost; a
 // reflection whose Bragg angle the cut cannot have is a row with its
-// geometryProblem. The failure names what the data lack.
-Outcome<std::vector<ReflectRow>, std::string> reflectionsAt(const ReflectRequest& request);
+// geometryProblem. A mosaic crystal takes the total attenuation at each
+// energy (cutAtEnergy). The failure names what the data lack or why a mosaic
+// or deformed crystal cannot be; the deformed rows' measures are weighed
+// (weighTakagiTaupin) before the solver begins.
+Outcome<std::vector<ReflectRow>, CalculationFailure> reflectionsAt(const ReflectRequest& request);
 
 // The reflections of `all` at the crystal's wavelength: the allowed ones the
 // wavelength reaches with theta_B up to `thetaMax`, one a family, by decreasing

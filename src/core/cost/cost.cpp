@@ -163,10 +163,30 @@ std::optional<Refusal> weighThickness(double angstrom) {
                    ": expected a thickness from 1 A (one layer of atoms) to 1 m, as in 100um"};
 }
 
+std::optional<Refusal> weighTemperature(double evaluations, double sites) {
+    if (evaluations <= MOST_TEMPERATURE_EVALUATIONS) {
+        return std::nullopt;
+    }
+    return Refusal{formatted("a structure of %.0f sites at a temperature makes ", sites) +
+                   formatted("up to %.0f evaluations of the Debye model", evaluations) +
+                   formatted(": expected at most %.0f", MOST_TEMPERATURE_EVALUATIONS) +
+                   " (a smaller structure, or its cell alone by {cell})"};
+}
+
+std::optional<Refusal> weighFPrimeReads(double entries, double tables) {
+    if (entries + tables <= MOST_FPRIME_READS) {
+        return std::nullopt;
+    }
+    return Refusal{formatted("%.0f entries and tables of f' f'' to read", entries + tables) +
+                   ": expected at most " + limitText(MOST_FPRIME_READS) +
+                   " (fewer elements or layers, or Cromer-Liberman's f' f'', {fprime-source} cl)"};
+}
+
 double reportSeconds(const ReportCounts& c) {
     return c.plain * PLAIN_REPORT_SECONDS + c.thick * THICK_REPORT_SECONDS +
            c.plate * PLATE_REPORT_SECONDS + c.exact * EXACT_REPORT_SECONDS +
-           c.terms * REPORT_TERM_SECONDS + c.preparations * PREPARATION_SECONDS;
+           c.mosaic * MOSAIC_REPORT_SECONDS + c.terms * REPORT_TERM_SECONDS +
+           c.preparations * PREPARATION_SECONDS;
 }
 
 std::optional<Refusal> weighReports(const ReportCounts& c, const std::string& narrower) {
@@ -183,11 +203,21 @@ std::optional<Refusal> weighReports(const ReportCounts& c, const std::string& na
     add(c.exact, "in the exact form");
     add(c.plate, "of plates");
     add(c.thick, "of thick crystals");
+    add(c.mosaic, "of mosaic crystals");
     add(c.plain, "without a curve");
-    return Refusal{formatted("%.0f reports", c.plain + c.thick + c.plate + c.exact) + " (" + kinds +
-                   formatted(") of %.3g structure-factor terms", c.terms) +
+    return Refusal{formatted("%.0f reports", c.plain + c.thick + c.plate + c.exact + c.mosaic) +
+                   " (" + kinds + formatted(") of %.3g structure-factor terms", c.terms) +
                    formatted(" take up to %.3g s", seconds) + ": expected at most " +
                    limitText(MOST_REPORT_SECONDS) + " s of reports, " + narrower};
+}
+
+std::optional<Refusal> weighTakagiTaupin(double steps, const std::string& narrower) {
+    if (steps <= MOST_TAKAGI_TAUPIN_STEPS) {
+        return std::nullopt;
+    }
+    return Refusal{"the Takagi-Taupin solver would take " + aboutCount(steps) +
+                   " steps: expected at most " + limitText(MOST_TAKAGI_TAUPIN_STEPS) + " (" +
+                   narrower + ")"};
 }
 
 std::optional<Refusal> weighMirror(double points, double steps, double layers) {
@@ -203,6 +233,27 @@ std::optional<Refusal> weighMirror(double points, double steps, double layers) {
         formatted("%.0f points of this stack",
                   std::floor(MOST_RECURSION_STEPS / (steps + LAYER_SETTING_STEPS * layers))) +
         " (fewer points, or periods written as [...]xN, which cost their logarithm)"};
+}
+
+double monochromatorSeconds(double rays, double quadratureRays, double reflections, int bounces) {
+    const double quadrature = std::min(std::max(quadratureRays, 0.0), rays);
+    // The bands counted by the quadrature's estimate, over those of two bounces.
+    const auto bands = [](double b) { return b * (2 * b + b * (b - 1) / 2); };
+    const double b = std::max(bounces, 1);
+    return (rays - quadrature) * TRACED_RAY_SECONDS +
+           quadrature * QUADRATURE_RAY_SECONDS * bands(2) / bands(b) +
+           reflections * BOUNCE_REFLECTION_SECONDS;
+}
+
+std::optional<Refusal> weighMonochromator(double rays, double quadratureRays, double reflections,
+                                          int bounces, const std::string& narrower) {
+    const double seconds = monochromatorSeconds(rays, quadratureRays, reflections, bounces);
+    if (seconds <= MOST_MONOCHROMATOR_SECONDS) {
+        return std::nullopt;
+    }
+    return Refusal{"the monochromator's " + aboutCount(rays) + " rays at its bounces" +
+                   formatted(" take up to %.3g s", seconds) + ": expected at most " +
+                   limitText(MOST_MONOCHROMATOR_SECONDS) + " s, " + narrower};
 }
 
 } // namespace xtalyx

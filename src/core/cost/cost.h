@@ -106,6 +106,26 @@ std::optional<Refusal> weighExpansion(double sites, double operations, const std
 // passed the limit): "at least N atoms".
 std::optional<Refusal> weighCellAtoms(double atoms, bool least = false);
 
+// --- Crystals at a temperature, f' f'' of a source ---------------------------
+
+// Evaluations of an expansion coefficient and of the Debye model's B that a
+// crystal taken to its temperature makes (thermal.h, temperatureWork: each
+// site's Debye temperature bisected, an upper bound), some 75 ns each: 1.5 s.
+constexpr double MOST_TEMPERATURE_EVALUATIONS = 2e7;
+// A crystal of `sites` sites taken to its temperature with `evaluations` in
+// all: refused beyond MOST_TEMPERATURE_EVALUATIONS, naming a smaller structure
+// or its bare cell ({cell}) as a request that fits.
+std::optional<Refusal> weighTemperature(double evaluations, double sites);
+
+// Reads of f' f'' other than Cromer-Liberman's, which the atomic data file
+// holds: each element's entry a pass over its source's data file (up to some
+// 0.7 MB, about 1 ms) and each user's table a read of at most its file limit
+// (files/files.h, some 0.1 ms): 1000 of them about 1 s.
+constexpr double MOST_FPRIME_READS = 1000;
+// `entries` elements' entries of a source and `tables` user's tables: refused
+// beyond MOST_FPRIME_READS in all.
+std::optional<Refusal> weighFPrimeReads(double entries, double tables);
+
 // --- Reports of reflections -------------------------------------------------
 
 // The thicknesses of a plate: from one Angstrom (thinner is no layer of
@@ -123,6 +143,7 @@ std::optional<Refusal> weighThickness(double angstrom);
 // the reports times the atoms of the cell.
 struct ReportCounts {
     double plain = 0, thick = 0, plate = 0, exact = 0;
+    double mosaic = 0; // a mosaic crystal's, in place of the perfect one's curves
     double terms = 0;
     // The crystal made ready at each wavelength: its atoms times the wavelengths.
     double preparations = 0;
@@ -147,6 +168,23 @@ constexpr double MOST_REPORT_SECONDS = 8;
 double reportSeconds(const ReportCounts& counts);
 std::optional<Refusal> weighReports(const ReportCounts& counts, const std::string& narrower);
 
+// --- Mosaic, bent and strained crystals ------------------------------------
+
+// A mosaic crystal's report: its measures and integrals in closed forms, at
+// most 60,000 evaluations of the Darwin-Zachariasen curves (mosaic.h's
+// MOSAIC_REFLECTION_EVALUATIONS) at some 15 ns each.
+constexpr double MOSAIC_REPORT_SECONDS = 1e-3;
+
+// The most steps of the Takagi-Taupin solver one request may be estimated to
+// take (deformed_reflection.h's estimates of a curve's or a row's measures, at
+// least the steps taken and up to some 6 times them), beside the flat
+// crystal's reports weighed above: 15 to 60 ns an estimated step of reflect's
+// rows and curve rocking's curves (bench/README.md), at most some 12 s.
+constexpr double MOST_TAKAGI_TAUPIN_STEPS = 2e8;
+// The solver's `steps` (an estimate): refused beyond MOST_TAKAGI_TAUPIN_STEPS,
+// naming `narrower`, a request that asks for less.
+std::optional<Refusal> weighTakagiTaupin(double steps, const std::string& narrower);
+
 // --- Layered mirrors ----------------------------------------------------------
 
 // Steps of Parratt's recursion a mirror's curve may take in all, its points
@@ -159,5 +197,28 @@ constexpr double LAYER_SETTING_STEPS = 0.08;
 // A curve of `points` points of `steps` steps each, setting `layers` layers'
 // constants at each point (0 for an angle scan): refused beyond MOST_RECURSION_STEPS.
 std::optional<Refusal> weighMirror(double points, double steps, double layers);
+
+// --- Monochromators ----------------------------------------------------------
+
+// A ray's reflectivity at one bounce of a monochromator (a call of its
+// response, with the quadrature about it), as monochromator.h's estimate
+// counts them: some 45 ns a ray traced alone (a curve's point, a parallel
+// beam). A divergent beam's double quadrature is counted with the nodes of
+// every band and crossing of bands (2b + b(b - 1)/2 of the b bounces, times b
+// inside), most of which merge: some 9 ns a counted ray for two bounces, the
+// time falling as the count of bands grows (1.6 ns for four; timed by
+// bench/monochromator_bench.cpp and the command).
+constexpr double TRACED_RAY_SECONDS = 4.5e-8;
+constexpr double QUADRATURE_RAY_SECONDS = 9e-9; // of two bounces
+// A bounce's reflection analysed (its two-beam figures), at most some 0.2 ms.
+constexpr double BOUNCE_REFLECTION_SECONDS = 1e-3;
+// The time of one monochromator's request: within it the request ends within 10 s.
+constexpr double MOST_MONOCHROMATOR_SECONDS = 8;
+// The estimated time of `rays` rays at `bounces` bounces, `quadratureRays` of
+// them in the double quadrature, and `reflections` reflections; refused beyond
+// MOST_MONOCHROMATOR_SECONDS, naming `narrower`, what would fit.
+double monochromatorSeconds(double rays, double quadratureRays, double reflections, int bounces);
+std::optional<Refusal> weighMonochromator(double rays, double quadratureRays, double reflections,
+                                          int bounces, const std::string& narrower);
 
 } // namespace xtalyx

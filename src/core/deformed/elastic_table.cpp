@@ -27,6 +27,12 @@ bool number(const std::string& text, double& value) {
 
 } // namespace
 
+std::string elasticTableBeside(const std::string& atomDataPath) {
+    const std::string::size_type slash = atomDataPath.rfind('/');
+    return (slash == std::string::npos ? std::string() : atomDataPath.substr(0, slash + 1)) +
+           ELASTIC_TABLE_FILE;
+}
+
 Outcome<ElasticTable, ElasticError> readElasticTable(const std::string& path) {
     const Outcome<std::string, FileError> text = readWholeFile(path, MOST_LIBRARY_FILE_BYTES);
     if (!text) {

@@ -43,6 +43,10 @@ struct ElasticError {
 
 Outcome<ElasticTable, ElasticError> readElasticTable(const std::string& path);
 
+// The table lies beside the atomic data file, as the ion table does.
+constexpr const char* ELASTIC_TABLE_FILE = "elastic.txt";
+std::string elasticTableBeside(const std::string& atomDataPath);
+
 // The entry of a crystal by its name or an alias, letter case ignored; none
 // when the table has none (the plate is then taken as isotropic).
 std::optional<ElasticEntry> findElastic(const ElasticTable& table, const std::string& name);

@@ -127,6 +127,17 @@ std::string userTableNote(const ElementRecord& element, const std::string& symbo
            " eV)";
 }
 
+void addFPrimeNotes(const ElementRecord& element, const std::string& symbol, double energy,
+                    std::vector<std::string>& notes) {
+    std::string note = userTableNote(element, symbol, energy);
+    if (note.empty() && element.fprime.source != FPrimeSource::CromerLiberman) {
+        note = std::string("f' f'' from ") + fPrimeSourceName(element.fprime.source);
+    }
+    if (!note.empty() && std::find(notes.begin(), notes.end(), note) == notes.end()) {
+        notes.push_back(note);
+    }
+}
+
 std::string noDataText(const ElementRecord& element, const std::string& symbol, double energy) {
     const std::string last = element.grid.empty() ? "?" : number(element.grid.back().energy);
     return "no f' f'' of " + symbol + " at " + number(energy) +

@@ -48,6 +48,13 @@ Outcome<ElementRecord, FPrimeError> takeFPrime(ElementRecord record, const FPrim
 // beyond it; empty without a table.
 std::string userTableNote(const ElementRecord& element, const std::string& symbol, double energy);
 
+// What a row says of where f' f'' of `element` (shown as `symbol`) at `energy`
+// come from, each note once in `notes`: its user's table (userTableNote), or
+// "f' f'' from Chantler" where it takes them from a source other than
+// Cromer-Liberman (the default, which goes unsaid).
+void addFPrimeNotes(const ElementRecord& element, const std::string& symbol, double energy,
+                    std::vector<std::string>& notes);
+
 // Why there are no f' f'' of `element` (shown as `symbol`) at `energy`
 // (DispersionLookup::noData): "no f' f'' of Cu at 50000 eV: Henke's tables
 // end at 30000 eV".

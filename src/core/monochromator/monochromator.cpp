@@ -75,6 +75,11 @@ std::string whyNoCurve(const ReflectionReport& r, const CrystalCut& cut, double 
         return hkl + ": " +
                geometryProblemText(*r.geometryProblem, *r.braggAngle, cut.asymmetry, cut.geometry);
     }
+    // Their curves are the solver's and the mosaic model's, which the bounces do
+    // not take yet: none rather than the flat crystal's.
+    if (r.mosaic || r.deformed) {
+        return hkl + ": a mosaic, bent or strained crystal is not computed in a monochromator";
+    }
     if (!r.bragg) {
         return hkl + " has no two-beam curve";
     }
@@ -93,7 +98,7 @@ std::string checkInput(const MonochromatorInput& in) {
         return "the degree of polarisation must lie between -1 and 1";
     }
     const Detuning& d = in.detuning;
-    if (d.kind == DetuningKind::Angle && !(std::abs(d.angle) <= 0.1)) {
+    if (d.kind == DetuningKind::Angle && !(std::abs(d.angle) <= MOST_DETUNING)) {
         return "the detuning must lie within 0.1 rad";
     }
     if (d.kind == DetuningKind::Fraction && !(d.fraction > 0 && d.fraction < 1)) {
@@ -302,14 +307,6 @@ Outcome<HarmonicBuild> harmonicOf(const MonochromatorInput& in, const Fundamenta
     return build;
 }
 
-ByPolarisation<double> ratio(const ByPolarisation<SequenceFigures>& harmonic,
-                             const ByPolarisation<SequenceFigures>& fundamental) {
-    const auto of = [](double a, double b) { return b > 0 ? a / b : 0.0; };
-    return {of(harmonic.sigma.band.integral, fundamental.sigma.band.integral),
-            of(harmonic.pi.band.integral, fundamental.pi.band.integral),
-            of(harmonic.beam.band.integral, fundamental.beam.band.integral)};
-}
-
 bool beyondData(const MonochromatorInput& in, double energy) {
     // Beyond the grid, or where the source has no data at all.
     const double lambda = wavelengthFromEnergy(energy);
@@ -319,6 +316,14 @@ bool beyondData(const MonochromatorInput& in, double energy) {
 }
 
 } // namespace
+
+ByPolarisation<double> passedRatio(const ByPolarisation<SequenceFigures>& of,
+                                   const ByPolarisation<SequenceFigures>& over) {
+    const auto ratio = [](double a, double b) { return b > 0 ? a / b : 0.0; };
+    return {ratio(of.sigma.band.integral, over.sigma.band.integral),
+            ratio(of.pi.band.integral, over.pi.band.integral),
+            ratio(of.beam.band.integral, over.beam.band.integral)};
+}
 
 Outcome<BounceSequence> fundamentalSequence(const MonochromatorInput& in) {
     Outcome<Fundamental> f = fundamentalOf(in);
@@ -414,8 +419,8 @@ Outcome<MonochromatorReport> monochromator(const MonochromatorInput& in) {
             if (!tuned || !off) {
                 return Result::failure(!tuned ? tuned.error() : off.error());
             }
-            h.rejection = ratio(tuned->figures, tunedWhite->figures);
-            h.detunedRejection = ratio(off->figures, detunedWhite->figures);
+            h.rejection = passedRatio(tuned->figures, tunedWhite->figures);
+            h.detunedRejection = passedRatio(off->figures, detunedWhite->figures);
             const Spectrum& s = in.source.spectrum;
             if (in.source.band == BandKind::Tabulated && h.energy >= s.energy.front() &&
                 h.energy <= s.energy.back()) {
@@ -424,8 +429,8 @@ Outcome<MonochromatorReport> monochromator(const MonochromatorInput& in) {
                 if (!flux || !fluxOff) {
                     return Result::failure(!flux ? flux.error() : fluxOff.error());
                 }
-                h.fluxRejection = ratio(flux->figures, tunedFlux);
-                h.detunedFluxRejection = ratio(fluxOff->figures, report.fundamental.figures);
+                h.fluxRejection = passedRatio(flux->figures, tunedFlux);
+                h.detunedFluxRejection = passedRatio(fluxOff->figures, report.fundamental.figures);
             }
             h.tuned = std::move(*tuned);
             h.detuned = std::move(*off);
@@ -445,26 +450,33 @@ MonochromatorWork monochromatorWork(const MonochromatorInput& in) {
     BounceSequence shape;
     shape.bounces.resize(static_cast<std::size_t>(in.bounces));
     const Source white = whiteOf(in.source);
-    const auto work = [&](const Source& source, bool curves) {
-        return sequenceWork(sequenceInput(in, shape, source, 0, curves));
+    // Each estimate adds its rays and their part in the double quadrature.
+    const auto add = [&w](double times, double rays, double quadrature) {
+        w.rays += times * rays;
+        w.quadratureRays += times * quadrature;
+    };
+    const auto work = [&](double times, const Source& source, bool curves) {
+        const SequenceInput s = sequenceInput(in, shape, source, 0, curves);
+        add(times, sequenceWork(s), sequenceQuadratureWork(s));
     };
     const bool detuned = in.detuning.kind != DetuningKind::None;
     w.reflections = bounces;
-    w.rays = work(in.source, true) + (detuned ? work(in.source, false) : 0);
+    work(1, in.source, true);
+    work(detuned ? 1 : 0, in.source, false);
     if (in.detuning.kind == DetuningKind::Fraction) {
-        w.rays += detuningWork(sequenceInput(in, shape, in.source, 0, false));
+        const SequenceInput s = sequenceInput(in, shape, in.source, 0, false);
+        add(1, detuningWork(s), detuningQuadratureWork(s));
     }
     const double orders = std::max(0, in.highestOrder - 1);
     if (orders > 0) {
         const double sides = detuned ? 2 : 1;
         if (in.source.band != BandKind::White) {
-            w.rays += sides * work(white, false);
+            work(sides, white, false);
         }
-        double order = sides * work(white, false);
+        work(orders * sides, white, false);
         if (in.source.band == BandKind::Tabulated) {
-            order += sides * work(in.source, false);
+            work(orders * sides, in.source, false);
         }
-        w.rays += orders * order;
         w.reflections += orders * (bounces * (1 + EXACT_ENERGY_STEPS));
     }
     return w;

@@ -107,6 +107,11 @@ struct Harmonic {
     std::vector<std::string> notes;
 };
 
+// The passed bands' integrals of one report over another's, sigma, pi and the
+// beam (0 where the other's is 0): a rejection ratio, or what a detuning keeps.
+ByPolarisation<double> passedRatio(const ByPolarisation<SequenceFigures>& of,
+                                   const ByPolarisation<SequenceFigures>& over);
+
 struct MonochromatorReport {
     double energy = 0, wavelength = 0; // of the fundamental, eV and Angstrom
     std::vector<MonochromatorBounce> bounces;
@@ -138,6 +143,7 @@ Outcome<BounceSequence> fundamentalSequence(const MonochromatorInput& input);
 // (analyseReflection, each a few thousand two-beam evaluations).
 struct MonochromatorWork {
     double rays = 0;
+    double quadratureRays = 0; // of rays, in a divergent beam's double quadrature
     double reflections = 0;
 };
 MonochromatorWork monochromatorWork(const MonochromatorInput& input);

@@ -74,8 +74,10 @@ Nodes featureNodes(std::vector<Feature> features, int panels, double lo, double 
     }
     const bool bounded = std::isfinite(lo) && std::isfinite(hi) && hi > lo;
     if (bounded) {
+        // The last end is hi itself: lo + (hi - lo) m / m may round above it and
+        // be cut off with the panel before it.
         for (int i = 0; i <= m; ++i) {
-            ends.emplace_back(lo + (hi - lo) * i / m, (lo + hi) / 2);
+            ends.emplace_back(i == m ? hi : lo + (hi - lo) * i / m, (lo + hi) / 2);
         }
     }
     for (double x : extra) {

@@ -150,4 +150,147 @@ Outcome<BounceResponse> sampledResponse(SampledCurve c) {
     return b;
 }
 
+Outcome<BounceResponse> mosaicResponse(const MosaicReflection& r) {
+    using Result = Outcome<BounceResponse>;
+    const CurveMeasures& m = r.sigma.measures.curve;
+    if (!m.measured || !(m.fwhm > 0) || !(m.peakReflectivity > 0)) {
+        return Result::failure("the mosaic reflection has no curve to take");
+    }
+    BounceResponse b;
+    b.braggAngle = r.input.braggAngle;
+    b.energy = r.energy;
+    b.centre = r.curveCentre;
+    b.width = m.fwhm;
+    const double tanB = std::tan(r.input.braggAngle);
+    b.exitGain = -1;
+    b.exitDispersion = -2 * tanB;
+    const auto sigma = std::make_shared<const MosaicCase>(mosaicCaseOf(r, Polarisation::Sigma));
+    const auto pi = std::make_shared<const MosaicCase>(mosaicCaseOf(r, Polarisation::Pi));
+    b.at = [sigma, pi, tanB](double offset, double relativeEnergy) {
+        const double x = offset + relativeEnergy * tanB;
+        return Reflectivities{mosaicAt(*sigma, x).reflected, mosaicAt(*pi, x).reflected};
+    };
+    return b;
+}
+
+namespace {
+
+// A plate's fringes finer than this fraction of its width are averaged over.
+constexpr double FINE_FRINGES = 0.25;
+// Samples a width and a fine fringe.
+constexpr double SAMPLES_A_WIDTH = 16, SAMPLES_A_FRINGE = 8;
+
+// Where and how finely a deformed crystal's curve is sampled.
+struct DeformedSampling {
+    ScanWindow window;
+    int points = 2;
+    double average = 0; // the fringe period averaged over; 0: none
+};
+
+DeformedSampling samplingOf(const DeformedCrystal& c) {
+    const BraggReflection& flat = c.flat;
+    const double period = fringePeriod(flat);
+    const double width =
+        std::max(flat.sigma.incidenceWidth.value_or(flat.sigma.curve.fwhm), period);
+    DeformedSampling s;
+    const double left = flat.curveCentre - c.deviation.most - DEFORMED_RESPONSE_WIDTHS * width;
+    const double right = flat.curveCentre - c.deviation.least + DEFORMED_RESPONSE_WIDTHS * width;
+    s.window = {(left + right) / 2, right - left};
+    double step = width / SAMPLES_A_WIDTH;
+    if (period > 0 && period < FINE_FRINGES * flat.sigma.curve.fwhm &&
+        flat.conditions.solution == Solution::Usual) {
+        step = period / SAMPLES_A_FRINGE;
+        s.average = period;
+    }
+    const double points = std::ceil(s.window.window / step) + 1;
+    s.points = static_cast<int>(std::min<double>(points, MOST_DEFORMED_RESPONSE_POINTS));
+    return s;
+}
+
+// The samples averaged over `period` about each (their trapezoid integral's
+// difference over the period, the ends held), in place.
+void averaged(const std::vector<double>& x, std::vector<double>& y, double period) {
+    const std::size_t n = x.size();
+    std::vector<double> integral(n, 0.0);
+    for (std::size_t i = 1; i < n; ++i) {
+        integral[i] = integral[i - 1] + (x[i] - x[i - 1]) * (y[i] + y[i - 1]) / 2;
+    }
+    const auto at = [&](double t) {
+        t = std::clamp(t, x.front(), x.back());
+        const std::size_t i = static_cast<std::size_t>(
+            std::min<std::ptrdiff_t>(std::upper_bound(x.begin(), x.end(), t) - x.begin(),
+                                     static_cast<std::ptrdiff_t>(n - 1)));
+        const double h = x[i] - x[i - 1];
+        const double u = h > 0 ? (t - x[i - 1]) / h : 0;
+        // The integral of the linear piece up to t.
+        return integral[i - 1] + h * u * (y[i - 1] + (y[i] - y[i - 1]) * u / 2);
+    };
+    std::vector<double> out(n);
+    for (std::size_t i = 0; i < n; ++i) {
+        const double a = std::max(x[i] - period / 2, x.front());
+        const double b = std::min(x[i] + period / 2, x.back());
+        out[i] = b > a ? (at(b) - at(a)) / (b - a) : y[i];
+    }
+    y = std::move(out);
+}
+
+} // namespace
+
+Outcome<BounceResponse> deformedResponse(const DeformedCrystal& c) {
+    using Result = Outcome<BounceResponse>;
+    Outcome<BounceResponse> flat = perfectCrystalResponse(c.flat);
+    if (!flat || !c.integrated) {
+        return flat; // without a deformation the flat crystal's closed form
+    }
+    const DeformedSampling how = samplingOf(c);
+    Outcome<RockingCurve> curve = deformedRockingCurve(c, how.window, how.points);
+    if (!curve) {
+        return Result::failure(curve.error());
+    }
+    if (how.average > 0) {
+        averaged(curve->offset, curve->sigma, how.average);
+        averaged(curve->offset, curve->pi, how.average);
+    }
+    SampledCurve sampled;
+    sampled.braggAngle = c.flat.input.braggAngle;
+    sampled.energy = c.flat.energy;
+    sampled.offset = std::move(curve->offset);
+    sampled.sigma = std::move(curve->sigma);
+    sampled.pi = std::move(curve->pi);
+    const ExitRule rule = exitRule(c.flat.input.braggAngle, c.flat.input.asymmetry);
+    sampled.exitGain = rule.gain;
+    sampled.exitDispersion = rule.dispersion;
+    const double low = sampled.offset.front(), high = sampled.offset.back();
+    Outcome<BounceResponse> inside = sampledResponse(sampled);
+    if (!inside) {
+        return inside;
+    }
+    // A bent crystal's curve is a plateau over the range of its Bragg condition:
+    // its flanks, at its outermost half-maximum points, end the integrals' panels.
+    sampled.edges = {inside->centre - inside->width / 2, inside->centre + inside->width / 2};
+    sampled.centre = inside->centre;
+    inside = sampledResponse(std::move(sampled));
+    if (!inside) {
+        return inside;
+    }
+    // Beyond the samples the flat crystal's tails.
+    const double tanB = std::tan(c.flat.input.braggAngle);
+    BounceResponse b = std::move(*inside);
+    b.at = [within = std::move(b.at), outside = std::move(flat->at), low, high,
+            tanB](double offset, double relativeEnergy) {
+        const double x = offset + relativeEnergy * tanB;
+        return x >= low && x <= high ? within(offset, relativeEnergy)
+                                     : outside(offset, relativeEnergy);
+    };
+    return b;
+}
+
+double deformedResponseWork(const DeformedCrystal& c) {
+    if (!c.integrated) {
+        return 0;
+    }
+    const DeformedSampling how = samplingOf(c);
+    return deformedCurveWork(c, how.window, how.points);
+}
+
 } // namespace xtalyx

@@ -9,7 +9,9 @@
 #include <optional>
 #include <vector>
 
+#include "deformed/deformed_reflection.h"
 #include "diffraction/reflection.h"
+#include "mosaic/mosaic.h"
 #include "outcome/outcome.h"
 
 namespace xtalyx {
@@ -82,5 +84,30 @@ struct SampledCurve {
 // offsets not increasing, a value negative or not finite, a curve of sigma
 // without a peak, or a Bragg angle or energy out of range.
 Outcome<BounceResponse> sampledResponse(SampledCurve curve);
+
+// A mosaic crystal's response (mosaic/mosaic.h): the closed form of its
+// sigma and pi cases at every ray, the blocks' distribution fixed while the
+// Bragg angle moves with the energy (R at offset and relative energy e is the
+// curve at offset + e tan(theta_B)), each block mirroring the ray it reflects
+// (exit gain -1, dispersion -2 tan(theta_B)). Fails when it has no curve.
+Outcome<BounceResponse> mosaicResponse(const MosaicReflection& reflection);
+
+// A deformed (bent or strained) crystal's response (deformed/deformed_reflection.h):
+// its curve from the Takagi-Taupin solver, sampled once over the range the
+// deformation moves the Bragg condition over and DEFORMED_RESPONSE_WIDTHS flat
+// widths W beyond each end, W / 16 apart (W the larger of the incidence width
+// and a plate's fringe), at most MOST_DEFORMED_RESPONSE_POINTS; linear between
+// the samples and taken at offset + e tan(theta_B) at another energy; beyond
+// them the flat crystal's reflectivity, which its tails meet; the flat
+// surface's exit rule. A plate whose fringes are finer than a quarter of its
+// width is sampled at an eighth of a fringe and averaged over one, as the
+// perfect crystal's is. Without a deformation the flat crystal's response.
+// Fails when a point needs more than MOST_STEPS_A_POINT steps or the flat
+// crystal has no curve.
+constexpr double DEFORMED_RESPONSE_WIDTHS = 4;
+constexpr int MOST_DEFORMED_RESPONSE_POINTS = 16385;
+Outcome<BounceResponse> deformedResponse(const DeformedCrystal& crystal);
+// The solver's steps that takes, estimated beforehand (deformedCurveWork).
+double deformedResponseWork(const DeformedCrystal& crystal);
 
 } // namespace xtalyx

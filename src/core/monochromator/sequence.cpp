@@ -55,6 +55,23 @@ void energyFeatures(const Strip& s, std::vector<Feature>& f) {
 // The edges a bounce's response may have: two for each polarisation.
 constexpr std::size_t EDGES_A_BOUNCE = 4;
 
+// A divergence below this fraction of the narrowest bounce's width changes the
+// throughput by about its square, less than the rounding of the numbers: the
+// beam is taken as parallel (a Gaussian of 1e-300 rad would underflow).
+constexpr double PARALLEL_FRACTION = 1e-6;
+// Below this fraction of a strip's half-width the divergence's half leaves the
+// strip's edges sharp in the passed band.
+constexpr double SHARP_EDGES = 0.25;
+
+bool parallelBeam(const SequenceInput& in) {
+    const double g = in.source.divergence;
+    double narrowest = std::numeric_limits<double>::infinity();
+    for (const Bounce& b : in.sequence.bounces) {
+        narrowest = std::min(narrowest, b.response.width);
+    }
+    return !(g > 0) || (std::isfinite(narrowest) && g < PARALLEL_FRACTION * narrowest);
+}
+
 double mix(double p, const Reflectivities& r) {
     return (1 + p) / 2 * r.sigma + (1 - p) / 2 * r.pi;
 }
@@ -76,8 +93,9 @@ class Engine {
         }
         energy_ = b_.front().response.energy;
         const double g = in.source.divergence;
+        parallel_ = parallelBeam(in);
         // A Gaussian of unit integral and FWHM g: exp(-4 ln 2 a^2 / g^2) 2 sqrt(ln 2 / pi) / g.
-        if (g > 0) {
+        if (!parallel_) {
             gaussExponent_ = -4 * std::log(2.0) / (g * g);
             gaussNorm_ = 2 * std::sqrt(std::log(2.0) / PI) / g;
         }
@@ -145,7 +163,7 @@ class Engine {
     // --- The source ---------------------------------------------------------------
 
     double gauss(double a) const { return gaussNorm_ * std::exp(gaussExponent_ * a * a); }
-    bool parallel() const { return !(in_.source.divergence > 0); }
+    bool parallel() const { return parallel_; }
 
     // S(e): the flux per eV at E_ref (1 + e).
     double spectrum(double e) const {
@@ -218,11 +236,16 @@ class Engine {
                 energyFeatures(strip, f);
             }
         } else {
-            // B(e) is smooth: the edges are averaged over the divergence.
+            // B(e) is smooth where the divergence averages the edges over a
+            // good part of a strip's width; a narrower one leaves them sharp
+            // (its panels then end at them, as a parallel beam's do).
             const double half = in_.source.divergence / 2;
             for (std::size_t j = 0; j < s.size(); ++j) {
                 if (s[j].v != 0) {
                     f.push_back({s[j].u / s[j].v, (s[j].h + half) / std::abs(s[j].v)});
+                }
+                if (half < SHARP_EDGES * s[j].h) {
+                    energyFeatures(s[j], f);
                 }
                 for (std::size_t k = j + 1; k < s.size(); ++k) {
                     const double dv = s[j].v - s[k].v;
@@ -313,6 +336,7 @@ class Engine {
     std::vector<int> rotation_;
     std::vector<double> tan_;
     double energy_ = 0;
+    bool parallel_ = true;
     double gaussExponent_ = 0, gaussNorm_ = 0;
     double bandLow_ = -std::numeric_limits<double>::infinity();
     double bandHigh_ = std::numeric_limits<double>::infinity();
@@ -324,7 +348,7 @@ class Engine {
 // more than its last digits.
 int coarsePanels(const SequenceInput& in) {
     const int m = in.sampling.panelsPerFeature;
-    return in.source.divergence > 0 ? std::max(4, m / 2) : m;
+    return parallelBeam(in) ? m : std::max(4, m / 2);
 }
 
 std::string checkInput(const SequenceInput& in) {
@@ -368,7 +392,7 @@ std::string checkInput(const SequenceInput& in) {
     if (!(std::abs(in.polarisationDegree) <= 1)) {
         return "the degree of polarisation must lie between -1 and 1";
     }
-    if (!std::isfinite(in.detuning) || std::abs(in.detuning) > 0.1) {
+    if (!std::isfinite(in.detuning) || std::abs(in.detuning) > MOST_DETUNING) {
         return "the detuning must lie within 0.1 rad";
     }
     const Sampling& s = in.sampling;
@@ -737,12 +761,13 @@ struct BandWork {
 };
 BandWork bandWork(const SequenceInput& in, int m) {
     const int b = static_cast<int>(in.sequence.bounces.size());
-    const bool parallel = !(in.source.divergence > 0);
+    const bool parallel = parallelBeam(in);
     const bool bounded = in.source.band != BandKind::White;
     BandWork w;
     const double extra = in.source.band == BandKind::Tabulated ? 2.0 * m : 0.0;
     w.outer = parallel ? mostNodes(b, b * static_cast<int>(EDGES_A_BOUNCE), m, bounded, extra)
-                       : mostNodes(b + b * (b - 1) / 2, 0, m, bounded, extra);
+                       : mostNodes(2 * b + b * (b - 1) / 2, b * static_cast<int>(EDGES_A_BOUNCE), m,
+                                   bounded, extra);
     w.inner = parallel ? 1 : mostNodes(b, b * static_cast<int>(EDGES_A_BOUNCE), m, true);
     return w;
 }
@@ -766,6 +791,24 @@ double sequenceWork(const SequenceInput& in) {
         rays += in.sampling.rockingPoints * coarse.outer * coarse.inner;
     }
     return rays * b;
+}
+
+double sequenceQuadratureWork(const SequenceInput& in) {
+    if (parallelBeam(in)) {
+        return 0;
+    }
+    const double b = static_cast<double>(in.sequence.bounces.size());
+    const BandWork band = bandWork(in, in.sampling.panelsPerFeature);
+    double rays = band.outer * band.inner;
+    if (in.curves) {
+        const BandWork coarse = bandWork(in, coarsePanels(in));
+        rays += in.sampling.rockingPoints * coarse.outer * coarse.inner;
+    }
+    return rays * b;
+}
+
+double detuningQuadratureWork(const SequenceInput& in) {
+    return parallelBeam(in) ? 0 : detuningWork(in);
 }
 
 double detuningWork(const SequenceInput& in) {

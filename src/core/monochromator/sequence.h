@@ -46,6 +46,9 @@ struct Sampling {
     int rockingPoints = 121; // the rocking curve; 0: none
 };
 constexpr int MOST_CURVE_POINTS = 100000;
+// The largest rotation of the last crystal, radians: far beyond any detuning a
+// crystal's width asks for, within the first-order geometry of the bounces.
+constexpr double MOST_DETUNING = 0.1;
 
 // What to compute.
 struct SequenceInput {
@@ -148,5 +151,11 @@ Outcome<double> sequenceDetuning(const SequenceInput& input, double fraction);
 // counts alone, for a caller to weigh.
 double sequenceWork(const SequenceInput& input);
 double detuningWork(const SequenceInput& input);
+// Their part in a divergent beam's double quadrature of the passed band (0 for
+// a parallel beam): its bound counts every feature's nodes before coincident
+// ones merge, well above the calls made where the bounces' bands coincide; the
+// rest (the curves' points, the refinements) follows the calls closely.
+double sequenceQuadratureWork(const SequenceInput& input);
+double detuningQuadratureWork(const SequenceInput& input);
 
 } // namespace xtalyx

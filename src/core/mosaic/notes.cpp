@@ -9,7 +9,7 @@
 
 namespace xtalyx {
 
-std::vector<std::string> mosaicNotes(const MosaicReflection& r) {
+std::vector<std::string> mosaicNotes(const MosaicReflection& r, const char* attenuationSource) {
     const MosaicCrystal& m = r.mosaic;
     std::string model = fmt::format("mosaic crystal: {} spread {:.3g} deg (FWHM), ",
                                     m.shape == MosaicShape::Gaussian ? "Gaussian" : "Lorentzian",
@@ -23,7 +23,9 @@ std::vector<std::string> mosaicNotes(const MosaicReflection& r) {
         model += "kinematical blocks";
     }
     model += fmt::format("; mu {:.3g} 1/cm ({})", r.attenuation * ANGSTROM_PER_CM,
-                         r.conditions.attenuationGiven ? "given" : "photoabsorption");
+                         !r.conditions.attenuationGiven ? "photoabsorption"
+                         : attenuationSource != nullptr ? attenuationSource
+                                                        : "given");
     std::vector<std::string> notes{model};
     const MosaicConditions& k = r.conditions;
     if (k.narrowSpread) {

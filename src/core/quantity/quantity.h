@@ -137,6 +137,34 @@ inline constexpr QuantityField THICKNESS{
     true,
     "a positive thickness with its unit (A, pm, nm, um, mm, cm or m), as in 100um, 0.5mm or "
     "200nm"};
+// The mosaic spread of a crystal (the FWHM of its blocks' tilts), from
+// LEAST_MOSAIC_SPREAD (mosaic/mosaic.h) to 90 degrees; bare in degrees, as
+// mosaic spreads are quoted.
+inline constexpr QuantityField MOSAIC_SPREAD{
+    Dimension::Angle,
+    "deg",
+    1e-9,
+    90 * DEGREE,
+    false,
+    "a mosaic spread from 1e-9 rad to 90 degrees, in degrees or with its unit (rad, mrad, urad "
+    "or arcsec), as in 0.4 or 2mrad"};
+// The thickness of a mosaic crystal's blocks.
+inline constexpr QuantityField BLOCK_SIZE{
+    Dimension::Length,
+    nullptr,
+    0,
+    INF,
+    true,
+    "a positive block thickness with its unit (A, pm, nm, um, mm, cm or m), as in 5um"};
+// A bending radius: its sign says which way the plate is bent, zero is none.
+inline constexpr QuantityField BEND_RADIUS{
+    Dimension::Length,
+    nullptr,
+    -INF,
+    INF,
+    false,
+    "a radius other than 0 with its unit (A, pm, nm, um, mm, cm or m), negative for a convex "
+    "entrance surface, as in 1m or 50cm"};
 // A foil's or a layer's thickness.
 inline constexpr QuantityField LAYER_THICKNESS{
     Dimension::Length,
@@ -169,6 +197,32 @@ inline constexpr QuantityField GRAZING_ANGLES{
     false,
     "grazing angles from 0 to 100 mrad with their unit (mrad, urad, deg, rad or arcsec), as in "
     "0:10:0.02mrad"};
+// A source's divergence (a Gaussian's FWHM) and a monochromator's detuning:
+// small angles, where microradians and arcseconds are both in use.
+inline constexpr QuantityField DIVERGENCE{
+    Dimension::Angle,
+    nullptr,
+    0,
+    INF,
+    false,
+    "a divergence of 0 or more with its unit (urad, mrad, arcsec, deg or rad), as in 20urad or "
+    "4arcsec"};
+inline constexpr QuantityField DETUNING{
+    Dimension::Angle,
+    nullptr,
+    -INF,
+    INF,
+    false,
+    "an angle with its unit (urad, mrad, arcsec, deg or rad), as in 5urad or -2arcsec, or the "
+    "percentage of the peak the fundamental keeps, as in 50%"};
+// The full width of a flat band of photon energies.
+inline constexpr QuantityField BANDWIDTH{Dimension::Energy,
+                                         nullptr,
+                                         0,
+                                         INF,
+                                         true,
+                                         "a positive energy width with its unit, as in 2eV or "
+                                         "0.1keV"};
 inline constexpr QuantityField DENSITY{
     Dimension::Density,
     nullptr,

@@ -24,12 +24,20 @@ bool readDecimal(const std::string& text, double& x) {
 } // namespace
 
 std::optional<LibraryListing> listingOf(const LibraryEntry& entry) {
-    // " | content | group | number | cell": an empty field first, before the bar.
+    LibraryListing listing;
+    // " | content | group | number | cell | temperature": an empty field first,
+    // before the bar; an index without the cell's temperature still lists.
     const std::vector<std::string> fields = split(entry.listing, '|');
-    if (fields.size() != 5 || !trimmed(fields[0]).empty()) {
+    if ((fields.size() != 5 && fields.size() != 6) || !trimmed(fields[0]).empty()) {
         return std::nullopt;
     }
-    LibraryListing listing;
+    if (fields.size() == 6) {
+        double t = 0;
+        if (!readDecimal(trimmed(fields[5]), t) || !(t > 0)) {
+            return std::nullopt;
+        }
+        listing.cellTemperature = t;
+    }
     listing.formula = trimmed(fields[1]);
     listing.spaceGroup = trimmed(fields[2]);
     double number = 0;

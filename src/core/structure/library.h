@@ -24,6 +24,7 @@ struct LibraryListing {
     std::string spaceGroup; // Hermann-Mauguin with its setting
     int spaceGroupNumber = 0;
     CellParameters cell;
+    std::optional<double> cellTemperature; // K, where the index gives it
 };
 
 struct LibraryEntry {

@@ -109,7 +109,8 @@ template <typename F> void eachPart(const AxisExpansion& fit, double from, doubl
 
 Outcome<ExpansionTable> parseExpansionTable(const std::string& text, const std::string& name) {
     using Result = Outcome<ExpansionTable>;
-    std::map<std::string, std::string, std::less<>> sources;
+    // key: the short name and the citation
+    std::map<std::string, std::pair<std::string, std::string>, std::less<>> sources;
     ExpansionTable table;
     int number = 0;
     for (const std::string& line : split(text, '\n')) {
@@ -126,7 +127,11 @@ Outcome<ExpansionTable> parseExpansionTable(const std::string& text, const std::
             for (std::size_t i = 2; i < words.size(); ++i) {
                 citation += (i > 2 ? " " : "") + std::string(words[i]);
             }
-            sources[std::string(words[1])] = citation;
+            const std::string::size_type bar = citation.find(" | ");
+            sources[std::string(words[1])] =
+                bar == std::string::npos
+                    ? std::pair{citation, citation}
+                    : std::pair{citation.substr(0, bar), citation.substr(bar + 3)};
             continue;
         }
         if (words[0] != "piece" || words.size() < 8) {
@@ -145,7 +150,8 @@ Outcome<ExpansionTable> parseExpansionTable(const std::string& text, const std::
         if (source == sources.end()) {
             return fault("no source line names '" + std::string(words[5]) + "'");
         }
-        piece.source = source->second;
+        piece.name = source->second.first;
+        piece.source = source->second.second;
         const FormName* form = nullptr;
         for (const FormName& f : FORMS) {
             form = words[6] == f.name ? &f : form;
@@ -247,7 +253,9 @@ Outcome<double> lengthRatio(const AxisExpansion& fit, double from, double to) {
         if (!(t >= fit.from() && t <= fit.to())) {
             std::string sources;
             for (const ExpansionPiece& piece : fit.pieces) {
-                sources += (sources.empty() ? "" : "; ") + piece.source;
+                if (sources.find(piece.name) == std::string::npos) {
+                    sources += (sources.empty() ? "" : ", ") + piece.name;
+                }
             }
             return Outcome<double>::failure(fmt::format(
                 "{:g} K lies outside the thermal-expansion fit of {} ({} axis), {} ({})", t,

@@ -25,6 +25,7 @@ struct ExpansionPiece {
     double from = 0, to = 0; // K
     ExpansionForm form = ExpansionForm::Okada;
     std::vector<double> coefficients;
+    std::string name;   // the source's short name, as notes give it: "Okada & Tokumaru 1984"
     std::string source; // the citation
 };
 
@@ -43,7 +44,8 @@ struct ExpansionTable {
     std::vector<AxisExpansion> fits;
 };
 
-// The data file's text: `source KEY TEXT` and
+// The data file's text: `source KEY NAME | CITATION` (without " | " the
+// citation is the name too) and
 // `piece CRYSTAL AXIS FROM TO SOURCE FORM COEFFICIENTS...` lines, # comments.
 // Fails naming the line of a malformed piece, an unknown source or form, the
 // wrong number of coefficients, or pieces of an axis that do not join.
@@ -71,7 +73,7 @@ constexpr std::size_t EXPANSION_NODES = 8;
 std::size_t expansionEvaluations(const AxisExpansion& fit, double from, double to);
 
 // a(to) / a(from) = exp(integral); fails with a sentence naming the fit's
-// range and source when either temperature lies outside it.
+// range and its sources' names when either temperature lies outside it.
 Outcome<double> lengthRatio(const AxisExpansion& fit, double from, double to);
 
 // "13-1500 K".

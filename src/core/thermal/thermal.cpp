@@ -42,14 +42,14 @@ std::vector<char> distinctAxes(const std::array<char, 3>& axes) {
     return out;
 }
 
-// The sources of the pieces a change from `from` to `to` passes through, each once.
+// The sources' names of the pieces a change from `from` to `to` passes through, each once.
 std::vector<std::string> sourcesBetween(const AxisExpansion& fit, double from, double to) {
     const double low = std::min(from, to), high = std::max(from, to);
     std::vector<std::string> sources;
     for (const ExpansionPiece& piece : fit.pieces) {
         const bool passed = piece.from <= high && piece.to >= low;
-        if (passed && std::find(sources.begin(), sources.end(), piece.source) == sources.end()) {
-            sources.push_back(piece.source);
+        if (passed && std::find(sources.begin(), sources.end(), piece.name) == sources.end()) {
+            sources.push_back(piece.name);
         }
     }
     return sources;
@@ -115,8 +115,8 @@ Outcome<std::string> moveCell(StructureAtTemperature& out, const Structure& s,
     cell.a *= ratios[0];
     cell.b *= ratios[1];
     cell.c *= ratios[2];
-    return fmt::format("cell of {} at {:g} K from {:g} K by the thermal-expansion fit ({}): {}",
-                       entry, t, t0, joined(ranges, ", "), joined(sources, "; "));
+    return fmt::format("cell at {:g} K from {:g} K by {} (fit {})", t, t0, joined(sources, " and "),
+                       joined(ranges, ", "));
 }
 
 // Each site's B at the temperature by the Debye model: with the given Debye
@@ -137,8 +137,7 @@ Outcome<std::vector<std::string>> modelDisplacements(StructureAtTemperature& out
             result.debyeTemperature = *request.debyeTemperature;
             result.b = debyeB(mass, result.debyeTemperature, t);
             if (site.anisotropic) {
-                notes.push_back("site " + site.label +
-                                ": its anisotropic U gives way to the isotropic B of the model");
+                notes.push_back("site " + site.label + ": anisotropic U replaced by the model's B");
             }
             site.anisotropic = false;
             site.bIso = result.b;
@@ -178,29 +177,35 @@ Outcome<std::vector<std::string>> modelDisplacements(StructureAtTemperature& out
     out.displacementsFromModel = true;
     notes.insert(notes.begin(),
                  request.debyeTemperature
-                     ? fmt::format("B at {:g} K from the Debye model with Theta_D = {:g} K (given) "
-                                   "for every atom",
-                                   t, *request.debyeTemperature)
-                     : fmt::format("B at {:g} K from the Debye model, Theta_D of each site fitted "
-                                   "to its B at {:g} K: {}",
+                     ? fmt::format("B at {:g} K by the Debye model (Theta_D {:g} K given)", t,
+                                   *request.debyeTemperature)
+                     : fmt::format("B at {:g} K by the Debye model (Theta_D from B at {:g} K: {})",
                                    t, *bTemperature, joined(fitted, ", ")));
     return notes;
 }
 
 } // namespace
 
+std::optional<std::string> temperatureRequestFault(const TemperatureRequest& request) {
+    const double t = request.temperature;
+    if (!(t > 0 && t <= MOST_TEMPERATURE)) {
+        return fmt::format("the temperature must lie above 0 K and at most {:g} K",
+                           MOST_TEMPERATURE);
+    }
+    if (request.debyeTemperature &&
+        !(*request.debyeTemperature > 0 && *request.debyeTemperature <= MOST_DEBYE_TEMPERATURE)) {
+        return fmt::format("the Debye temperature must lie above 0 K and at most {:g} K",
+                           MOST_DEBYE_TEMPERATURE);
+    }
+    return std::nullopt;
+}
+
 Outcome<StructureAtTemperature> structureAtTemperature(const Structure& structure,
                                                        const ExpansionTable& fits,
                                                        const TemperatureRequest& request) {
     const double t = request.temperature;
-    if (!(t > 0 && t <= MOST_TEMPERATURE)) {
-        return Result::failure(
-            fmt::format("the temperature must lie above 0 K and at most {:g} K", MOST_TEMPERATURE));
-    }
-    if (request.debyeTemperature &&
-        !(*request.debyeTemperature > 0 && *request.debyeTemperature <= MOST_DEBYE_TEMPERATURE)) {
-        return Result::failure(fmt::format(
-            "the Debye temperature must lie above 0 K and at most {:g} K", MOST_DEBYE_TEMPERATURE));
+    if (const std::optional<std::string> fault = temperatureRequestFault(request)) {
+        return Result::failure(*fault);
     }
     StructureAtTemperature out;
     out.structure = structure;
@@ -218,16 +223,14 @@ Outcome<StructureAtTemperature> structureAtTemperature(const Structure& structur
     } else {
         out.notes.push_back(
             structure.cellTemperature
-                ? fmt::format("cell taken as given (measured at {:g} K): a structure from a "
-                              "file has no thermal-expansion fit",
+                ? fmt::format("cell as given (measured at {:g} K): a file's cell has no "
+                              "expansion fit",
                               *structure.cellTemperature)
-                : std::string("cell taken as given: a structure from a file has no "
-                              "thermal-expansion fit"));
+                : std::string("cell as given: a file's cell has no expansion fit"));
     }
     const bool model = library || request.debyeTemperature || request.scaleFileDisplacements;
     if (!model) {
-        out.notes.push_back(
-            fmt::format("B as the file gives them (its measurement), not scaled to {:g} K", t));
+        out.notes.push_back(fmt::format("B as the file gives them, not scaled to {:g} K", t));
         return out;
     }
     // The temperature of the stated B: the file's diffraction experiment, else its cell's.
@@ -262,8 +265,15 @@ std::size_t temperatureWork(const Structure& structure, const ExpansionTable& fi
             }
         }
     }
-    // A B(Theta) at each bisection and at both ends, and the one at the temperature.
-    work += structure.sites.size() * (DEBYE_BISECTIONS + 3);
+    // B by the model as structureAtTemperature takes it: a library crystal's or where
+    // asked; with a Debye temperature given one B a site, else a B(Theta) at each
+    // bisection and at both ends, and the one at the temperature. A file's B kept as
+    // it is costs nothing.
+    const bool model = !structure.libraryEntry.empty() || request.debyeTemperature ||
+                       request.scaleFileDisplacements;
+    if (model) {
+        work += structure.sites.size() * (request.debyeTemperature ? 1 : DEBYE_BISECTIONS + 3);
+    }
     return work;
 }
 

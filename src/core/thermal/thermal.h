@@ -53,6 +53,11 @@ struct StructureAtTemperature {
     std::vector<std::string> notes;
 };
 
+// Why a request cannot be met whatever the structure: a temperature outside
+// (0, MOST_TEMPERATURE], a Debye temperature outside (0, MOST_DEBYE_TEMPERATURE];
+// none when it can.
+std::optional<std::string> temperatureRequestFault(const TemperatureRequest& request);
+
 // The structure at request.temperature. A library entry (Structure::
 // libraryEntry) takes the fits of its axes from `fits`, integrated from the
 // temperature of its cell, and B of each site from the Debye model whose
@@ -68,7 +73,8 @@ Outcome<StructureAtTemperature> structureAtTemperature(const Structure& structur
                                                        const TemperatureRequest& request);
 
 // The work structureAtTemperature does: evaluations of alpha and of B(Theta),
-// at most (the cost model weighs it before the call).
+// at most (the cost model weighs it before the call); none for a file's B kept
+// as they are.
 std::size_t temperatureWork(const Structure& structure, const ExpansionTable& fits,
                             const TemperatureRequest& request);
 

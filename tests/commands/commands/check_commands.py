@@ -277,11 +277,11 @@ def lines():
 
 
 COMMANDS = ("bragg", "angle", "optics", "reflect", "list", "lines", "crystals", "materials",
-            "filter", "curve")
+            "filter", "curve", "monochromator")
 
 
 def help_version_and_write_errors():
-    for name in ("bragg", "angle", "optics", "lines", "materials", "filter"):
+    for name in ("bragg", "angle", "optics", "lines", "materials", "filter", "monochromator"):
         done = run(name, "--help")
         check(done.returncode == 0 and f"Usage: xtalyx {name}" in done.stdout, f"{name} --help")
         example = re.search(r"Example:\n  xtalyx (.*)\n", done.stdout)
@@ -321,6 +321,9 @@ NARROW = [
     ("filter", "Al:25um", "Be:1mm", "Kapton:50um", "--air", "1m", "--energy", "8keV"),
     ("curve", "rocking", "--crystal", "Si", "--energy", "20keV", "--geometry", "laue",
      "--thickness", "100um", "--polarisation", "0.5", "--scan", "energy", "220"),
+    ("monochromator", "--crystal", "Si", "--energy", "8keV", "--divergence", "10urad",
+     "--harmonics", "--detune", "50%", "--rocking-points", "0", "111"),
+    ("monochromator", "--crystal", "Si", "--energy", "12keV", "--bandwidth", "2eV", "111"),
 ]
 
 
@@ -361,6 +364,7 @@ NOTED = [
     ("curve", "dispersion", "--element", "Fe", "--energy", "7:7.2:0.1keV"),
     ("curve", "optics", "--material", "Be", "--energy", "8keV"),
     ("curve", "transmission", "Al:25um", "--energy", "8keV"),
+    ("monochromator", "--crystal", "Si", "--energy", "8keV", "--harmonics=3", "111"),
 ]
 
 

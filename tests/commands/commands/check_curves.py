@@ -255,6 +255,11 @@ DRAWING = [
     (["curve", "dispersion", "--element", "Au", "--energy", "11keV:15keV"],
      ["Au: anomalous scattering factors f′ and f″ of Cromer-Liberman", "photon energy (eV)",
       "f′, f″ (electrons)", "L3"], "photon energy (eV)"),
+    (["curve", "dispersion", "--element", "Cu", "--energy", "8.9keV:9.1keV", "--fprime-source",
+      "cl,chantler,kissel,henke"],
+     ["Cu: f′ and f″ of Cromer-Liberman, Chantler, Kissel and Henke", "photon energy (eV)",
+      "f′, f″ (electrons)", "f′ Cromer-Liberman", "f″ Chantler", "f′ Kissel", "f″ Henke", "K"],
+     "photon energy (eV)"),
     (["list", "--crystal", "Si", "--line", "Cu-Kalfa1"],
      ["Si powder pattern at 8047.98 eV (1.540562 Å)", "2θ (°)", "relative intensity", ">111<",
       ">220<"], "2theta (deg)"),
@@ -271,6 +276,11 @@ DRAWING = [
     (["curve", "optics", "--material", "Be", "--energy", "1keV:30keV:1keV", "--draw", "lengths"],
      ["Be: absorption and attenuation lengths", "photon energy (eV)", "length (µm)",
       "attenuation length 1/µ total (with scattering)"], "photon energy (eV)"),
+    (["monochromator", "--crystal", "Si", "--energy", "12keV", "--divergence", "20urad",
+      "--bandwidth", "2eV", "111"],
+     ["DuMond diagram of Si (1 1 1) (+,−) at 12000 eV", "E − E₀ (eV)",
+      "angle of the ray a (µrad)", "Si (1 1 1), bounces 1, 2",
+      "source: 20 µrad FWHM, 2 eV flat band"], "E - E0 (eV)"),
 ]
 
 

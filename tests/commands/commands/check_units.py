@@ -50,6 +50,15 @@ CASES = [
      "reflect --crystal Si --energy 8keV --all --theta-max {}"),
     ("curve rocking --thickness", "length", 2e6, None,
      "curve rocking --crystal Si --energy 20keV --geometry laue --points 21 --thickness {} 220"),
+    ("reflect --mosaic", "angle", math.radians(0.4), "deg",
+     "reflect --crystal LiF --energy 8keV --thickness 1mm --mosaic {} 200"),
+    ("reflect --block-size", "length", 5e4, None,
+     "reflect --crystal LiF --energy 8keV --thickness 1mm --mosaic 0.4 --block-size {} 200"),
+    ("reflect --bend-radius", "length", -2e10, None,
+     "reflect --crystal Si --energy 8keV --thickness 2um --bend-radius {} 111"),
+    ("reflect --sagittal-radius", "length", 5e9, None,
+     "reflect --crystal Si --energy 8keV --thickness 2um --bend-radius 2m --sagittal-radius {} "
+     "111"),
     ("list --d-min", "length", 1.2, "A", "list --crystal Si --line Cu-Kalfa1 --d-min {}"),
     ("list --two-theta-max", "angle", math.radians(90), "deg",
      "list --crystal Si --line Cu-Kalfa1 --two-theta-max {}"),
@@ -70,6 +79,12 @@ CASES = [
      "optics --material Al --density {} --energy 8keV"),
     ("curve dispersion --energy", "energy", 7115, None,
      "curve dispersion --element Fe --energy {}"),
+    ("monochromator --divergence", "angle", 2e-5, None,
+     "monochromator --crystal Si --energy 8keV --rocking-points 0 --points 5 --divergence {} 111"),
+    ("monochromator --detune", "angle", 5e-6, None,
+     "monochromator --crystal Si --energy 8keV --rocking-points 0 --points 5 --detune {} 111"),
+    ("monochromator --bandwidth", "energy", 2, None,
+     "monochromator --crystal Si --energy 8keV --rocking-points 0 --points 5 --bandwidth {} 111"),
 ]
 NAMED = ("filter foil thickness", "filter --air")
 

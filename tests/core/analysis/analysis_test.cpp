@@ -152,7 +152,8 @@ TEST(Analysis, FPrimeFromTheChosenSource) {
     EXPECT_NEAR(fDoublePrimeOfGa(*chantler), 0.5164, 0.005 * 0.5164);
     EXPECT_NEAR(fDoublePrimeOfGa(*kissel), 2.426, 0.005 * 2.426);
     EXPECT_EQ(chantler->nearEdges.size(), 1u); // Ga K
-    EXPECT_TRUE(chantler->fPrimeNotes.empty());
+    // A source other than Cromer-Liberman is named, once.
+    EXPECT_EQ(chantler->fPrimeNotes, std::vector<std::string>{"f' f'' from Chantler"});
     // Henke's tables end at 30 keV: refused above, at the first wavelength or the next
     const Outcome<ScatteringCrystal> henke =
         prepareCrystal(*gaas, XTALYX_ATOMSF, wavelength, {FPrimeSource::Henke, {}});
@@ -182,12 +183,13 @@ TEST(Analysis, UserTableOfOneElement) {
         prepareCrystal(*gaas, XTALYX_ATOMSF, wavelengthFromEnergy(10300), choice);
     ASSERT_TRUE(in.ok()) << in.error();
     EXPECT_EQ(in->contents.types[0].dispersion.fPrime, -5.5);
-    ASSERT_EQ(in->fPrimeNotes.size(), 1u);
-    EXPECT_EQ(in->fPrimeNotes[0], "f' f'' of Ga from " + path);
+    // Ga from the table, As from the source.
+    EXPECT_EQ(in->fPrimeNotes,
+              (std::vector<std::string>{"f' f'' of Ga from " + path, "f' f'' from Chantler"}));
     EXPECT_TRUE(in->nearEdges.empty()); // As K at 11867 eV is far, Ga's is in the table
     const Outcome<ScatteringCrystal> out = atWavelength(*in, wavelengthFromEnergy(8048));
     ASSERT_TRUE(out.ok());
-    ASSERT_EQ(out->fPrimeNotes.size(), 1u);
+    ASSERT_EQ(out->fPrimeNotes.size(), 2u);
     EXPECT_EQ(out->fPrimeNotes[0],
               "f' f'' of Ga from Chantler: 8048 eV is outside " + path + " (10300-10400 eV)");
     std::ofstream(path) << "10300 -5.5 0.55\n";
@@ -341,3 +343,81 @@ TEST(Analysis, FamiliesFromTheirRepresentativesAreTheOrbitsOfAllReflections) {
 }
 
 } // namespace
+
+// A mosaic cut reports the mosaic crystal in place of the perfect crystal's
+// curves, from the same two-beam input; a reflection without a two-beam case
+// has neither.
+TEST(Analysis, MosaicCutReportsTheMosaicCrystal) {
+    const ScatteringCrystal graphite = libraryCrystal("graphite", HC / 8000);
+    CrystalCut cut;
+    cut.thickness = 1e7;
+    MosaicCrystal mosaic;
+    mosaic.spread = 0.4 * DEG_TO_RAD;
+    cut.mosaic = mosaic;
+    const Outcome<ReflectionReport> r = analyseReflection(graphite, {0, 0, 2}, cut);
+    ASSERT_TRUE(r.ok()) << r.error();
+    EXPECT_FALSE(r->bragg.has_value());
+    ASSERT_TRUE(r->mosaic.has_value());
+    const BraggInput in = braggInputOf(graphite, *r, cut);
+    EXPECT_EQ(r->mosaic->input.braggAngle, in.braggAngle);
+    EXPECT_EQ(r->mosaic->input.fh, in.fh);
+    EXPECT_EQ(r->mosaic->input.thickness, 1e7);
+    EXPECT_TRUE(r->mosaic->sigma.measures.curve.measured);
+    const Outcome<ReflectionReport> forbidden = analyseReflection(graphite, {0, 0, 1}, cut);
+    ASSERT_TRUE(forbidden.ok());
+    EXPECT_TRUE(forbidden->forbidden);
+    EXPECT_FALSE(forbidden->mosaic || forbidden->bragg);
+    // What the mosaic crystal cannot be is a failure with its sentence.
+    cut.mosaic->blockSize = 2e7;
+    const Outcome<ReflectionReport> blocks = analyseReflection(graphite, {0, 0, 2}, cut);
+    ASSERT_FALSE(blocks.ok());
+    EXPECT_NE(blocks.error().find("thicker than the crystal"), std::string::npos);
+}
+
+// A deformed cut reports the flat reflection with its deformed crystal ready
+// for the solver: a bent plate's strain from the elastic constants in the axes
+// of its surface and meridional direction, against the textbook isotropic plate
+// (E_zz = E_yy = -nu / R, Timoshenko & Woinowsky-Krieger 1959 ch. 1) and silicon's
+// (111) plate bent along [1-10] (E_zz / E_xx = -0.16206 of tests/core/deformed's
+// reference, from xrayutilities' stiffnesses).
+TEST(Analysis, DeformedCutReportsTheBentPlate) {
+    const ScatteringCrystal si = libraryCrystal("Si", HC / 8048);
+    CrystalCut cut;
+    cut.thickness = 10e4;
+    CrystalDeformation bent;
+    bent.bending.meridionalRadius = 1e10;
+    bent.elasticity = *isotropicElasticity(0.22);
+    cut.deformation = bent;
+    const Outcome<ReflectionReport> r = analyseReflection(si, {1, 1, 1}, cut);
+    ASSERT_TRUE(r.ok()) << r.error();
+    ASSERT_TRUE(r->bragg && r->deformed);
+    EXPECT_TRUE(r->deformed->crystal.integrated);
+    EXPECT_NEAR(r->deformed->strain.xx, 1e-10, 1e-22);
+    EXPECT_NEAR(r->deformed->strain.zz, -0.22e-10, 1e-22);
+    EXPECT_NEAR(r->deformed->strain.yy, -0.22e-10, 1e-22);
+
+    const CubicStiffness silicon{165.77, 63.93, 79.62};
+    cut.deformation->elasticity = *cubicElasticity(silicon);
+    cut.deformation->surface = Miller{1, 1, 1};
+    cut.deformation->meridional = Miller{1, -1, 0};
+    const Outcome<ReflectionReport> cubic = analyseReflection(si, {1, 1, 1}, cut);
+    ASSERT_TRUE(cubic.ok()) << cubic.error();
+    const BentPlateStrain& e = cubic->deformed->strain;
+    EXPECT_NEAR(e.zz / e.xx, -0.16206225591318388, 1e-9);
+    EXPECT_NEAR(e.xz / e.xx, 0, 1e-9);
+    EXPECT_NEAR(std::abs(dot(cubic->deformed->axes.x, {1, -1, 0})), std::sqrt(2.0), 1e-12);
+
+    // (1 1 3) from a (0 0 1) surface: the asymmetry must be the planes' angle to it.
+    cut.deformation->meridional.reset();
+    cut.deformation->surface = Miller{0, 0, 1};
+    const Outcome<ReflectionReport> wrong = analyseReflection(si, {1, 1, 3}, cut);
+    ASSERT_FALSE(wrong.ok());
+    EXPECT_NE(wrong.error().find("makes 25.2394 deg with the planes"), std::string::npos)
+        << wrong.error();
+    cut.asymmetry = std::acos(3 / std::sqrt(11.0)); // 25.2394 deg
+    EXPECT_TRUE(analyseReflection(si, {1, 1, 3}, cut).ok());
+
+    // A bent plate without elastic constants cannot be.
+    cut.deformation->elasticity.reset();
+    EXPECT_FALSE(analyseReflection(si, {1, 1, 3}, cut).ok());
+}

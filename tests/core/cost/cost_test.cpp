@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <string>
 
 namespace xtalyx {
@@ -90,6 +91,26 @@ TEST(CostModel, AllReflectionsTablesAndStructuresEndAtTheirLimits) {
     EXPECT_TRUE(weighCellAtoms(MOST_CELL_ATOMS + 1));
 }
 
+TEST(CostModel, TemperaturesAndFPrimeReadsEndAtTheirLimits) {
+    EXPECT_FALSE(weighTemperature(MOST_TEMPERATURE_EVALUATIONS, 98522));
+    const std::optional<Refusal> warm = weighTemperature(MOST_TEMPERATURE_EVALUATIONS + 1, 98523);
+    ASSERT_TRUE(warm);
+    EXPECT_NE(refusalMessage(*warm).find("98523 sites at a temperature makes up to 20000001 "
+                                         "evaluations of the Debye model: expected at most "
+                                         "20000000"),
+              std::string::npos);
+    EXPECT_NE(refusalMessage(*warm).find("cell alone by --cell"), std::string::npos);
+    EXPECT_NE(refusalMessage(*warm, Spelling::Keywords).find("by cell)"), std::string::npos);
+
+    EXPECT_FALSE(weighFPrimeReads(MOST_FPRIME_READS, 0));
+    EXPECT_FALSE(weighFPrimeReads(MOST_FPRIME_READS - 3, 3));
+    const std::optional<Refusal> reads = weighFPrimeReads(MOST_FPRIME_READS - 2, 3);
+    ASSERT_TRUE(reads);
+    EXPECT_NE(refusalMessage(*reads).find("1001 entries and tables"), std::string::npos);
+    EXPECT_NE(refusalMessage(*reads, Spelling::Keywords).find("fprime_source cl"),
+              std::string::npos);
+}
+
 TEST(CostModel, PlatesAndReportsEndAtTheirLimits) {
     for (double t : {LEAST_THICKNESS, 1e4, MOST_THICKNESS}) {
         EXPECT_FALSE(weighThickness(t)) << t;
@@ -108,6 +129,7 @@ TEST(CostModel, PlatesAndReportsEndAtTheirLimits) {
     } kinds[] = {{"exact", EXACT_REPORT_SECONDS, &ReportCounts::exact},
                  {"plate", PLATE_REPORT_SECONDS, &ReportCounts::plate},
                  {"thick", THICK_REPORT_SECONDS, &ReportCounts::thick},
+                 {"mosaic", MOSAIC_REPORT_SECONDS, &ReportCounts::mosaic},
                  {"plain", PLAIN_REPORT_SECONDS, &ReportCounts::plain}};
     for (const auto& k : kinds) {
         ReportCounts within;
@@ -128,6 +150,26 @@ TEST(CostModel, PlatesAndReportsEndAtTheirLimits) {
     EXPECT_TRUE(weighReports(sums, "fewer"));
 }
 
+// The Takagi-Taupin solver's work is refused just beyond its limit, not at it,
+// with its parameters spelled for the front end; an estimate no number holds
+// is endless.
+TEST(CostModel, SolverStepsEndAtTheirLimit) {
+    EXPECT_FALSE(weighTakagiTaupin(MOST_TAKAGI_TAUPIN_STEPS, "less"));
+    EXPECT_FALSE(weighTakagiTaupin(0, "less"));
+    const std::optional<Refusal> beyond =
+        weighTakagiTaupin(std::nextafter(MOST_TAKAGI_TAUPIN_STEPS, 1e300), "fewer {points}");
+    ASSERT_TRUE(beyond);
+    EXPECT_NE(refusalMessage(*beyond).find("expected at most 2e+08 (fewer --points)"),
+              std::string::npos)
+        << refusalMessage(*beyond);
+    EXPECT_NE(refusalMessage(*beyond, Spelling::Keywords).find("(fewer points)"),
+              std::string::npos);
+    const std::optional<Refusal> endless =
+        weighTakagiTaupin(std::numeric_limits<double>::infinity(), "less");
+    ASSERT_TRUE(endless);
+    EXPECT_NE(endless->text.find("endless steps"), std::string::npos) << endless->text;
+}
+
 TEST(CostModel, MirrorCurvesEndAtTheirLimits) {
     EXPECT_FALSE(weighMirror(1e5, MOST_RECURSION_STEPS / 1e5, 0));
     const std::optional<Refusal> r = weighMirror(1e5 + 1, MOST_RECURSION_STEPS / 1e5, 0);
@@ -137,6 +179,28 @@ TEST(CostModel, MirrorCurvesEndAtTheirLimits) {
     // An energy scan pays for setting every layer's constants at each energy.
     EXPECT_TRUE(weighMirror(1e5, 100, 20000));
     EXPECT_FALSE(weighMirror(1e5, 100, 0));
+}
+
+TEST(CostModel, MonochromatorsEndAtTheirLimit) {
+    // Traced rays alone, just inside and just outside the time.
+    const double traced = MOST_MONOCHROMATOR_SECONDS / TRACED_RAY_SECONDS;
+    EXPECT_FALSE(weighMonochromator(traced * (1 - 1e-9), 0, 0, 2, "fewer {points}"));
+    const std::optional<Refusal> r =
+        weighMonochromator(traced * (1 + 1e-9), 0, 0, 2, "fewer {points}");
+    ASSERT_TRUE(r);
+    EXPECT_NE(refusalMessage(*r).find("fewer --points"), std::string::npos) << refusalMessage(*r);
+    // The double quadrature's rays of two bounces, and of four, whose count
+    // holds 56 bands and crossings of bands for the 10 of two.
+    const double two = MOST_MONOCHROMATOR_SECONDS / QUADRATURE_RAY_SECONDS;
+    EXPECT_FALSE(weighMonochromator(two * (1 - 1e-9), two * (1 - 1e-9), 0, 2, ""));
+    EXPECT_TRUE(weighMonochromator(two * (1 + 1e-9), two * (1 + 1e-9), 0, 2, ""));
+    const double four = two * 56 / 10;
+    EXPECT_FALSE(weighMonochromator(four * (1 - 1e-9), four * (1 - 1e-9), 0, 4, ""));
+    EXPECT_TRUE(weighMonochromator(four * (1 + 1e-9), four * (1 + 1e-9), 0, 4, ""));
+    // The reflections analysed count as well.
+    const double reflections = MOST_MONOCHROMATOR_SECONDS / BOUNCE_REFLECTION_SECONDS;
+    EXPECT_FALSE(weighMonochromator(0, 0, reflections * (1 - 1e-9), 2, ""));
+    EXPECT_TRUE(weighMonochromator(0, 0, reflections * (1 + 1e-9), 2, ""));
 }
 
 } // namespace

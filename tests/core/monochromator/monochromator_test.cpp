@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "monochromator/monochromator.h"
+#include "monochromator/quadrature.h"
 #include "structure/library.h"
 #include "units/units.h"
 
@@ -289,6 +290,86 @@ TEST(MonochromatorSequence, SampledCurveStandsForTheCallable) {
     EXPECT_FALSE(sampledResponse(dark).ok());
 }
 
+// A mosaic crystal plugs in through its closed form: at each ray the curve of
+// mosaicAt, moved with the Bragg angle; one bounce's figures are the mosaic
+// reflection's own (0.5 mrad Gaussian spread on Si 111 at 8 keV).
+TEST(MonochromatorSequence, MosaicCrystalIsItsClosedForm) {
+    const BraggReflection si = siliconReflection();
+    MosaicCrystal spread;
+    spread.spread = 5e-4;
+    const Outcome<MosaicReflection> mosaic = mosaicReflection(si.input, spread);
+    ASSERT_TRUE(mosaic.ok()) << mosaic.error();
+    const Outcome<BounceResponse> response = mosaicResponse(*mosaic);
+    ASSERT_TRUE(response.ok()) << response.error();
+    const MosaicCase sigma = mosaicCaseOf(*mosaic, Polarisation::Sigma);
+    const double tanB = std::tan(si.input.braggAngle);
+    for (const double x : {-1e-3, -2e-4, 0.0, 3e-4}) {
+        EXPECT_DOUBLE_EQ(response->at(x, 0).sigma, mosaicAt(sigma, x).reflected);
+        EXPECT_DOUBLE_EQ(response->at(x, 1e-4).sigma, mosaicAt(sigma, x + 1e-4 * tanB).reflected);
+    }
+    EXPECT_EQ(response->exitGain, -1);
+    EXPECT_DOUBLE_EQ(response->exitDispersion, -2 * tanB);
+    Bounce b;
+    b.response = *response;
+    b.setting = response->centre;
+    SequenceInput in;
+    in.sequence.bounces = {b};
+    in.curves = false;
+    const SequenceReport r = analysed(in);
+    const CurveMeasures& own = mosaic->sigma.measures.curve;
+    expectRelative(r.figures.sigma.angle.fwhm, own.fwhm, 1e-3, "the mosaic curve's FWHM");
+    expectRelative(r.figures.sigma.angle.integral, own.integrated, 1e-3, "its integral");
+    expectRelative(r.figures.sigma.angle.peak, own.peakReflectivity, 1e-3, "its peak");
+}
+
+// A deformed crystal plugs in as its solver's curve sampled once: without a
+// deformation the flat plate's figures; a 20 um plate bent to 1 m has the
+// integral of the deformed reflection's own measures and a wider curve (its
+// fringes averaged, as a beam's divergence averages them).
+TEST(MonochromatorSequence, DeformedCrystalIsItsSampledCurve) {
+    BraggInput plate = siliconReflection().input;
+    plate.thickness = 20 * ANGSTROM_PER_MICROMETRE;
+    const Outcome<BraggReflection> flat = braggReflection(plate);
+    ASSERT_TRUE(flat.ok()) << flat.error();
+    const auto oneBounce = [](const BounceResponse& response) {
+        Bounce b;
+        b.response = response;
+        b.setting = response.centre;
+        SequenceInput in;
+        in.sequence.bounces = {b};
+        in.curves = false;
+        return analysed(in).figures.sigma.angle;
+    };
+    const Outcome<BounceResponse> exact = perfectCrystalResponse(*flat);
+    ASSERT_TRUE(exact.ok());
+    const CurveFigures perfect = oneBounce(*exact);
+    const Outcome<DeformedCrystal> unbent = deformedCrystal(*flat, DeformedInput{});
+    ASSERT_TRUE(unbent.ok()) << unbent.error();
+    const Outcome<BounceResponse> same = deformedResponse(*unbent);
+    ASSERT_TRUE(same.ok()) << same.error();
+    const CurveFigures sampled = oneBounce(*same);
+    expectRelative(sampled.fwhm, perfect.fwhm, 1e-3, "flat: FWHM");
+    expectRelative(sampled.integral, perfect.integral, 1e-3, "flat: integral");
+    EXPECT_EQ(deformedResponseWork(*unbent), 0);
+
+    DeformedInput bent;
+    // Silicon's (111) plate bent by a meridional moment (tests/core/deformed).
+    bent.deformation.bending.xx = 1 / ANGSTROM_PER_METRE;
+    bent.deformation.bending.zz = -0.16206225591318388 * bent.deformation.bending.xx;
+    bent.mostSamples = 1025;
+    const Outcome<DeformedCrystal> d = deformedCrystal(*flat, bent);
+    ASSERT_TRUE(d.ok()) << d.error();
+    const Outcome<BounceResponse> response = deformedResponse(*d);
+    ASSERT_TRUE(response.ok()) << response.error();
+    const Outcome<CurveMeasures> own = deformedMeasure(*d, Polarisation::Sigma);
+    ASSERT_TRUE(own.ok()) << own.error();
+    const CurveFigures figures = oneBounce(*response);
+    expectRelative(figures.integral, own->integrated, 2e-3, "bent: integral");
+    EXPECT_GT(figures.fwhm, 1.3 * perfect.fwhm);
+    EXPECT_LT(figures.fwhm, own->fwhm);
+    EXPECT_GT(deformedResponseWork(*d), 0);
+}
+
 // --- Dispersion --------------------------------------------------------------------
 
 TEST(Monochromator, BandFollowsTheDispersionOfTheArrangement) {
@@ -369,6 +450,24 @@ TEST(Monochromator, ThicknessOfEachCrystal) {
     const SequenceFigures thin = built(in).fundamental.figures.beam;
     EXPECT_LT(thin.angle.peak, thick.angle.peak / 2);
     EXPECT_LT(thin.angle.integral, thick.angle.integral / 2);
+}
+
+// A mosaic or a bent crystal, whose curves the bounces do not take, is refused
+// rather than computed as the flat perfect crystal.
+TEST(Monochromator, RefusesMosaicAndBentCrystals) {
+    MonochromatorInput in = siliconMonochromator(8000);
+    in.highestOrder = 1;
+    in.second.cut.thickness = 1e5;
+    CrystalDeformation bent;
+    bent.bending.meridionalRadius = 1e10;
+    bent.elasticity = *isotropicElasticity(0.22);
+    in.second.cut.deformation = bent;
+    const Outcome<MonochromatorReport> deformed = monochromator(in);
+    ASSERT_FALSE(deformed.ok());
+    EXPECT_NE(deformed.error().find("bent or strained"), std::string::npos) << deformed.error();
+    in.second.cut.deformation.reset();
+    in.second.cut.mosaic = MosaicCrystal{0.01, MosaicShape::Gaussian, 0, std::nullopt};
+    EXPECT_FALSE(monochromator(in).ok());
 }
 
 TEST(Monochromator, WideDivergencePassesDivergenceTimesCotTheta) {
@@ -480,6 +579,22 @@ TEST(Monochromator, FlatBandsAndSpectraWeighTheBand) {
                    "a constant spectrum");
     ASSERT_TRUE(flat.fraction.has_value());
     expectRelative(*flat.fraction, flat.band.integral / (2 * 2000), 1e-12, "its fraction");
+}
+
+// A bounded range's panels reach both its ends whatever the rounding of its
+// steps: a flat band 1e-5 eV wide at 8 keV lost its last panel (1/24 of it).
+TEST(MonochromatorQuadrature, BoundedNodesCoverTheWholeRange) {
+    for (const double half : {1e-5 / 16000, 2e-5 / 16000, 1e-7 / 16000, 0.5, 1e-300}) {
+        for (const std::vector<Feature>& features :
+             {std::vector<Feature>{}, std::vector<Feature>{{0, 1e-4}}}) {
+            const Nodes nodes = featureNodes(features, 24, -half, half);
+            double sum = 0;
+            for (double w : nodes.weight) {
+                sum += w;
+            }
+            EXPECT_NEAR(sum / (2 * half), 1, 1e-12) << "half-width " << half;
+        }
+    }
 }
 
 TEST(SpectrumReader, ReadsPairsAndRefusesWhatIsNoSpectrum) {

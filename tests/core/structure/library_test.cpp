@@ -71,9 +71,10 @@ TEST(CrystalLibrary, EveryEntryLoadsWithItsDensityAndAtomCount) {
 }
 
 // The index lists each crystal as its CIF gives it, so that the listing of
-// the library reads no CIF: the content, group, number, cell and density of
-// the listing are those of the structure read from the file. A line without
-// a listing, or with a damaged one, is still an entry, read from its CIF.
+// the library reads no CIF: the content, group, number, cell, its temperature
+// and density of the listing are those of the structure read from the file. A
+// line without a listing, or with a damaged one, is still an entry, read from
+// its CIF.
 TEST(CrystalLibrary, TheIndexListsWhatEachCifGives) {
     const Outcome<std::vector<LibraryEntry>> library = crystalLibrary(LIBRARY);
     ASSERT_TRUE(library.ok());
@@ -93,6 +94,7 @@ TEST(CrystalLibrary, TheIndexListsWhatEachCifGives) {
         for (int i = 0; i < 6; ++i) {
             EXPECT_EQ(listed[i], read[i]) << entry.name << " " << i;
         }
+        EXPECT_EQ(l.cellTemperature, s->cellTemperature) << entry.name;
         ASSERT_TRUE(listingDensity(l)) << entry.name;
         EXPECT_NEAR(*listingDensity(l) / density(*s), 1, 1e-12) << entry.name;
     }
@@ -100,15 +102,21 @@ TEST(CrystalLibrary, TheIndexListsWhatEachCifGives) {
     std::filesystem::create_directories(work);
     std::ofstream(work + "/index") << "Si silicon\n"
                                       "Ge germanium | Ge8 | F d -3 m:1 | 227 | 5.6579 5.6579\n"
-                                      "C diamond | C8 | F d -3 m:1 | 227 | 3.5 3.5 3.5 90 90 90\n";
+                                      "C diamond | C8 | F d -3 m:1 | 227 | 3.5 3.5 3.5 90 90 90\n"
+                                      "Cu | Cu4 | F m -3 m | 225 | 3.6 3.6 3.6 90 90 90 | 80\n"
+                                      "Al | Al4 | F m -3 m | 225 | 4 4 4 90 90 90 | warm\n";
     const Outcome<std::vector<LibraryEntry>> typed = crystalLibrary(work);
-    ASSERT_TRUE(typed.ok() && typed->size() == 3);
+    ASSERT_TRUE(typed.ok() && typed->size() == 5);
     EXPECT_FALSE(listingOf((*typed)[0]));
     EXPECT_FALSE(listingOf((*typed)[1])); // a cell of two numbers
     EXPECT_EQ((*typed)[1].aliases, std::vector<std::string>{"germanium"});
     ASSERT_TRUE(listingOf((*typed)[2]));
     EXPECT_EQ((*typed)[2].aliases, std::vector<std::string>{"diamond"});
     EXPECT_EQ(listingOf((*typed)[2])->spaceGroupNumber, 227);
+    EXPECT_FALSE(listingOf((*typed)[2])->cellTemperature); // an index without temperatures
+    ASSERT_TRUE(listingOf((*typed)[3]));
+    EXPECT_EQ(listingOf((*typed)[3])->cellTemperature, 80.0);
+    EXPECT_FALSE(listingOf((*typed)[4])); // a temperature that is no number
 }
 
 TEST(CrystalLibrary, NamesAndAliasesInAnyCase) {

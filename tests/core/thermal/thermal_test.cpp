@@ -201,7 +201,7 @@ TEST(Expansion, OutsideTheRangeIsRefusedNamingIt) {
     const std::tuple<const char*, double, const char*> cases[] = {
         {"Si", 12.9, "12.9 K lies outside the thermal-expansion fit of Si (a axis), 13-1500 K"},
         {"Si", 1500.5, "13-1500 K (NIST"},
-        {"Ge", 99, "100-550 K (H. H. Li"},
+        {"Ge", 99, "100-550 K (Li 1980)"},
         {"Ge", 600, "100-550 K"},
     };
     for (const auto& [crystal, t, message] : cases) {
@@ -265,27 +265,25 @@ TEST(StructureAtTemperature, SiliconAtCodatasTemperature) {
     ASSERT_TRUE(cell.ok());
     EXPECT_NEAR(spacing(*cell, {1, 1, 1}) / (5.431020511 / std::sqrt(3.0)) - 1, 0, 2e-7);
     EXPECT_TRUE(si.cellFromFit);
-    EXPECT_TRUE(has(si.notes, "cell of Si at 295.65 K from 295.65 K"));
+    EXPECT_TRUE(has(si.notes, "cell at 295.65 K from 295.65 K"));
 }
 
 TEST(StructureAtTemperature, NotesNameTheTemperatureFitsAndModel) {
     const StructureAtTemperature cold = atTemperature(library("Si"), 80);
     ASSERT_EQ(cold.notes.size(), 2u);
-    EXPECT_EQ(cold.notes[0].rfind("cell of Si at 80 K from 295.65 K by the thermal-expansion fit "
-                                  "(13-1500 K): NIST",
-                                  0),
-              0u)
-        << cold.notes[0];
-    EXPECT_TRUE(has(cold.notes, "Okada"));
-    EXPECT_TRUE(has(cold.notes, "B at 80 K from the Debye model, Theta_D of each site fitted to "
-                                "its B at 295 K: Si 532."))
+    EXPECT_EQ(cold.notes[0], "cell at 80 K from 295.65 K by NIST cryogenic Si and Okada & "
+                             "Tokumaru 1984 (fit 13-1500 K)");
+    EXPECT_TRUE(has(cold.notes, "B at 80 K by the Debye model (Theta_D from B at 295 K: Si 532."))
         << cold.notes[1];
+    // The data file's short name for notes, its whole citation beside it.
+    EXPECT_EQ(fitOf("Si").pieces.back().source.rfind("Y. Okada, Y. Tokumaru, J. Appl. Phys.", 0),
+              0u);
     // Above 120 K only Okada & Tokumaru's piece is passed.
     const StructureAtTemperature warm = atTemperature(library("Si"), 500);
     EXPECT_FALSE(has(warm.notes, "NIST"));
     EXPECT_TRUE(has(warm.notes, "Okada"));
     const StructureAtTemperature given = atTemperature(library("Ge"), 150, 400.0);
-    EXPECT_TRUE(has(given.notes, "B at 150 K from the Debye model with Theta_D = 400 K (given)"));
+    EXPECT_TRUE(has(given.notes, "B at 150 K by the Debye model (Theta_D 400 K given)"));
     EXPECT_NEAR(given.structure.sites[0].bIso, debyeB(atomicWeight("Ge"), 400, 150), 1e-15);
 }
 
@@ -351,7 +349,7 @@ TEST(StructureAtTemperature, EachAxisByItsOwnFit) {
     EXPECT_DOUBLE_EQ(hot->structure.cell.b, sapphire.cell.b * ra);
     EXPECT_DOUBLE_EQ(hot->structure.cell.c, sapphire.cell.c * rc);
     EXPECT_EQ(hot->structure.cell.gamma, 120);
-    EXPECT_TRUE(has(hot->notes, "fit (a 100-1000 K, c 100-1000 K)"));
+    EXPECT_TRUE(has(hot->notes, "(fit a 100-1000 K, c 100-1000 K)"));
     // Each site's B by its own Debye temperature.
     EXPECT_NE(hot->sites[0].debyeTemperature, hot->sites[1].debyeTemperature);
 }
@@ -402,9 +400,8 @@ TEST(StructureAtTemperature, FilesKeepTheirCellAndTheirBUnlessAsked) {
     EXPECT_EQ(kept.structure.cell.a, 4);
     EXPECT_EQ(kept.structure.sites[0].u, file->sites[0].u);
     EXPECT_EQ(kept.structure.sites[1].bIso, file->sites[1].bIso);
-    EXPECT_TRUE(has(kept.notes, "cell taken as given: a structure from a file has no "
-                                "thermal-expansion fit"));
-    EXPECT_TRUE(has(kept.notes, "B as the file gives them (its measurement), not scaled"));
+    EXPECT_TRUE(has(kept.notes, "cell as given: a file's cell has no expansion fit"));
+    EXPECT_TRUE(has(kept.notes, "B as the file gives them, not scaled to 300 K"));
 
     // Scaled: each site by the Debye temperature that gives its own B at 100 K; an
     // anisotropic U as a whole, in its atoms of the cell too.
@@ -421,14 +418,14 @@ TEST(StructureAtTemperature, FilesKeepTheirCellAndTheirBUnlessAsked) {
     EXPECT_NEAR(scaled.structure.sites[0].u[2], 0.030 * ratio, 1e-15);
     EXPECT_NEAR(scaled.structure.cellAtoms[0].u[0], file->cellAtoms[0].u[0] * ratio, 1e-15);
     EXPECT_TRUE(scaled.structure.cellAtoms[0].anisotropic);
-    EXPECT_TRUE(has(scaled.notes, "fitted to its B at 100 K: Fe1"));
+    EXPECT_TRUE(has(scaled.notes, "(Theta_D from B at 100 K: Fe1"));
 
     // A Debye temperature given: every atom's B from the model, isotropic.
     const StructureAtTemperature given = atTemperature(*file, 300, 350.0);
     EXPECT_FALSE(given.structure.sites[0].anisotropic);
     EXPECT_FALSE(given.structure.cellAtoms[0].anisotropic);
     EXPECT_NEAR(given.structure.cellAtoms[1].bIso, debyeB(atomicWeight("O"), 350, 300), 1e-15);
-    EXPECT_TRUE(has(given.notes, "site Fe1: its anisotropic U gives way"));
+    EXPECT_TRUE(has(given.notes, "site Fe1: anisotropic U replaced by the model's B"));
 
     // No temperature stated: nothing to scale from. A site without B stays at 0.
     const Outcome<Structure> bare = readCifText(
@@ -445,7 +442,7 @@ TEST(StructureAtTemperature, FilesKeepTheirCellAndTheirBUnlessAsked) {
     const StructureAtTemperature zero = atTemperature(stated, 300, std::nullopt, true);
     EXPECT_EQ(zero.structure.sites[0].bIso, 0);
     EXPECT_TRUE(has(zero.notes, "site Fe1 has B = 0: not scaled"));
-    EXPECT_TRUE(has(zero.notes, "cell taken as given (measured at 120 K)"));
+    EXPECT_TRUE(has(zero.notes, "cell as given (measured at 120 K)"));
 }
 
 // The work grows with the span of temperature the fits are integrated over.
@@ -456,4 +453,27 @@ TEST(StructureAtTemperature, WorkIsEstimatedBeforehand) {
     EXPECT_GT(far, near);
     EXPECT_GE(far, expansionEvaluations(fitOf("Si"), 80, SI_CELL_KELVIN));
     EXPECT_GT(temperatureWork(si, fits(), at(1e9)), 0u); // out of range: still an estimate
+}
+
+// A file's B kept as they are cost nothing; a given Debye temperature one B a
+// site; scaled, each site's Debye temperature bisected.
+TEST(StructureAtTemperature, WorkOfAFileFollowsWhatIsAskedOfItsB) {
+    const Outcome<Structure> file = readCifText(
+        "data_x _cell_length_a 4 _cell_length_b 5 _cell_length_c 6 _cell_angle_alpha 90\n"
+        "_cell_angle_beta 90 _cell_angle_gamma 90 _space_group_name_H-M_alt 'P 1'\n"
+        "_cell_measurement_temperature 100\n"
+        "loop_ _atom_site_label _atom_site_type_symbol _atom_site_fract_x _atom_site_fract_y\n"
+        "_atom_site_fract_z _atom_site_B_iso_or_equiv\n"
+        "Fe1 Fe 0 0 0 0.3\nO1 O 0.5 0 0 0.5\nO2 O 0 0.5 0 0.5\n",
+        "w.cif");
+    ASSERT_TRUE(file.ok()) << file.error();
+    const struct {
+        TemperatureRequest request;
+        std::size_t work;
+    } cases[] = {{at(300), 0},
+                 {at(300, 400.0), 3},
+                 {at(300, std::nullopt, true), 3 * (DEBYE_BISECTIONS + 3)}};
+    for (const auto& c : cases) {
+        EXPECT_EQ(temperatureWork(*file, fits(), c.request), c.work) << c.work;
+    }
 }

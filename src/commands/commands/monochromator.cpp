@@ -16,6 +16,7 @@
 #include "commands/crystal_cut.h"
 #include "commands/curve.h"
 #include "commands/options.h"
+#include "commands/results.h"
 #include "cost/cost.h"
 #include "text/text.h"
 #include "units/units.h"
@@ -23,26 +24,6 @@
 namespace xtalyx {
 
 namespace {
-
-struct MonochromatorOptions {
-    CrystalOptions crystal;
-    RadiationOptions radiation;
-    std::vector<std::string> planes;
-    CutOptions cut; // each of --asymmetry, --geometry, --thickness: one value or first,second
-    std::string second;
-    std::string bounces = "2";
-    std::string arrangement = "+-";
-    std::string detune;
-    std::string divergence;
-    std::string bandwidth;
-    std::string spectrum;
-    std::string harmonics; // the highest order; "5" for the flag alone
-    std::string curve;
-    std::string points = "201";
-    std::string rockingPoints = "121";
-    std::string dumondAxis = "energy";
-    OutputOptions output;
-};
 
 enum class CurveKind { None, Rocking, Energy, Angle, Band };
 
@@ -686,9 +667,9 @@ std::string titleOf(const MonochromatorInputs& inputs, const MonochromatorReport
     return fmt::format("{} {} at {:.6g} eV", crystals, arrangement, report.energy);
 }
 
-CommandResult presentCurve(const MonochromatorResult& result, const MonochromatorInputs& inputs,
-                           const OutputOptions& output, const TableFormat& format,
-                           const CommandContext& context) {
+// The table of the curve, and its picture left for the framework.
+ResultTable presentCurve(const MonochromatorResult& result, const MonochromatorInputs& inputs,
+                         const OutputOptions& output, const CommandContext& context) {
     const MonochromatorReport& report = result.report;
     const CurveShape shape = shapeOf(inputs.curve, report.fundamental);
     const SequenceCurve& c = *shape.curve;
@@ -726,7 +707,8 @@ CommandResult presentCurve(const MonochromatorResult& result, const Monochromato
     figure.xLabel = shape.xLabel;
     figure.yLabel = shape.yLabel;
     figure.series = {std::move(sigma), std::move(pi), std::move(beam)};
-    return withPlot(renderTable(table, format), output, std::move(figure), context);
+    leavePlot(output.plot, std::move(figure), context);
+    return table;
 }
 
 // --- The DuMond diagram -----------------------------------------------------------
@@ -901,14 +883,12 @@ PlotFigure dumondFigure(const MonochromatorResult& result, const MonochromatorIn
     return figure;
 }
 
-CommandResult runMonochromator(const MonochromatorOptions& o, const CommandContext& context) {
-    const Outcome<TableFormat, Failure> format = resolveOutput(o.output);
-    if (!format) {
-        return CommandResult::failure(format.error());
-    }
+} // namespace
+
+TableOutcome monochromatorResults(const MonochromatorOptions& o, const CommandContext& context) {
     const Outcome<MonochromatorInputs, Failure> inputs = parseMonochromator(o, context);
     if (!inputs) {
-        return CommandResult::failure(inputs.error());
+        return TableOutcome::failure(inputs.error());
     }
     // The whole request weighed before a ray is traced.
     const MonochromatorWork work = monochromatorRequestWork(inputs->request);
@@ -916,19 +896,23 @@ CommandResult runMonochromator(const MonochromatorOptions& o, const CommandConte
             work.rays, work.quadratureRays, work.reflections, inputs->request.bounces,
             "fewer {rocking-points} or {points}, fewer {harmonics}, or two "
             "bounces")) {
-        return CommandResult::failure(usageError(refusalMessage(*refused)));
+        return TableOutcome::failure(usageError(refusalMessage(*refused)));
     }
     const Outcome<MonochromatorResult, MonochromatorFailure> result =
         monochromatorOf(inputs->request);
     if (!result) {
-        return CommandResult::failure(refusalOf(result.error(), *inputs));
+        return TableOutcome::failure(refusalOf(result.error(), *inputs));
     }
     if (inputs->curve != CurveKind::None) {
-        return presentCurve(*result, *inputs, o.output, *format, context);
+        return presentCurve(*result, *inputs, o.output, context);
     }
-    return withPlot(renderTable(summaryTable(*result, *inputs), *format), o.output,
-                    dumondFigure(*result, *inputs), context);
+    if (!o.output.plot.empty()) {
+        leavePlot(o.output.plot, dumondFigure(*result, *inputs), context);
+    }
+    return summaryTable(*result, *inputs);
 }
+
+namespace {
 
 CommandRun defineMonochromator(CLI::App& app) {
     auto options = std::make_shared<MonochromatorOptions>();
@@ -998,7 +982,14 @@ CommandRun defineMonochromator(CLI::App& app) {
         "--detune 50% 111\n"
         "  xtalyx monochromator --crystal Si --energy 12keV --second Ge:220 --arrangement ++ "
         "--plot d.svg 111");
-    return [options](const CommandContext& context) { return runMonochromator(*options, context); };
+    return [options](const CommandContext& context) {
+        // The format and the plot file checked before anything is computed.
+        const Outcome<TableFormat, Failure> format = resolveOutput(options->output);
+        if (!format) {
+            return CommandResult::failure(format.error());
+        }
+        return renderResults(monochromatorResults(*options, context), options->output.format);
+    };
 }
 
 } // namespace

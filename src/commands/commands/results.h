@@ -138,6 +138,28 @@ struct DispersionOptions {
 };
 TableOutcome dispersionResults(const DispersionOptions& options, const CommandContext& context);
 
+// xtalyx monochromator: two crystals, or two channel-cuts, and what they pass.
+struct MonochromatorOptions {
+    CrystalOptions crystal;
+    RadiationOptions radiation;
+    std::vector<std::string> planes;
+    CutOptions cut; // each of --asymmetry, --geometry, --thickness: one value or first,second
+    std::string second;
+    std::string bounces = "2";
+    std::string arrangement = "+-";
+    std::string detune;
+    std::string divergence;
+    std::string bandwidth;
+    std::string spectrum;
+    std::string harmonics; // the highest order; "5" for the flag alone
+    std::string curve;
+    std::string points = "201";
+    std::string rockingPoints = "121";
+    std::string dumondAxis = "energy";
+    OutputOptions output;
+};
+TableOutcome monochromatorResults(const MonochromatorOptions& o, const CommandContext& context);
+
 // xtalyx lines, crystals and materials: the program's tables.
 ResultTable linesResults();
 TableOutcome crystalsResults(const CommandContext& context);

@@ -11,6 +11,7 @@
 
 #include "calculation/inputs.h"
 #include "commands/results.h"
+#include "python/crystal.h"
 #include "python/data.h"
 #include "python/table.h"
 #include "python/words.h"
@@ -35,6 +36,22 @@ py::object runCommand(const std::string& function, O options,
         table = results(options, context.command);
     }
     return tableOf(std::move(table), context);
+}
+
+// The same with the crystal of the function: the options that take it to its
+// temperature and f' f'' source set first in `field`, the keywords after them.
+template <typename O, typename Results>
+py::object runCommand(const std::string& function, O options,
+                      const std::vector<Keyword<O>>& keywords, const py::kwargs& kwargs,
+                      const CrystalArgument& crystal,
+                      const std::function<CrystalOptions&(O&)>& field, Results results) {
+    if (crystal.crystal) {
+        CrystalOptions& c = field(options);
+        const CellAtoms atoms = c.atoms;
+        c = crystal.options;
+        c.atoms = atoms;
+    }
+    return runCommand(function, std::move(options), keywords, kwargs, crystal.crystal, results);
 }
 
 } // namespace xtalyx::python

@@ -17,9 +17,14 @@ namespace {
     raise(usageError(message));
 }
 
-// The crystal the options name, read as the commands read it, its atoms as asked.
+// The crystal the options name, read as the commands read it, its atoms as
+// asked, at the temperature of its data with the f' f'' of the default source.
 std::shared_ptr<const Crystal> resolved(CrystalOptions options, CellAtoms atoms) {
     options.atoms = atoms;
+    options.temperature.clear();
+    options.debyeTemperature.clear();
+    options.scaleDisplacements = false;
+    options.fprime = {};
     Context context;
     Outcome<Crystal, Failure> crystal = resolveCrystal(options, context.command);
     if (!crystal) {
@@ -28,10 +33,19 @@ std::shared_ptr<const Crystal> resolved(CrystalOptions options, CellAtoms atoms)
     return std::make_shared<const Crystal>(std::move(*crystal));
 }
 
-// A handle whose atoms are counted now, expanded when a function asks for them.
-CrystalHandle handleOf(std::function<std::shared_ptr<const Crystal>(CellAtoms)> make) {
-    CrystalHandle handle{std::move(make), nullptr, nullptr};
+// A handle whose atoms are counted now, expanded when a function asks for
+// them; its temperature and f' f'' source checked now, on its counted atoms.
+CrystalHandle handleOf(std::function<std::shared_ptr<const Crystal>(CellAtoms)> make,
+                       const CrystalOptions& options) {
+    CrystalHandle handle{std::move(make), options, nullptr, nullptr, nullptr};
+    handle.options.atoms = CellAtoms::Counted;
     handle.counted = handle.make(CellAtoms::Counted);
+    Context context(handle.counted.get());
+    Outcome<Crystal, Failure> shown = resolveCrystal(handle.options, context.command);
+    if (!shown) {
+        raise(shown.error());
+    }
+    handle.shown = std::make_shared<const Crystal>(std::move(*shown));
     return handle;
 }
 
@@ -153,7 +167,8 @@ Site siteOf(const py::handle& value, std::size_t index) {
 }
 
 CrystalHandle structureCrystal(const std::string& name, const py::handle& cell,
-                               const py::handle& group, const py::handle& sites) {
+                               const py::handle& group, const py::handle& sites,
+                               const CrystalOptions& options) {
     const CellParameters parameters = cellOf(cell);
     const SpaceGroup spaceGroup = groupOf(group, parameters);
     std::vector<Site> atoms;
@@ -164,18 +179,20 @@ CrystalHandle structureCrystal(const std::string& name, const py::handle& cell,
         badValue("no sites given: expected the atoms of the asymmetric unit, as in "
                  "sites=[('Si', 0, 0, 0)]");
     }
-    return handleOf([name, parameters, spaceGroup, atoms](CellAtoms cellAtoms) {
-        Outcome<Structure, StructureFailure> structure =
-            makeStructure(name, parameters, spaceGroup, atoms, cellAtoms);
-        if (!structure) {
-            badValue(structure.error().message);
-        }
-        Outcome<Crystal> crystal = crystalOfStructure(std::move(*structure));
-        if (!crystal) {
-            badValue(crystal.error());
-        }
-        return std::make_shared<const Crystal>(std::move(*crystal));
-    });
+    return handleOf(
+        [name, parameters, spaceGroup, atoms](CellAtoms cellAtoms) {
+            Outcome<Structure, StructureFailure> structure =
+                makeStructure(name, parameters, spaceGroup, atoms, cellAtoms);
+            if (!structure) {
+                badValue(structure.error().message);
+            }
+            Outcome<Crystal> crystal = crystalOfStructure(std::move(*structure));
+            if (!crystal) {
+                badValue(crystal.error());
+            }
+            return std::make_shared<const Crystal>(std::move(*crystal));
+        },
+        options);
 }
 
 // The free parameters of --cell from a str or numbers.
@@ -186,9 +203,19 @@ std::string cellWords(const py::handle& cell) {
     return quantityWord(cell, "", "cell");
 }
 
+// The temperature and the f' f'' source of a Crystal, as the functions take them.
+const std::vector<Keyword<CrystalOptions>>& crystalOwnKeywords() {
+    static const std::vector<Keyword<CrystalOptions>> keywords = crystalKeywords<CrystalOptions>(
+        [](CrystalOptions& o) -> CrystalOptions& { return o; }, CrystalUse::Structure);
+    return keywords;
+}
+
 CrystalHandle makeCrystal(const py::object& name, const py::object& cif, const py::object& cell,
                           const py::object& system, const py::object& uniqueAxis,
-                          const py::object& spaceGroup, const py::object& sites) {
+                          const py::object& spaceGroup, const py::object& sites,
+                          const py::kwargs& kwargs) {
+    CrystalOptions options;
+    readKeywords("Crystal", crystalOwnKeywords(), kwargs, options);
     const bool structure = !spaceGroup.is_none() || !sites.is_none();
     if (structure) {
         if (cell.is_none() || spaceGroup.is_none() || sites.is_none() || !cif.is_none() ||
@@ -197,9 +224,8 @@ CrystalHandle makeCrystal(const py::object& name, const py::object& cif, const p
                      "a name): expected Crystal(name, cell=..., space_group=..., sites=[...])");
         }
         return structureCrystal(name.is_none() ? std::string("crystal") : textWord(name, "name"),
-                                cell, spaceGroup, sites);
+                                cell, spaceGroup, sites, options);
     }
-    CrystalOptions options;
     if (!name.is_none()) {
         options.crystal = textWord(name, "name");
     }
@@ -215,7 +241,7 @@ CrystalHandle makeCrystal(const py::object& name, const py::object& cif, const p
     if (!uniqueAxis.is_none()) {
         options.uniqueAxis = textWord(uniqueAxis, "unique_axis");
     }
-    return handleOf([options](CellAtoms atoms) { return resolved(options, atoms); });
+    return handleOf([options](CellAtoms atoms) { return resolved(options, atoms); }, options);
 }
 
 py::dict cellDict(const CellParameters& p) {
@@ -246,7 +272,7 @@ py::list sitesOf(const std::vector<Site>& sites) {
 }
 
 const Crystal& of(const CrystalHandle& h) {
-    return *h.counted;
+    return *h.shown;
 }
 
 } // namespace
@@ -261,18 +287,18 @@ std::shared_ptr<const Crystal> CrystalHandle::as(CellAtoms atoms) const {
     return expanded;
 }
 
-std::shared_ptr<const Crystal> crystalArgument(const py::handle& value, CellAtoms atoms,
-                                               bool optional) {
+CrystalArgument crystalArgument(const py::handle& value, CellAtoms atoms, bool optional) {
     if (optional && value.is_none()) {
-        return nullptr;
+        return {};
     }
     if (py::isinstance<CrystalHandle>(value)) {
-        return py::cast<const CrystalHandle&>(value).as(atoms);
+        const CrystalHandle& handle = py::cast<const CrystalHandle&>(value);
+        return {handle.as(atoms), handle.options};
     }
     if (PyUnicode_Check(value.ptr()) != 0) {
         CrystalOptions options;
         options.crystal = py::cast<std::string>(value);
-        return resolved(options, atoms);
+        return {resolved(options, atoms), options};
     }
     throw py::type_error("crystal=" + py::cast<std::string>(py::repr(value)) +
                          ": expected a Crystal or the name of a crystal of the library, as 'Si'");
@@ -295,16 +321,25 @@ asymmetric unit as (element, x, y, z[, occupancy[, B in A^2]]) or dicts.
 
 Every function takes a Crystal or a library name for its crystal argument.
 
+Its temperature and the source of its f' f'' are keywords, as they are of the
+functions that take a crystal (the function's win): temperature ('80K',
+temperature_K=80; a library crystal's cell by its thermal-expansion fit, B by
+the Debye model), debye_temperature, scale_displacements (a CIF's own B),
+fprime_source ('cl', 'chantler', 'kissel', 'henke') and fprime_tables
+({'Cu': 'cu.dat'}). The properties show the crystal at its temperature.
+
 Example:
     >>> si = xtalyx.Crystal("Si")
     >>> si.space_group, si.cell["a_A"]
     ('F d -3 m:1', 5.431...)
+    >>> cold = xtalyx.Crystal("Si", temperature="80K")
     >>> nacl = xtalyx.Crystal("NaCl", cell=5.64, space_group="Fm-3m",
     ...                       sites=[("Na", 0, 0, 0, 1, 1.6), ("Cl", 0.5, 0.5, 0.5, 1, 1.3)]))")
         .def(py::init([](const py::object& name, const py::object& cif, const py::object& cell,
                          const py::object& system, const py::object& uniqueAxis,
-                         const py::object& spaceGroup, const py::object& sites) {
-                 return makeCrystal(name, cif, cell, system, uniqueAxis, spaceGroup, sites);
+                         const py::object& spaceGroup, const py::object& sites,
+                         const py::kwargs& kwargs) {
+                 return makeCrystal(name, cif, cell, system, uniqueAxis, spaceGroup, sites, kwargs);
              }),
              py::arg("name") = py::none(), py::kw_only(), py::arg("cif") = py::none(),
              py::arg("cell") = py::none(), py::arg("system") = py::none(),

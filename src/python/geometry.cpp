@@ -6,8 +6,12 @@
 namespace xtalyx::python {
 
 void bindGeometry(py::module_& m) {
-    static const std::vector<Keyword<BraggOptions>> bragg = radiationKeywords<BraggOptions>(
-        [](BraggOptions& o) -> RadiationOptions& { return o.common.radiation; });
+    static const std::function<CrystalOptions&(BraggOptions&)> braggCrystal =
+        [](BraggOptions& o) -> CrystalOptions& { return o.common.crystal; };
+    static const std::vector<Keyword<BraggOptions>> bragg =
+        radiationKeywords<BraggOptions>(
+            [](BraggOptions& o) -> RadiationOptions& { return o.common.radiation; }) +
+        crystalKeywords<BraggOptions>(braggCrystal, CrystalUse::Cell);
     m.def(
         "bragg",
         [](const py::object& crystal, const py::object& planes, const py::kwargs& kwargs) {
@@ -16,7 +20,8 @@ void bindGeometry(py::module_& m) {
                 o.planes = wordsOf(planes, "planes");
             }
             return runCommand("bragg", o, bragg, kwargs,
-                              crystalArgument(crystal, CellAtoms::Counted), braggResults);
+                              crystalArgument(crystal, CellAtoms::Counted), braggCrystal,
+                              braggResults);
         },
         py::arg("crystal"), py::arg("planes") = py::none(),
         docstring("bragg", "crystal, planes", "crystal: Crystal | str, planes: Words", bragg,
@@ -31,9 +36,13 @@ void bindGeometry(py::module_& m) {
                   ">>> round(row.d_A, 5), round(row.theta_deg, 4)\n"
                   "(3.1356, 14.2206)"));
 
-    static const std::vector<Keyword<AngleOptions>> angle = {flagKeyword<AngleOptions>(
-        "variants", [](AngleOptions& o) -> bool& { return o.variants; },
-        "every sign variant of the second plane, as the -a dialogue lists them")};
+    static const std::function<CrystalOptions&(AngleOptions&)> angleCrystal =
+        [](AngleOptions& o) -> CrystalOptions& { return o.crystal; };
+    static const std::vector<Keyword<AngleOptions>> angle =
+        std::vector<Keyword<AngleOptions>>{flagKeyword<AngleOptions>(
+            "variants", [](AngleOptions& o) -> bool& { return o.variants; },
+            "every sign variant of the second plane, as the -a dialogue lists them")} +
+        crystalKeywords<AngleOptions>(angleCrystal, CrystalUse::Cell);
     m.def(
         "angle",
         [](const py::object& crystal, const py::object& first, const py::object& second,
@@ -46,7 +55,8 @@ void bindGeometry(py::module_& m) {
                 }
             }
             return runCommand("angle", o, angle, kwargs,
-                              crystalArgument(crystal, CellAtoms::Counted), angleResults);
+                              crystalArgument(crystal, CellAtoms::Counted), angleCrystal,
+                              angleResults);
         },
         py::arg("crystal"), py::arg("first") = py::none(), py::arg("second") = py::none(),
         docstring("angle", "crystal, first, second",

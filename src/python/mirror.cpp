@@ -32,6 +32,20 @@ std::vector<Keyword<Mirror>> radiation() {
     return radiationKeywords<Mirror>([](Mirror& o) -> RadiationOptions& { return o.radiation; });
 }
 
+CrystalOptions& mirrorCrystal(Mirror& o) {
+    return o.crystal;
+}
+
+// The f' f'' source of the media; a surface's crystal also at its temperature.
+std::vector<Keyword<Mirror>> crystalOf(bool surface) {
+    std::vector<Keyword<Mirror>> keywords =
+        crystalKeywords<Mirror>(mirrorCrystal, CrystalUse::Medium);
+    if (!surface) {
+        keywords.erase(keywords.begin()); // layers have no temperature
+    }
+    return keywords;
+}
+
 const char STACK_LINE[] =
     "    stack: layers on a substrate from the surface down, MATERIAL:THICKNESS[:ROUGHNESS] "
     "separated by /, [...]xN for a period repeated, then 'on SUBSTRATE[:ROUGHNESS]': "
@@ -47,12 +61,15 @@ void bindMirror(py::module_& m) {
         std::vector<Keyword<Mirror>>{quantityKeyword<Mirror>(
             "roughness", Dimension::Length, [](Mirror& o) -> std::string& { return o.roughness; },
             "the rms roughness of the surface: 5 (A), '0.5nm' or roughness_nm=0.5, a second "
-            "column R_rough (Nevot-Croce)")};
+            "column R_rough (Nevot-Croce)")} +
+        crystalOf(true);
     m.def(
         "mirror",
         [](const py::object& crystal, const py::kwargs& kwargs) {
             return runCommand("mirror", Mirror{}, surface, kwargs,
-                              crystalArgument(crystal, CellAtoms::Counted, true), mirrorResults);
+                              crystalArgument(crystal, CellAtoms::Counted, true),
+                              std::function<CrystalOptions&(Mirror&)>(mirrorCrystal),
+                              mirrorResults);
         },
         py::arg("crystal") = py::none(),
         docstring("mirror", "crystal=None", "crystal: Crystal | str | None = None", surface,
@@ -67,7 +84,8 @@ void bindMirror(py::module_& m) {
                   ">>> r.R[0], r.R[1] < 1e-3\n"
                   "(1.0, True)"));
 
-    static const std::vector<Keyword<Mirror>> layers = radiation() + scanKeywords();
+    static const std::vector<Keyword<Mirror>> layers =
+        radiation() + scanKeywords() + crystalOf(false);
     m.def(
         "multilayer",
         [](const py::object& stack, const py::kwargs& kwargs) {
@@ -87,7 +105,7 @@ void bindMirror(py::module_& m) {
                   ">>> r.R.shape\n"
                   "(1001,)"));
 
-    static const std::vector<Keyword<Mirror>> peaks = radiation();
+    static const std::vector<Keyword<Mirror>> peaks = radiation() + crystalOf(false);
     m.def(
         "multilayer_peaks",
         [](const py::object& stack, const py::object& orders, const py::kwargs& kwargs) {

@@ -7,17 +7,21 @@
 namespace xtalyx::python {
 
 void bindOptics(py::module_& m) {
+    static const std::function<CrystalOptions&(OpticsOptions&)> opticsCrystal =
+        [](OpticsOptions& o) -> CrystalOptions& { return o.crystal; };
     static const std::vector<Keyword<OpticsOptions>> optics =
         materialKeywords<OpticsOptions>(
             [](OpticsOptions& o) -> MaterialOptions& { return o.material; },
             [](OpticsOptions& o) -> ContentOptions& { return o.content; }) +
         radiationKeywords<OpticsOptions>(
-            [](OpticsOptions& o) -> RadiationOptions& { return o.radiation; });
+            [](OpticsOptions& o) -> RadiationOptions& { return o.radiation; }) +
+        crystalKeywords<OpticsOptions>(opticsCrystal, CrystalUse::Medium);
     m.def(
         "optics",
         [](const py::object& crystal, const py::kwargs& kwargs) {
             return runCommand("optics", OpticsOptions{}, optics, kwargs,
-                              crystalArgument(crystal, CellAtoms::Counted, true), opticsResults);
+                              crystalArgument(crystal, CellAtoms::Counted, true), opticsCrystal,
+                              opticsResults);
         },
         py::arg("crystal") = py::none(),
         docstring(
@@ -77,7 +81,18 @@ void bindOptics(py::module_& m) {
             [](DispersionOptions& o) -> std::string& { return o.energy; },
             "energies with their unit: one ('8keV'), several (a list, or a numpy array as "
             "energy_eV=), 'start:stop:step' (each interpolated on the grid), or 'start:stop' "
-            "for the grid's own points between them; default every point of the grid")};
+            "for the grid's own points between them; default every point of the grid"),
+        textKeyword<DispersionOptions>(
+            "source", [](DispersionOptions& o) -> std::string& { return o.sources; },
+            "the sources of f' f'', one or several side by side: 'cl' (Cromer-Liberman, the "
+            "default), 'chantler', 'kissel', 'henke' (up to 30 keV), as ['cl', 'chantler'] or "
+            "'cl,chantler'; of several the columns f_prime_SOURCE and f_double_prime_SOURCE",
+            Form::Names),
+        tablesKeyword<DispersionOptions>(
+            "fprime_tables",
+            [](DispersionOptions& o) -> std::vector<std::string>& { return o.tables; },
+            "a table of energy (eV), f', f'' of the element, {'Cu': 'cu.dat'}, beside the "
+            "sources within its energies (columns f_prime_table, f_double_prime_table)")};
     m.def(
         "fprime",
         [](const py::object& element, const py::kwargs& kwargs) {
@@ -89,11 +104,12 @@ void bindOptics(py::module_& m) {
         },
         py::arg("element") = py::none(),
         docstring("fprime", "element", "element: str", dispersion,
-                  "f' and f'' of an element against the photon energy from the atomic data "
-                  "file's grid, the absorption edges the rows lie at in their notes (xtalyx "
-                  "curve dispersion); vectorised over an array of energies.",
+                  "f' and f'' of an element against the photon energy from the grid of one "
+                  "source or several side by side, the absorption edges the rows lie at in "
+                  "their notes (xtalyx curve dispersion); vectorised over an array of energies.",
                   "    element: the element's symbol ('Au', 'Ga')\n",
-                  "energy_eV, f_prime, f_double_prime, note",
+                  "energy_eV, f_prime, f_double_prime (of several sources f_prime_SOURCE and "
+                  "f_double_prime_SOURCE each, None where a source has no data), note",
                   ">>> import numpy as np\n"
                   ">>> f = xtalyx.fprime('Cu', energy_eV=np.array([8900.0, 9100.0]))\n"
                   ">>> f.f_double_prime.shape, f.f_double_prime[1] > f.f_double_prime[0] + 2\n"

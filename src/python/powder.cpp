@@ -7,9 +7,12 @@
 namespace xtalyx::python {
 
 void bindPowder(py::module_& m) {
+    static const std::function<CrystalOptions&(ListOptions&)> listCrystal =
+        [](ListOptions& o) -> CrystalOptions& { return o.common.crystal; };
     static const std::vector<Keyword<ListOptions>> list =
         radiationKeywords<ListOptions>(
             [](ListOptions& o) -> RadiationOptions& { return o.common.radiation; }) +
+        crystalKeywords<ListOptions>(listCrystal, CrystalUse::Structure) +
         std::vector<Keyword<ListOptions>>{
             quantityKeyword<ListOptions>(
                 "two_theta_max", Dimension::Angle,
@@ -30,7 +33,8 @@ void bindPowder(py::module_& m) {
         "reflections",
         [](const py::object& crystal, const py::kwargs& kwargs) {
             return runCommand("reflections", ListOptions{}, list, kwargs,
-                              crystalArgument(crystal, CellAtoms::Expanded), listResults);
+                              crystalArgument(crystal, CellAtoms::Expanded), listCrystal,
+                              listResults);
         },
         py::arg("crystal"),
         docstring("reflections", "crystal", "crystal: Crystal | str", list,
@@ -49,7 +53,8 @@ void bindPowder(py::module_& m) {
             ListOptions o;
             o.powderLines = true;
             return runCommand("powder_lines", o, list, kwargs,
-                              crystalArgument(crystal, CellAtoms::Expanded), listResults);
+                              crystalArgument(crystal, CellAtoms::Expanded), listCrystal,
+                              listResults);
         },
         py::arg("crystal"),
         docstring("powder_lines", "crystal", "crystal: Crystal | str", list,

@@ -14,10 +14,15 @@ const char CRYSTAL_LINE[] =
 } // namespace
 
 void bindReflect(py::module_& m) {
+    static const std::function<CrystalOptions&(ReflectOptions&)> reflectCrystal =
+        [](ReflectOptions& o) -> CrystalOptions& { return o.common.crystal; };
+    static const std::function<CutOptions&(ReflectOptions&)> reflectCut =
+        [](ReflectOptions& o) -> CutOptions& { return o.cut; };
     static const std::vector<Keyword<ReflectOptions>> reflect =
         radiationKeywords<ReflectOptions>(
             [](ReflectOptions& o) -> RadiationOptions& { return o.common.radiation; }) +
-        cutKeywords<ReflectOptions>([](ReflectOptions& o) -> CutOptions& { return o.cut; }) +
+        cutKeywords<ReflectOptions>(reflectCut) + deformationKeywords<ReflectOptions>(reflectCut) +
+        crystalKeywords<ReflectOptions>(reflectCrystal, CrystalUse::Structure) +
         std::vector<Keyword<ReflectOptions>>{
             flagKeyword<ReflectOptions>(
                 "all", [](ReflectOptions& o) -> bool& { return o.all; },
@@ -28,7 +33,12 @@ void bindReflect(py::module_& m) {
                 "theta_max", Dimension::Angle,
                 [](ReflectOptions& o) -> std::string& { return o.thetaMax; },
                 "with all, the largest Bragg angle: 80 (degrees), '1.2rad' or theta_max_deg=80 "
-                "(default 90)")};
+                "(default 90)"),
+            textKeyword<ReflectOptions>(
+                "samples", [](ReflectOptions& o) -> std::string& { return o.samples; },
+                "with a bent or strained crystal, the most samples of each curve its row "
+                "measures",
+                Form::Number)};
     m.def(
         "reflect",
         [](const py::object& crystal, const py::object& planes, const py::kwargs& kwargs) {
@@ -37,7 +47,8 @@ void bindReflect(py::module_& m) {
                 o.planes = wordsOf(planes, "planes");
             }
             return runCommand("reflect", o, reflect, kwargs,
-                              crystalArgument(crystal, CellAtoms::Expanded), reflectResults);
+                              crystalArgument(crystal, CellAtoms::Expanded), reflectCrystal,
+                              reflectResults);
         },
         py::arg("crystal"), py::arg("planes") = py::none(),
         docstring(
@@ -63,10 +74,15 @@ void bindReflect(py::module_& m) {
             ">>> round(r.theta_deg, 2), r.peak_sigma > 0.9\n"
             "(14.31, True)"));
 
+    static const std::function<CrystalOptions&(RockingOptions&)> rockingCrystal =
+        [](RockingOptions& o) -> CrystalOptions& { return o.crystal; };
+    static const std::function<CutOptions&(RockingOptions&)> rockingCut =
+        [](RockingOptions& o) -> CutOptions& { return o.cut; };
     static const std::vector<Keyword<RockingOptions>> rocking =
         radiationKeywords<RockingOptions>(
             [](RockingOptions& o) -> RadiationOptions& { return o.radiation; }) +
-        cutKeywords<RockingOptions>([](RockingOptions& o) -> CutOptions& { return o.cut; }) +
+        cutKeywords<RockingOptions>(rockingCut) + deformationKeywords<RockingOptions>(rockingCut) +
+        crystalKeywords<RockingOptions>(rockingCrystal, CrystalUse::Structure) +
         std::vector<Keyword<RockingOptions>>{
             textKeyword<RockingOptions>(
                 "scan", [](RockingOptions& o) -> std::string& { return o.scan; },
@@ -89,7 +105,8 @@ void bindReflect(py::module_& m) {
                 o.planes = wordsOf(plane, "plane");
             }
             return runCommand("rocking_curve", o, rocking, kwargs,
-                              crystalArgument(crystal, CellAtoms::Expanded), rockingResults);
+                              crystalArgument(crystal, CellAtoms::Expanded), rockingCrystal,
+                              rockingResults);
         },
         py::arg("crystal"), py::arg("plane") = py::none(),
         docstring(

@@ -130,6 +130,34 @@ std::string textWord(const py::handle& value, const std::string& keyword) {
     return py::cast<std::string>(value);
 }
 
+std::string pathWord(const py::handle& value, const std::string& keyword) {
+    if (!isText(value) && !py::hasattr(value, "__fspath__")) {
+        typeError(keyword, "a str or a path", value);
+    }
+    return py::cast<std::string>(py::module_::import("os").attr("fspath")(value));
+}
+
+std::vector<std::string> tablesOf(const py::handle& value, const std::string& keyword) {
+    // {"Cu": "cu.dat"} or ["Cu=cu.dat"], as --fprime-table EL=FILE once an element.
+    std::vector<std::string> words;
+    if (py::isinstance<py::dict>(value)) {
+        for (const auto& item : py::reinterpret_borrow<py::dict>(value)) {
+            words.push_back(textWord(item.first, keyword) + "=" + pathWord(item.second, keyword));
+        }
+        return words;
+    }
+    if (isText(value)) {
+        return {py::cast<std::string>(value)};
+    }
+    if (!isSequence(value)) {
+        typeError(keyword, "a dict of element to file, as {'Cu': 'cu.dat'}", value);
+    }
+    for (const py::object& item : itemsOf(value)) {
+        words.push_back(textWord(item, keyword));
+    }
+    return words;
+}
+
 std::string namesWord(const py::handle& value, const std::string& keyword) {
     if (isText(value)) {
         return py::cast<std::string>(value);
@@ -159,6 +187,10 @@ const char* stubType(Form form) {
         return "Quantity";
     case Form::Flag:
         return "bool";
+    case Form::Path:
+        return "str | os.PathLike[str]";
+    case Form::Tables:
+        return "dict[str, str | os.PathLike[str]]";
     case Form::Words:
         break;
     }

@@ -43,6 +43,8 @@ enum class Form {
     Quantity, // one or several quantities (see above), also as NAME_UNIT=numbers
     Flag,     // True or False
     Words,    // one word or several: planes "111", (1, 1, 1), ["111", (2, 2, 0)]; foils
+    Path,     // a file: a str or an os.PathLike
+    Tables,   // files of elements: {"Cu": "cu.dat"}, as EL=FILE words
 };
 
 // A keyword of a function and the field of the options `O` it sets.
@@ -97,6 +99,14 @@ Keyword<O> wordsKeyword(std::string name, std::function<std::vector<std::string>
     k.form = Form::Words;
     k.setWords = [field](O& o, const std::vector<std::string>& words) { field(o) = words; };
     k.help = std::move(help);
+    return k;
+}
+
+template <typename O>
+Keyword<O> tablesKeyword(std::string name, std::function<std::vector<std::string>&(O&)> field,
+                         std::string help) {
+    Keyword<O> k = wordsKeyword<O>(std::move(name), std::move(field), std::move(help));
+    k.form = Form::Tables;
     return k;
 }
 
@@ -156,6 +166,95 @@ template <typename O> std::vector<Keyword<O>> cutKeywords(std::function<CutOptio
     };
 }
 
+// A mosaic, bent or strained crystal, after the cut's keywords.
+template <typename O>
+std::vector<Keyword<O>> deformationKeywords(std::function<CutOptions&(O&)> cut) {
+    return {
+        quantityKeyword<O>(
+            "mosaic", Dimension::Angle, [cut](O& o) -> std::string& { return cut(o).mosaic; },
+            "a mosaic crystal of this spread, the FWHM of its blocks' tilts: 0.4 (degrees), "
+            "'7mrad' or mosaic_deg=0.4: the Darwin-Zachariasen model with secondary extinction "
+            "instead of a perfect crystal"),
+        textKeyword<O>(
+            "mosaic_shape", [cut](O& o) -> std::string& { return cut(o).mosaicShape; },
+            "'gaussian' (default) or 'lorentzian': the distribution of the blocks' tilts"),
+        quantityKeyword<O>(
+            "block_size", Dimension::Length,
+            [cut](O& o) -> std::string& { return cut(o).blockSize; },
+            "with mosaic, the thickness of perfect blocks with its unit ('5um', block_size_um=5), "
+            "whose primary extinction is counted; default kinematical blocks"),
+        quantityKeyword<O>(
+            "bend_radius", Dimension::Length,
+            [cut](O& o) -> std::string& { return cut(o).bendRadius; },
+            "a plate bent to this meridional radius with its unit ('1m', bend_radius_cm=50; "
+            "negative: the entrance surface convex), by the Takagi-Taupin equations; needs "
+            "thickness"),
+        quantityKeyword<O>(
+            "sagittal_radius", Dimension::Length,
+            [cut](O& o) -> std::string& { return cut(o).sagittalRadius; },
+            "the bent plate's sagittal radius with its unit, or 'inf' for one held cylindrical; "
+            "default free, as its elasticity bends it (anticlastic)"),
+        textKeyword<O>(
+            "strain_profile", [cut](O& o) -> std::string& { return cut(o).strainProfile; },
+            "a strain that depends on depth: a file of depth and Delta d/d rows (man xtalyx, "
+            "FILES)",
+            Form::Path),
+        textKeyword<O>(
+            "poisson_ratio", [cut](O& o) -> std::string& { return cut(o).poissonRatio; },
+            "the Poisson ratio of a bent plate taken as isotropic, above -1 and below 0.5; "
+            "default the cubic elastic constants of Si, Ge and diamond",
+            Form::Number),
+        textKeyword<O>(
+            "surface", [cut](O& o) -> std::string& { return cut(o).surface; },
+            "the bent plate's entrance surface by its indices ('001'); default turned from the "
+            "planes by the asymmetry"),
+        textKeyword<O>(
+            "meridional", [cut](O& o) -> std::string& { return cut(o).meridional; },
+            "the direction 'u,v,w' in the surface along which the beam travels, where the "
+            "reflection does not fix it"),
+    };
+}
+
+// The crystal at a temperature and its f' f'' source, as far as `use` takes
+// them: the cell (temperature), the atoms' forward scattering (fprime_source,
+// fprime_tables), the structure factors (debye_temperature,
+// scale_displacements).
+template <typename O>
+std::vector<Keyword<O>> crystalKeywords(std::function<CrystalOptions&(O&)> crystal,
+                                        CrystalUse use) {
+    std::vector<Keyword<O>> keywords = {quantityKeyword<O>(
+        "temperature", Dimension::Temperature,
+        [crystal](O& o) -> std::string& { return crystal(o).temperature; },
+        "the crystal's temperature with its unit ('80K', '22.5C', temperature_K=80): a library "
+        "crystal's cell by its thermal-expansion fit (the crystals() table lists them), its B "
+        "by the Debye model; a CIF's or a cell's cell as given")};
+    if (use == CrystalUse::Cell) {
+        return keywords;
+    }
+    keywords.push_back(textKeyword<O>(
+        "fprime_source", [crystal](O& o) -> std::string& { return crystal(o).fprime.source; },
+        "where f' f'' come from: 'cl' (Cromer-Liberman, the default), 'chantler', 'kissel' or "
+        "'henke' (up to 30 keV)"));
+    keywords.push_back(tablesKeyword<O>(
+        "fprime_tables",
+        [crystal](O& o) -> std::vector<std::string>& { return crystal(o).fprime.tables; },
+        "f' f'' of elements from tables of energy (eV), f', f'' of one's own: {'Cu': "
+        "'cu.dat'}, used within their energies"));
+    if (use == CrystalUse::Medium) {
+        return keywords;
+    }
+    keywords.push_back(quantityKeyword<O>(
+        "debye_temperature", Dimension::Temperature,
+        [crystal](O& o) -> std::string& { return crystal(o).debyeTemperature; },
+        "with temperature, every atom's B from the Debye model with this Debye temperature "
+        "('645K')"));
+    keywords.push_back(flagKeyword<O>(
+        "scale_displacements", [crystal](O& o) -> bool& { return crystal(o).scaleDisplacements; },
+        "with temperature, a CIF's own B scaled by the Debye model from the temperature the "
+        "file states (by default they stay its measurement)"));
+    return keywords;
+}
+
 // A material by name or by formula and density, or the formula of a crystal's cell.
 template <typename O>
 std::vector<Keyword<O>> materialKeywords(std::function<MaterialOptions&(O&)> material,
@@ -198,6 +297,8 @@ std::string quantityWord(const py::handle& value, const std::string& unit,
 std::string numberWord(const py::handle& value, const std::string& keyword);
 std::string textWord(const py::handle& value, const std::string& keyword);
 std::string namesWord(const py::handle& value, const std::string& keyword);
+std::string pathWord(const py::handle& value, const std::string& keyword);
+std::vector<std::string> tablesOf(const py::handle& value, const std::string& keyword);
 bool flagWord(const py::handle& value, const std::string& keyword);
 std::vector<std::string> wordsOf(const py::handle& value, const std::string& keyword);
 
@@ -277,6 +378,12 @@ void readKeywords(const std::string& function, const std::vector<Keyword<O>>& ke
             break;
         case Form::Words:
             found->setWords(options, wordsOf(item.second, key));
+            break;
+        case Form::Path:
+            found->setText(options, pathWord(item.second, key));
+            break;
+        case Form::Tables:
+            found->setWords(options, tablesOf(item.second, key));
             break;
         }
     }

@@ -102,6 +102,7 @@ Example:
     bindPowder(m);
     bindOptics(m);
     bindMirror(m);
+    bindMonochromator(m);
     m.attr("_stub_signatures") = stubSignatures();
     m.def(
         "data_files",

@@ -21,6 +21,7 @@ void bindReflect(py::module_& m);
 void bindPowder(py::module_& m);
 void bindOptics(py::module_& m);
 void bindMirror(py::module_& m);
+void bindMonochromator(py::module_& m);
 
 // A docstring kept for the module's life: the signature, the summary, the
 // arguments (the positional ones' lines, then the keywords'), the columns of

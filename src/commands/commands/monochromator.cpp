@@ -351,7 +351,12 @@ Outcome<MonochromatorInputs, Failure> parseMonochromator(const MonochromatorOpti
     for (int k = 0; k < 2; ++k) {
         const bool first = k == 0;
         const CrystalOptions& options = first ? o.crystal : second->crystal;
-        Outcome<Crystal, Failure> crystal = resolveCrystal(options, context);
+        // A second crystal of its own is read from its words, not taken from the caller.
+        CommandContext of = context;
+        if (!first && !second->sameCrystal) {
+            of.crystal = nullptr;
+        }
+        Outcome<Crystal, Failure> crystal = resolveCrystal(options, of);
         if (!crystal) {
             Failure f = crystal.error();
             if (!first && !second->sameCrystal) {

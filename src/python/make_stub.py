@@ -64,7 +64,11 @@ class Crystal:
                  cell: Quantity | None = None, system: str | None = None,
                  unique_axis: str | None = None, space_group: str | int | None = None,
                  sites: Sequence[Union[Sequence[Union[str, Number]], dict[str, Union[str, Number]]]]
-                 | None = None) -> None: ...
+                 | None = None, temperature: Quantity | None = None,
+                 debye_temperature: Quantity | None = None, scale_displacements: bool = False,
+                 fprime_source: str | None = None,
+                 fprime_tables: dict[str, str | os.PathLike[str]] | None = None,
+                 **units: Numbers) -> None: ...
     @property
     def name(self) -> str: ...
     @property

@@ -14,7 +14,7 @@ from conftest import SOURCE, run
 
 FUNCTIONS = ["bragg", "angle", "reflect", "rocking_curve", "reflections", "powder_lines",
              "optics", "transmission", "mirror", "multilayer", "multilayer_peaks", "fprime",
-             "lines", "crystals", "materials"]
+             "monochromator", "lines", "crystals", "materials"]
 
 
 def test_version_is_the_programs(xtalyx):
@@ -49,7 +49,7 @@ def test_help_of_reflect_shows_its_keywords_with_their_units(xtalyx, capsys):
 
 
 @pytest.mark.parametrize("name", ["bragg", "reflect", "rocking_curve", "reflections", "optics",
-                                  "transmission", "mirror", "fprime"])
+                                  "transmission", "mirror", "fprime", "monochromator"])
 def test_the_keywords_of_a_signature_are_taken(xtalyx, name):
     """Each keyword the docstring names is one the function takes (None: its default)."""
     function = getattr(xtalyx, name)

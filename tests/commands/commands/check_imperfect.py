@@ -225,7 +225,8 @@ def check_mosaic(program, check, pool):
     # are reflect's (a Lorentzian's tails beyond the window apart).
     line = ["--crystal", "graphite", "--energy", "8keV", "--thickness", "1mm", "--mosaic",
             "0.4", "002"]
-    row_job = run("reflect", *line, "--format", "json")
+    # Under the sanitizers the row at 513 samples a curve (the curves are sampled by points).
+    row_job = run("reflect", *line, *(["--samples", "513"] if quick else []), "--format", "json")
     angle_job = run("curve", "rocking", *line, "--window", "8", "--points", "2001",
                     "--format", "csv")
     energy_job = run("curve", "rocking", *line, "--scan", "energy", "--window", "8",
@@ -297,7 +298,8 @@ def check_deformed(program, check, pool, work, quick):
     # curve rocking of a bent plate against reflect's row, over the angle and the energy.
     line = ["--crystal", "Si", "--energy", "8048eV", "--thickness", "20um", "--bend-radius",
             "0.5m", "111"]
-    row_job = run("reflect", *line, "--format", "json")
+    # Under the sanitizers the row at 513 samples a curve (the curves are sampled by points).
+    row_job = run("reflect", *line, *(["--samples", "513"] if quick else []), "--format", "json")
     points = "401" if quick else "2001"
     angle_job = run("curve", "rocking", *line, "--window", "40", "--points", points,
                     "--format", "csv")

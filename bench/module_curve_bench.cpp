@@ -23,9 +23,11 @@ void rocking(benchmark::State& state, const char* thickness) {
     o.cut.thickness = thickness;
     o.window = "20";
     o.points = std::to_string(POINTS);
-    const CommandContext context{XTALYX_DATA_DIR "/atomsf.dat", XTALYX_DATA_DIR "/crystals",
-                                 XTALYX_DATA_DIR "/attenuation.dat",
-                                 XTALYX_DATA_DIR "/materials.txt"};
+    CommandContext context;
+    context.atomDataPath = XTALYX_DATA_DIR "/atomsf.dat";
+    context.crystalLibrary = XTALYX_DATA_DIR "/crystals";
+    context.attenuationPath = XTALYX_DATA_DIR "/attenuation.dat";
+    context.materialsPath = XTALYX_DATA_DIR "/materials.txt";
     std::vector<Value> row;
     for (auto _ : state) {
         const TableOutcome table = rockingResults(o, context);

@@ -87,10 +87,13 @@ std::string keywordSpelling(const std::string& message) {
             continue;
         }
         std::size_t end = i + 2;
+        std::string word;
         while (end < message.size() && optionLetter(message[end])) {
-            out += message[end] == '-' ? '_' : message[end];
+            word += message[end] == '-' ? '_' : message[end];
             ++end;
         }
+        // --fprime-table, once an element, is the one keyword fprime_tables of them all.
+        out += word == "fprime_table" ? "fprime_tables" : word;
         i = end - 1;
     }
     return out;

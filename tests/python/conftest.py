@@ -50,8 +50,10 @@ def cli_failure(args):
 
 def keyword_spelling(message):
     """The options a message names ("--theta-max") as the module's keywords ("theta_max")."""
+    # --fprime-table, once an element, is the one keyword fprime_tables={element: file}.
     return re.sub(r"(?<![a-z0-9-])--([a-z][a-z0-9-]*)",
-                  lambda m: m.group(1).replace("-", "_"), message)
+                  lambda m: {"fprime-table": "fprime_tables"}.get(
+                      m.group(1), m.group(1).replace("-", "_")), message)
 
 
 class Parity:

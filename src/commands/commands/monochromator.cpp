@@ -15,8 +15,10 @@
 #include "commands/content.h"
 #include "commands/crystal_cut.h"
 #include "commands/curve.h"
+#include "commands/medium.h"
 #include "commands/options.h"
 #include "cost/cost.h"
+#include "structure/structure.h"
 #include "text/text.h"
 #include "units/units.h"
 
@@ -74,16 +76,22 @@ bool readWhole(const std::string& text, int lowest, int highest, int& value) {
 }
 
 // The options of each crystal's cut: one value for both, or two, comma-separated
-// (first,second; an empty one the default).
-Outcome<CrystalCut, Failure> cutOf(const MonochromatorOptions& o, int k) {
+// (first,second; an empty one the default). The shape of the mosaic, the strain
+// profile and the elastic options hold for both.
+Outcome<CutOptions, Failure> cutOptionsOf(const MonochromatorOptions& o, int k) {
     CutOptions part = o.cut;
-    for (auto [option, text, member] : {std::tuple<const char*, const std::string*, std::string*>{
-                                            "--asymmetry", &o.cut.asymmetry, &part.asymmetry},
-                                        {"--geometry", &o.cut.geometry, &part.geometry},
-                                        {"--thickness", &o.cut.thickness, &part.thickness}}) {
+    for (auto [option, text, member] :
+         {std::tuple<const char*, const std::string*, std::string*>{"--asymmetry", &o.cut.asymmetry,
+                                                                    &part.asymmetry},
+          {"--geometry", &o.cut.geometry, &part.geometry},
+          {"--thickness", &o.cut.thickness, &part.thickness},
+          {"--mosaic", &o.cut.mosaic, &part.mosaic},
+          {"--block-size", &o.cut.blockSize, &part.blockSize},
+          {"--bend-radius", &o.cut.bendRadius, &part.bendRadius},
+          {"--sagittal-radius", &o.cut.sagittalRadius, &part.sagittalRadius}}) {
         const std::vector<std::string> values = split(*text, ',');
         if (values.size() > 2) {
-            return Outcome<CrystalCut, Failure>::failure(
+            return Outcome<CutOptions, Failure>::failure(
                 usageError(quoted(option, *text) +
                            ": expected one value for both crystals or two, first,second"));
         }
@@ -92,7 +100,15 @@ Outcome<CrystalCut, Failure> cutOf(const MonochromatorOptions& o, int k) {
             *member = "bragg";
         }
     }
-    return resolveCut(part);
+    return part;
+}
+
+Outcome<CrystalCut, Failure> cutOf(const MonochromatorOptions& o, int k) {
+    const Outcome<CutOptions, Failure> part = cutOptionsOf(o, k);
+    if (!part) {
+        return Outcome<CrystalCut, Failure>::failure(part.error());
+    }
+    return resolveCut(*part);
 }
 
 // --second CRYSTAL:HKL, CRYSTAL (the first's reflection) or :HKL (the first crystal);
@@ -391,6 +407,29 @@ Outcome<MonochromatorInputs, Failure> parseMonochromator(const MonochromatorOpti
                 f.message = "--second: " + f.message;
             }
             return Result::failure(f);
+        }
+        // What the cut takes of the crystal: a bent plate's elastic constants and
+        // axes; a mosaic crystal the total attenuation of its atoms.
+        MonochromatorCrystal& c = first ? request.first : request.second;
+        Outcome<CrystalCut, Failure> cut =
+            cutOfCrystal(std::move(c.cut), *cutOptionsOf(o, k), *crystal, context);
+        if (!cut) {
+            Failure f = cut.error();
+            if (!first && !second->sameCrystal) {
+                f.message = "--second: " + f.message;
+            }
+            return Result::failure(f);
+        }
+        c.cut = std::move(*cut);
+        if (c.cut.mosaic && !c.cut.mosaic->attenuation) {
+            Outcome<AttenuationTable, Failure> attenuation =
+                loadAttenuationTable(context, symbolsOf(crystal->content));
+            if (!attenuation) {
+                return Result::failure(attenuation.error());
+            }
+            c.attenuation = std::move(*attenuation);
+            c.content = crystal->content;
+            c.density = density(*crystal->structure);
         }
         planes[k] = *hkl;
         crystals[k] = std::move(*crystal);
@@ -916,6 +955,12 @@ CommandResult runMonochromator(const MonochromatorOptions& o, const CommandConte
             work.rays, work.quadratureRays, work.reflections, inputs->request.bounces,
             "fewer {rocking-points} or {points}, fewer {harmonics}, or two "
             "bounces")) {
+        return CommandResult::failure(usageError(refusalMessage(*refused)));
+    }
+    // A bent or strained crystal's solver, at each bounce and harmonic.
+    if (const std::optional<Refusal> refused =
+            weighTakagiTaupin(work.solverSteps, "fewer {harmonics}, a thinner plate or a larger "
+                                                "radius")) {
         return CommandResult::failure(usageError(refusalMessage(*refused)));
     }
     const Outcome<MonochromatorResult, MonochromatorFailure> result =

@@ -452,22 +452,33 @@ TEST(Monochromator, ThicknessOfEachCrystal) {
     EXPECT_LT(thin.angle.integral, thick.angle.integral / 2);
 }
 
-// A mosaic or a bent crystal, whose curves the bounces do not take, is refused
-// rather than computed as the flat perfect crystal.
-TEST(Monochromator, RefusesMosaicAndBentCrystals) {
+// A bent crystal of a radius far beyond its plate's Darwin range passes what
+// the flat crystal passes (the solver's curve sampled meets the closed form); a
+// mosaic one is its own model, far wider than the perfect crystal.
+TEST(Monochromator, BentAndMosaicCrystalsTakeTheirResponses) {
     MonochromatorInput in = siliconMonochromator(8000);
     in.highestOrder = 1;
     in.second.cut.thickness = 1e5;
+    const MonochromatorReport flat = built(in);
     CrystalDeformation bent;
-    bent.bending.meridionalRadius = 1e10;
+    bent.bending.meridionalRadius = 1e13; // 1000 km
     bent.elasticity = *isotropicElasticity(0.22);
     in.second.cut.deformation = bent;
-    const Outcome<MonochromatorReport> deformed = monochromator(in);
-    ASSERT_FALSE(deformed.ok());
-    EXPECT_NE(deformed.error().find("bent or strained"), std::string::npos) << deformed.error();
+    EXPECT_GT(monochromatorWork(in).solverSteps, 0);
+    const MonochromatorReport deformed = built(in);
+    for (const auto& [a, b] :
+         {std::pair{flat.fundamental.figures.sigma.angle, deformed.fundamental.figures.sigma.angle},
+          {flat.fundamental.figures.pi.angle, deformed.fundamental.figures.pi.angle}}) {
+        EXPECT_NEAR(b.peak / a.peak, 1, 1e-3);
+        EXPECT_NEAR(b.integral / a.integral, 1, 1e-3);
+    }
     in.second.cut.deformation.reset();
     in.second.cut.mosaic = MosaicCrystal{0.01, MosaicShape::Gaussian, 0, std::nullopt};
-    EXPECT_FALSE(monochromator(in).ok());
+    const MonochromatorReport mosaic = built(in);
+    EXPECT_EQ(monochromatorWork(in).solverSteps, 0);
+    EXPECT_GT(mosaic.fundamental.angleAfter[1].sigma.fwhm, 0);
+    EXPECT_LT(mosaic.fundamental.figures.sigma.angle.peak,
+              flat.fundamental.figures.sigma.angle.peak);
 }
 
 TEST(Monochromator, WideDivergencePassesDivergenceTimesCotTheta) {

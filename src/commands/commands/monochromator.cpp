@@ -76,8 +76,9 @@ bool readWhole(const std::string& text, int lowest, int highest, int& value) {
 }
 
 // The options of each crystal's cut: one value for both, or two, comma-separated
-// (first,second; an empty one the default). The shape of the mosaic, the strain
-// profile and the elastic options hold for both.
+// (first,second; an empty one the default), also of the mosaic spread, the
+// blocks and the radii. The mosaic's shape, the strain profile, the Poisson
+// ratio and the plate's axes hold for each crystal that is mosaic or deformed.
 Outcome<CutOptions, Failure> cutOptionsOf(const MonochromatorOptions& o, int k) {
     CutOptions part = o.cut;
     for (auto [option, text, member] :
@@ -99,6 +100,18 @@ Outcome<CutOptions, Failure> cutOptionsOf(const MonochromatorOptions& o, int k) 
         if (member == &part.geometry && member->empty()) {
             *member = "bragg";
         }
+    }
+    // What only a mosaic or a deformed crystal takes goes to the crystal that is one.
+    if (part.mosaic.empty()) {
+        part.mosaicShape.clear();
+    }
+    const bool deformed = !part.bendRadius.empty() || !part.sagittalRadius.empty() ||
+                          !part.strainProfile.empty();
+    const bool other = !o.cut.bendRadius.empty() || !o.cut.sagittalRadius.empty();
+    if (!deformed && other) {
+        part.poissonRatio.clear();
+        part.surface.clear();
+        part.meridional.clear();
     }
     return part;
 }

@@ -480,6 +480,18 @@ TEST(Monochromator, BentAndMosaicCrystalsTakeTheirResponses) {
     EXPECT_GT(mosaic.fundamental.angleAfter[1].sigma.fwhm, 0);
     EXPECT_LT(mosaic.fundamental.figures.sigma.angle.peak,
               flat.fundamental.figures.sigma.angle.peak);
+    // A wide spread's tails reach far in energy, where a ray meets no bounce: the
+    // perfect first crystal's figures are its own, as in the flat pair.
+    in.first.cut.thickness = in.second.cut.thickness = 1e7;
+    in.second.cut.mosaic->spread = 0.4 * PI / 180;
+    const MonochromatorReport wide = built(in);
+    for (const auto& [a, b] :
+         {std::pair{flat.fundamental.energyAfter[0].sigma, wide.fundamental.energyAfter[0].sigma},
+          {flat.fundamental.angleAfter[0].sigma, wide.fundamental.angleAfter[0].sigma}}) {
+        EXPECT_NEAR(b.fwhm / a.fwhm, 1, 1e-3);
+        EXPECT_NEAR(b.integral / a.integral, 1, 1e-3);
+    }
+    EXPECT_TRUE(std::isfinite(wide.fundamental.figures.sigma.energy.integral));
 }
 
 TEST(Monochromator, WideDivergencePassesDivergenceTimesCotTheta) {

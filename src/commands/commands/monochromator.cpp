@@ -378,7 +378,6 @@ Outcome<MonochromatorInputs, Failure> parseMonochromator(const MonochromatorOpti
             usageError(std::to_string(radiation->size()) +
                        " wavelengths given: expected one, the one the monochromator is set for"));
     }
-    const double wavelength = radiation->front().wavelength;
     if (o.planes.size() != 1) {
         return Result::failure(usageError(
             std::to_string(o.planes.size()) + (o.planes.size() == 1 ? " plane" : " planes") +
@@ -450,11 +449,15 @@ Outcome<MonochromatorInputs, Failure> parseMonochromator(const MonochromatorOpti
     bool hexagonal = true;
     for (int k = 0; k < 2; ++k) {
         const Crystal& crystal = *crystals[k];
-        Outcome<ScatteringCrystal> scattering =
-            prepareCrystal(*crystal.structure, context.atomDataPath, wavelength);
+        // Its f' f'' from the crystal's choice (--fprime-source, --fprime-table).
+        Outcome<ScatteringCrystal, Failure> scattering =
+            prepareScattering(crystal, *radiation, context);
         if (!scattering) {
-            return Result::failure(calculationError(scattering.error() +
-                                                    ": expected the atomic data of every element"));
+            Failure f = scattering.error();
+            if (k == 1 && !second->sameCrystal) {
+                f.message = "--second: " + f.message;
+            }
+            return Result::failure(f);
         }
         if (const std::optional<Failure> outside = outsideDispersionData(*scattering, *radiation)) {
             return Result::failure(*outside);

@@ -102,11 +102,11 @@ Outcome<CutOptions, Failure> cutOptionsOf(const MonochromatorOptions& o, int k) 
         }
     }
     // What only a mosaic or a deformed crystal takes goes to the crystal that is one.
-    if (part.mosaic.empty()) {
+    if (part.mosaic.empty() && !o.cut.mosaic.empty()) {
         part.mosaicShape.clear();
     }
-    const bool deformed = !part.bendRadius.empty() || !part.sagittalRadius.empty() ||
-                          !part.strainProfile.empty();
+    const bool deformed =
+        !part.bendRadius.empty() || !part.sagittalRadius.empty() || !part.strainProfile.empty();
     const bool other = !o.cut.bendRadius.empty() || !o.cut.sagittalRadius.empty();
     if (!deformed && other) {
         part.poissonRatio.clear();
@@ -445,6 +445,31 @@ Outcome<MonochromatorInputs, Failure> parseMonochromator(const MonochromatorOpti
         }
         planes[k] = *hkl;
         crystals[k] = std::move(*crystal);
+    }
+    // A user's f' f'' table is of an element of either crystal, and each crystal
+    // takes those of its own elements.
+    std::vector<std::string> symbols;
+    for (const std::optional<Crystal>& crystal : crystals) {
+        for (const FormulaPart& part : crystal->content) {
+            if (std::find(symbols.begin(), symbols.end(), part.symbol) == symbols.end()) {
+                symbols.push_back(part.symbol);
+            }
+        }
+    }
+    if (const std::optional<Failure> unused = checkFPrimeTables(crystals[0]->fprime, symbols)) {
+        return Result::failure(*unused);
+    }
+    for (std::optional<Crystal>& crystal : crystals) {
+        std::vector<UserTableRequest>& tables = crystal->fprime.tables;
+        tables.erase(std::remove_if(tables.begin(), tables.end(),
+                                    [&](const UserTableRequest& t) {
+                                        return std::none_of(crystal->content.begin(),
+                                                            crystal->content.end(),
+                                                            [&](const FormulaPart& part) {
+                                                                return part.symbol == t.symbol;
+                                                            });
+                                    }),
+                     tables.end());
     }
     bool hexagonal = true;
     for (int k = 0; k < 2; ++k) {

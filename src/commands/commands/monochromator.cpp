@@ -1072,8 +1072,11 @@ CommandRun defineMonochromator(CLI::App& app) {
     app.add_option("plane", o.planes, "The first crystal's reflection: h,k,l or hkl (111, 0,0,4)")
         ->type_name("HKL");
     app.footer(
-        "--asymmetry, --geometry and --thickness take one value for both crystals or two, "
-        "first,second (an empty one the default), as in --asymmetry 10,-10. A channel-cut's "
+        "--asymmetry, --geometry, --thickness, --mosaic, --block-size, --bend-radius and "
+        "--sagittal-radius take one value for both crystals or two, first,second (an empty one "
+        "the default), as in --asymmetry 10,-10 or --bend-radius ,2m; --mosaic-shape, "
+        "--strain-profile and --poisson-ratio hold for each mosaic or bent crystal. The second "
+        "crystal of --second keeps the first's --temperature and f' f''. A channel-cut's "
         "second wall meets the beam at the opposite asymmetry. Rows: each order (1 the "
         "fundamental) after each bounce; the last row of an order is the whole monochromator, "
         "with the passed band of the source and, with --harmonics, the rejection ratio to the "
@@ -1083,7 +1086,9 @@ CommandRun defineMonochromator(CLI::App& app) {
         "\n  xtalyx monochromator --crystal Si --energy 8keV --divergence 20urad --harmonics "
         "--detune 50% 111\n"
         "  xtalyx monochromator --crystal Si --energy 12keV --second Ge:220 --arrangement ++ "
-        "--plot d.svg 111");
+        "--plot d.svg 111\n"
+        "  xtalyx monochromator --crystal Si --energy 8048eV --temperature 80K 333\n"
+        "  xtalyx monochromator --crystal graphite --energy 8keV --thickness 1mm --mosaic 0.4 002");
     return [options](const CommandContext& context) { return runMonochromator(*options, context); };
 }
 

@@ -80,13 +80,14 @@ Outcome<BounceResponse> responseOf(const ReflectionReport& r) {
     return perfectCrystalResponse(*r.bragg);
 }
 
-// What the bounce's numbers rest on, as reflect says it.
-std::vector<std::string> notesOf(const ReflectionReport& r, const CrystalCut& cut,
-                                 const Cell& cell) {
+// What the bounce's numbers rest on, as reflect says it; `total`: the mosaic
+// crystal's attenuation is its atoms' total attenuation, taken by cutOf.
+std::vector<std::string> notesOf(const ReflectionReport& r, const CrystalCut& cut, const Cell& cell,
+                                 bool total) {
     if (r.mosaic) {
-        const bool total =
-            cut.mosaic && cut.mosaic->attenuation && r.mosaic->conditions.attenuationGiven;
-        return mosaicNotes(*r.mosaic, total ? "total attenuation" : nullptr);
+        return mosaicNotes(*r.mosaic, total && r.mosaic->conditions.attenuationGiven
+                                          ? "total attenuation"
+                                          : nullptr);
     }
     if (r.deformed && cut.deformation) {
         return deformedNotes(*r.deformed, *cut.deformation, cell);
@@ -187,7 +188,9 @@ Outcome<Fundamental> fundamentalOf(const MonochromatorInput& in) {
         MonochromatorBounce mb;
         mb.crystal = wall.crystal;
         mb.sense = wall.sense;
-        mb.notes = notesOf(*r, cut, c.crystal.cell);
+        const bool total =
+            c.cut.mosaic && !c.cut.mosaic->attenuation && cut.mosaic && cut.mosaic->attenuation;
+        mb.notes = notesOf(*r, cut, c.crystal.cell, total);
         mb.reflection = std::move(*r);
         f.bounces.push_back(std::move(mb));
     }

@@ -225,8 +225,7 @@ def check_mosaic(program, check, pool):
     # are reflect's (a Lorentzian's tails beyond the window apart).
     line = ["--crystal", "graphite", "--energy", "8keV", "--thickness", "1mm", "--mosaic",
             "0.4", "002"]
-    # Under the sanitizers the row at 513 samples a curve (the curves are sampled by points).
-    row_job = run("reflect", *line, *(["--samples", "513"] if quick else []), "--format", "json")
+    row_job = run("reflect", *line, "--format", "json")
     angle_job = run("curve", "rocking", *line, "--window", "8", "--points", "2001",
                     "--format", "csv")
     energy_job = run("curve", "rocking", *line, "--scan", "energy", "--window", "8",

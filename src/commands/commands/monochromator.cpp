@@ -15,9 +15,11 @@
 #include "commands/content.h"
 #include "commands/crystal_cut.h"
 #include "commands/curve.h"
+#include "commands/medium.h"
 #include "commands/options.h"
 #include "commands/results.h"
 #include "cost/cost.h"
+#include "structure/structure.h"
 #include "text/text.h"
 #include "units/units.h"
 
@@ -55,16 +57,23 @@ bool readWhole(const std::string& text, int lowest, int highest, int& value) {
 }
 
 // The options of each crystal's cut: one value for both, or two, comma-separated
-// (first,second; an empty one the default).
-Outcome<CrystalCut, Failure> cutOf(const MonochromatorOptions& o, int k) {
+// (first,second; an empty one the default), also of the mosaic spread, the
+// blocks and the radii. The mosaic's shape, the strain profile, the Poisson
+// ratio and the plate's axes hold for each crystal that is mosaic or deformed.
+Outcome<CutOptions, Failure> cutOptionsOf(const MonochromatorOptions& o, int k) {
     CutOptions part = o.cut;
-    for (auto [option, text, member] : {std::tuple<const char*, const std::string*, std::string*>{
-                                            "--asymmetry", &o.cut.asymmetry, &part.asymmetry},
-                                        {"--geometry", &o.cut.geometry, &part.geometry},
-                                        {"--thickness", &o.cut.thickness, &part.thickness}}) {
+    for (auto [option, text, member] :
+         {std::tuple<const char*, const std::string*, std::string*>{"--asymmetry", &o.cut.asymmetry,
+                                                                    &part.asymmetry},
+          {"--geometry", &o.cut.geometry, &part.geometry},
+          {"--thickness", &o.cut.thickness, &part.thickness},
+          {"--mosaic", &o.cut.mosaic, &part.mosaic},
+          {"--block-size", &o.cut.blockSize, &part.blockSize},
+          {"--bend-radius", &o.cut.bendRadius, &part.bendRadius},
+          {"--sagittal-radius", &o.cut.sagittalRadius, &part.sagittalRadius}}) {
         const std::vector<std::string> values = split(*text, ',');
         if (values.size() > 2) {
-            return Outcome<CrystalCut, Failure>::failure(
+            return Outcome<CutOptions, Failure>::failure(
                 usageError(quoted(option, *text) +
                            ": expected one value for both crystals or two, first,second"));
         }
@@ -73,7 +82,27 @@ Outcome<CrystalCut, Failure> cutOf(const MonochromatorOptions& o, int k) {
             *member = "bragg";
         }
     }
-    return resolveCut(part);
+    // What only a mosaic or a deformed crystal takes goes to the crystal that is one.
+    if (part.mosaic.empty() && !o.cut.mosaic.empty()) {
+        part.mosaicShape.clear();
+    }
+    const bool deformed =
+        !part.bendRadius.empty() || !part.sagittalRadius.empty() || !part.strainProfile.empty();
+    const bool other = !o.cut.bendRadius.empty() || !o.cut.sagittalRadius.empty();
+    if (!deformed && other) {
+        part.poissonRatio.clear();
+        part.surface.clear();
+        part.meridional.clear();
+    }
+    return part;
+}
+
+Outcome<CrystalCut, Failure> cutOf(const MonochromatorOptions& o, int k) {
+    const Outcome<CutOptions, Failure> part = cutOptionsOf(o, k);
+    if (!part) {
+        return Outcome<CrystalCut, Failure>::failure(part.error());
+    }
+    return resolveCut(*part);
 }
 
 // --second CRYSTAL:HKL, CRYSTAL (the first's reflection) or :HKL (the first crystal);
@@ -122,7 +151,7 @@ Outcome<Spectrum, Failure> spectrumOf(const std::string& path) {
     if (!s) {
         // A line that is no pair says what it expected.
         const bool line = s.error().fault == SpectrumFault::BadLine;
-        return Outcome<Spectrum, Failure>::failure(calculationError(
+        return Outcome<Spectrum, Failure>::failure(fileError(
             "--spectrum " + s.error().message +
             (line ? "" : ": expected a regular file of ENERGY FLUX lines (eV, flux per eV)")));
     }
@@ -330,7 +359,6 @@ Outcome<MonochromatorInputs, Failure> parseMonochromator(const MonochromatorOpti
             usageError(std::to_string(radiation->size()) +
                        " wavelengths given: expected one, the one the monochromator is set for"));
     }
-    const double wavelength = radiation->front().wavelength;
     if (o.planes.size() != 1) {
         return Result::failure(usageError(
             std::to_string(o.planes.size()) + (o.planes.size() == 1 ? " plane" : " planes") +
@@ -378,17 +406,69 @@ Outcome<MonochromatorInputs, Failure> parseMonochromator(const MonochromatorOpti
             }
             return Result::failure(f);
         }
+        // What the cut takes of the crystal: a bent plate's elastic constants and
+        // axes; a mosaic crystal the total attenuation of its atoms.
+        MonochromatorCrystal& c = first ? request.first : request.second;
+        Outcome<CrystalCut, Failure> cut =
+            cutOfCrystal(std::move(c.cut), *cutOptionsOf(o, k), *crystal, context);
+        if (!cut) {
+            Failure f = cut.error();
+            if (!first && !second->sameCrystal) {
+                f.message = "--second: " + f.message;
+            }
+            return Result::failure(f);
+        }
+        c.cut = std::move(*cut);
+        if (c.cut.mosaic && !c.cut.mosaic->attenuation) {
+            Outcome<AttenuationTable, Failure> attenuation =
+                loadAttenuationTable(context, symbolsOf(crystal->content));
+            if (!attenuation) {
+                return Result::failure(attenuation.error());
+            }
+            c.attenuation = std::move(*attenuation);
+            c.content = crystal->content;
+            c.density = density(*crystal->structure);
+        }
         planes[k] = *hkl;
         crystals[k] = std::move(*crystal);
+    }
+    // A user's f' f'' table is of an element of either crystal, and each crystal
+    // takes those of its own elements.
+    std::vector<std::string> symbols;
+    for (const std::optional<Crystal>& crystal : crystals) {
+        for (const FormulaPart& part : crystal->content) {
+            if (std::find(symbols.begin(), symbols.end(), part.symbol) == symbols.end()) {
+                symbols.push_back(part.symbol);
+            }
+        }
+    }
+    if (const std::optional<Failure> unused = checkFPrimeTables(crystals[0]->fprime, symbols)) {
+        return Result::failure(*unused);
+    }
+    for (std::optional<Crystal>& crystal : crystals) {
+        std::vector<UserTableRequest>& tables = crystal->fprime.tables;
+        tables.erase(std::remove_if(tables.begin(), tables.end(),
+                                    [&](const UserTableRequest& t) {
+                                        return std::none_of(crystal->content.begin(),
+                                                            crystal->content.end(),
+                                                            [&](const FormulaPart& part) {
+                                                                return part.symbol == t.symbol;
+                                                            });
+                                    }),
+                     tables.end());
     }
     bool hexagonal = true;
     for (int k = 0; k < 2; ++k) {
         const Crystal& crystal = *crystals[k];
-        Outcome<ScatteringCrystal> scattering =
-            prepareCrystal(*crystal.structure, context.atomDataPath, wavelength);
+        // Its f' f'' from the crystal's choice (--fprime-source, --fprime-table).
+        Outcome<ScatteringCrystal, Failure> scattering =
+            prepareScattering(crystal, *radiation, context);
         if (!scattering) {
-            return Result::failure(calculationError(scattering.error() +
-                                                    ": expected the atomic data of every element"));
+            Failure f = scattering.error();
+            if (k == 1 && !second->sameCrystal) {
+                f.message = "--second: " + f.message;
+            }
+            return Result::failure(f);
         }
         if (const std::optional<Failure> outside = outsideDispersionData(*scattering, *radiation)) {
             return Result::failure(*outside);
@@ -903,6 +983,12 @@ TableOutcome monochromatorResults(const MonochromatorOptions& o, const CommandCo
             "bounces")) {
         return TableOutcome::failure(usageError(refusalMessage(*refused)));
     }
+    // A bent or strained crystal's solver, at each bounce and harmonic.
+    if (const std::optional<Refusal> refused =
+            weighTakagiTaupin(work.solverSteps, "fewer {harmonics}, a thinner plate or a larger "
+                                                "radius")) {
+        return TableOutcome::failure(usageError(refusalMessage(*refused)));
+    }
     const Outcome<MonochromatorResult, MonochromatorFailure> result =
         monochromatorOf(inputs->request);
     if (!result) {
@@ -975,8 +1061,11 @@ CommandRun defineMonochromator(CLI::App& app) {
     app.add_option("plane", o.planes, "The first crystal's reflection: h,k,l or hkl (111, 0,0,4)")
         ->type_name("HKL");
     app.footer(
-        "--asymmetry, --geometry and --thickness take one value for both crystals or two, "
-        "first,second (an empty one the default), as in --asymmetry 10,-10. A channel-cut's "
+        "--asymmetry, --geometry, --thickness, --mosaic, --block-size, --bend-radius and "
+        "--sagittal-radius take one value for both crystals or two, first,second (an empty one "
+        "the default), as in --asymmetry 10,-10 or --bend-radius ,2m; --mosaic-shape, "
+        "--strain-profile and --poisson-ratio hold for each mosaic or bent crystal. The second "
+        "crystal of --second keeps the first's --temperature and f' f''. A channel-cut's "
         "second wall meets the beam at the opposite asymmetry. Rows: each order (1 the "
         "fundamental) after each bounce; the last row of an order is the whole monochromator, "
         "with the passed band of the source and, with --harmonics, the rejection ratio to the "
@@ -986,7 +1075,9 @@ CommandRun defineMonochromator(CLI::App& app) {
         "\n  xtalyx monochromator --crystal Si --energy 8keV --divergence 20urad --harmonics "
         "--detune 50% 111\n"
         "  xtalyx monochromator --crystal Si --energy 12keV --second Ge:220 --arrangement ++ "
-        "--plot d.svg 111");
+        "--plot d.svg 111\n"
+        "  xtalyx monochromator --crystal Si --energy 8048eV --temperature 80K 333\n"
+        "  xtalyx monochromator --crystal graphite --energy 8keV --thickness 1mm --mosaic 0.4 002");
     return [options](const CommandContext& context) {
         // The format and the plot file checked before anything is computed.
         const Outcome<TableFormat, Failure> format = resolveOutput(options->output);

@@ -27,9 +27,9 @@ std::optional<MonochromatorFailure> reflectionRefusal(const MonochromatorRequest
         refusal = MonochromatorRefusal::Geometry;
     } else if (r.forbidden) {
         refusal = MonochromatorRefusal::Forbidden;
-    } else if (r.weak || !r.bragg) {
+    } else if (r.weak || (!r.bragg && !r.mosaic)) {
         refusal = MonochromatorRefusal::Weak;
-    } else if (!r.bragg->sigma.curve.measured) {
+    } else if (r.bragg && !r.mosaic && !r.bragg->sigma.curve.measured) {
         refusal = MonochromatorRefusal::NeedsThickness;
     }
     if (!refusal) {

@@ -6,6 +6,7 @@
 
 #include "analysis/notes.h"
 #include "diffraction/structure_factor.h"
+#include "mosaic/notes.h"
 #include "units/units.h"
 
 namespace xtalyx {
@@ -48,11 +49,50 @@ const MonochromatorCrystal& crystalOf(const MonochromatorInput& in, int k) {
     return k == 0 ? in.first : in.second;
 }
 
-CrystalCut cutOf(const MonochromatorInput& in, const Wall& wall) {
-    CrystalCut cut = crystalOf(in, wall.crystal).cut;
+// The wall's cut at an energy: a mosaic crystal without an attenuation of its
+// own takes its atoms' total attenuation there, where the data reach.
+Outcome<CrystalCut> cutOf(const MonochromatorInput& in, const Wall& wall, double energy) {
+    const MonochromatorCrystal& c = crystalOf(in, wall.crystal);
+    CrystalCut cut = c.cut;
     cut.asymmetry = wall.asymmetry;
     cut.polarisationDegree = in.polarisationDegree;
+    if (cut.mosaic && !cut.mosaic->attenuation && !c.attenuation.elements.empty()) {
+        const Outcome<Attenuation, AttenuationError> a =
+            attenuation(c.attenuation, c.content, c.density, energy);
+        if (a) {
+            cut.mosaic->attenuation = a->totalCoefficientPerCm / ANGSTROM_PER_CM;
+        } else if (a.error().fault != AttenuationFault::OutsideGrid) {
+            return Outcome<CrystalCut>::failure(a.error().message);
+        }
+    }
     return cut;
+}
+
+// The bounce's response of the reflection's crystal model: a mosaic crystal's
+// closed form, a deformed one's solver curve, or the perfect crystal's.
+Outcome<BounceResponse> responseOf(const ReflectionReport& r) {
+    if (r.mosaic) {
+        return mosaicResponse(*r.mosaic);
+    }
+    if (r.deformed) {
+        return deformedResponse(r.deformed->crystal);
+    }
+    return perfectCrystalResponse(*r.bragg);
+}
+
+// What the bounce's numbers rest on, as reflect says it; `total`: the mosaic
+// crystal's attenuation is its atoms' total attenuation, taken by cutOf.
+std::vector<std::string> notesOf(const ReflectionReport& r, const CrystalCut& cut, const Cell& cell,
+                                 bool total) {
+    if (r.mosaic) {
+        return mosaicNotes(*r.mosaic, total && r.mosaic->conditions.attenuationGiven
+                                          ? "total attenuation"
+                                          : nullptr);
+    }
+    if (r.deformed && cut.deformation) {
+        return deformedNotes(*r.deformed, *cut.deformation, cell);
+    }
+    return twoBeamNotes(*r.bragg);
 }
 
 const char* crystalName(int k) {
@@ -75,12 +115,7 @@ std::string whyNoCurve(const ReflectionReport& r, const CrystalCut& cut, double 
         return hkl + ": " +
                geometryProblemText(*r.geometryProblem, *r.braggAngle, cut.asymmetry, cut.geometry);
     }
-    // Their curves are the solver's and the mosaic model's, which the bounces do
-    // not take yet: none rather than the flat crystal's.
-    if (r.mosaic || r.deformed) {
-        return hkl + ": a mosaic, bent or strained crystal is not computed in a monochromator";
-    }
-    if (!r.bragg) {
+    if (!r.bragg && !r.mosaic) {
         return hkl + " has no two-beam curve";
     }
     return std::string();
@@ -126,7 +161,11 @@ Outcome<Fundamental> fundamentalOf(const MonochromatorInput& in) {
     const double energy = energyFromWavelength(in.first.crystal.wavelength);
     for (const Wall& wall : wallsOf(in)) {
         const MonochromatorCrystal& c = crystalOf(in, wall.crystal);
-        const CrystalCut cut = cutOf(in, wall);
+        const Outcome<CrystalCut> taken = cutOf(in, wall, energy);
+        if (!taken) {
+            return Result::failure(crystalName(wall.crystal) + taken.error());
+        }
+        const CrystalCut& cut = *taken;
         Outcome<ReflectionReport> r = analyseReflection(c.crystal, c.hkl, cut);
         if (!r) {
             return Result::failure(crystalName(wall.crystal) + r.error());
@@ -135,7 +174,7 @@ Outcome<Fundamental> fundamentalOf(const MonochromatorInput& in) {
         if (!why.empty()) {
             return Result::failure(crystalName(wall.crystal) + why);
         }
-        Outcome<BounceResponse> response = perfectCrystalResponse(*r->bragg);
+        Outcome<BounceResponse> response = responseOf(*r);
         if (!response) {
             return Result::failure(crystalName(wall.crystal) + millerText(c.hkl) + ": " +
                                    response.error());
@@ -149,7 +188,9 @@ Outcome<Fundamental> fundamentalOf(const MonochromatorInput& in) {
         MonochromatorBounce mb;
         mb.crystal = wall.crystal;
         mb.sense = wall.sense;
-        mb.notes = twoBeamNotes(*r->bragg);
+        const bool total =
+            c.cut.mosaic && !c.cut.mosaic->attenuation && cut.mosaic && cut.mosaic->attenuation;
+        mb.notes = notesOf(*r, cut, c.crystal.cell, total);
         mb.reflection = std::move(*r);
         f.bounces.push_back(std::move(mb));
     }
@@ -214,8 +255,9 @@ Outcome<HarmonicBuild> harmonicOf(const MonochromatorInput& in, const Fundamenta
     const double energy = energyFromWavelength(in.first.crystal.wavelength);
     h.nominal = n * energy;
     const std::vector<Wall> walls = wallsOf(in);
-    const BraggReflection& first = *f.bounces.front().reflection.bragg;
-    const double target = first.input.braggAngle + first.curveCentre;
+    // Where the first bounce's curve is centred at the fundamental.
+    const Bounce& firstBounce = f.sequence.bounces.front();
+    const double target = firstBounce.response.braggAngle + firstBounce.response.centre;
     const Miller firstHkl = times(in.first.hkl, n);
     double e = h.nominal;
     for (int i = 0; i < ENERGY_STEPS; ++i) {
@@ -234,10 +276,12 @@ Outcome<HarmonicBuild> harmonicOf(const MonochromatorInput& in, const Fundamenta
         for (const Wall& wall : walls) {
             const Outcome<ScatteringCrystal>& crystal =
                 crystals[static_cast<std::size_t>(wall.crystal)];
-            reports.push_back(crystal ? analyseReflection(*crystal,
-                                                          times(crystalOf(in, wall.crystal).hkl, n),
-                                                          cutOf(in, wall))
-                                      : Outcome<ReflectionReport>::failure(crystal.error()));
+            const Outcome<CrystalCut> cut = cutOf(in, wall, at);
+            reports.push_back(
+                !crystal ? Outcome<ReflectionReport>::failure(crystal.error())
+                : !cut
+                    ? Outcome<ReflectionReport>::failure(cut.error())
+                    : analyseReflection(*crystal, times(crystalOf(in, wall.crystal).hkl, n), *cut));
         }
         return reports;
     };
@@ -261,12 +305,13 @@ Outcome<HarmonicBuild> harmonicOf(const MonochromatorInput& in, const Fundamenta
             return Result::failure(reports[j].error());
         }
         const ReflectionReport& r = *reports[j];
-        const BraggReflection& fundamental = *f.bounces[j].reflection.bragg;
+        const BounceResponse& fundamental = f.sequence.bounces[j].response;
         HarmonicBounce hb;
         hb.hkl = r.hkl;
         hb.braggAngle = r.braggAngle.value_or(PI / 2);
-        hb.setting = fundamental.input.braggAngle + fundamental.curveCentre - hb.braggAngle;
-        const CrystalCut cut = cutOf(in, walls[j]);
+        hb.setting = fundamental.braggAngle + fundamental.centre - hb.braggAngle;
+        CrystalCut cut = crystalOf(in, walls[j].crystal).cut;
+        cut.asymmetry = walls[j].asymmetry;
         if (r.forbidden) {
             hb.block = HarmonicBlock::Forbidden;
             h.notes.push_back(millerText(r.hkl) + " is forbidden by the space group");
@@ -276,7 +321,7 @@ Outcome<HarmonicBuild> harmonicOf(const MonochromatorInput& in, const Fundamenta
                               " is weak: |F_h| < 0.001 |F_0| with spherical atoms (a real "
                               "crystal's bonding charge and anharmonic vibrations leave a faint "
                               "reflection)");
-        } else if (!r.braggAngle || r.geometryProblem || !r.bragg) {
+        } else if (!r.braggAngle || r.geometryProblem || (!r.bragg && !r.mosaic)) {
             hb.block = HarmonicBlock::Unreachable;
             h.notes.push_back(crystalName(walls[j].crystal) + whyNoCurve(r, cut, e));
         }
@@ -289,7 +334,7 @@ Outcome<HarmonicBuild> harmonicOf(const MonochromatorInput& in, const Fundamenta
         if (hb.block != HarmonicBlock::None) {
             continue;
         }
-        Outcome<BounceResponse> response = perfectCrystalResponse(*r.bragg);
+        Outcome<BounceResponse> response = responseOf(r);
         if (!response) {
             h.passes = false;
             h.notes.push_back(crystalName(walls[j].crystal) + millerText(r.hkl) + ": " +
@@ -313,6 +358,39 @@ bool beyondData(const MonochromatorInput& in, double energy) {
     const auto beyond = [](const Outcome<ScatteringCrystal>& at) { return !at || at->outsideGrid; };
     return beyond(atWavelength(in.first.crystal, lambda)) ||
            beyond(atWavelength(in.second.crystal, lambda));
+}
+
+// The solver's steps of the deformed crystals' responses, at the fundamental and
+// at n E of each order (where the harmonic lies, within about 1e-4), each
+// reflection analysed to count them added to `reflections`; none for flat or
+// mosaic crystals. A reflection that cannot be analysed adds nothing: the
+// computation refuses it first.
+double deformedSteps(const MonochromatorInput& in, double orders, double& reflections) {
+    if (!in.first.cut.deformation && !in.second.cut.deformation) {
+        return 0;
+    }
+    const double energy = energyFromWavelength(in.first.crystal.wavelength);
+    double steps = 0;
+    for (int n = 1; n <= 1 + static_cast<int>(orders); ++n) {
+        const double lambda = wavelengthFromEnergy(n * energy);
+        for (const Wall& wall : wallsOf(in)) {
+            const MonochromatorCrystal& c = crystalOf(in, wall.crystal);
+            if (!c.cut.deformation) {
+                continue;
+            }
+            const Outcome<ScatteringCrystal> at = atWavelength(c.crystal, lambda);
+            const Outcome<CrystalCut> cut = cutOf(in, wall, n * energy);
+            if (!at || at->outsideGrid || !cut) {
+                continue;
+            }
+            reflections += 1;
+            const Outcome<ReflectionReport> r = analyseReflection(*at, times(c.hkl, n), *cut);
+            if (r && r->deformed) {
+                steps += deformedResponseWork(r->deformed->crystal);
+            }
+        }
+    }
+    return steps;
 }
 
 } // namespace
@@ -479,6 +557,7 @@ MonochromatorWork monochromatorWork(const MonochromatorInput& in) {
         }
         w.reflections += orders * (bounces * (1 + EXACT_ENERGY_STEPS));
     }
+    w.solverSteps = deformedSteps(in, orders, w.reflections);
     return w;
 }
 

@@ -9,15 +9,17 @@
 // fundamental (its band, acceptance, throughput, curves and DuMond diagram)
 // and for the harmonics the same angles pass.
 //
-// The bounces are computed by monochromator/sequence.h from the perfect
-// crystal's responses (monochromator/response.h); a front end that has
-// another crystal model builds a BounceSequence itself.
+// The bounces are computed by monochromator/sequence.h from the crystals'
+// responses (monochromator/response.h): the perfect crystal's closed form, a
+// mosaic crystal's (the cut's mosaic), or a bent or strained one's solver
+// curve sampled once (the cut's deformation).
 
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "analysis/analysis.h"
+#include "attenuation/attenuation.h"
 #include "monochromator/response.h"
 #include "monochromator/sequence.h"
 #include "monochromator/source.h"
@@ -35,7 +37,15 @@ enum class Arrangement {
 struct MonochromatorCrystal {
     ScatteringCrystal crystal; // at the monochromator's wavelength
     Miller hkl;
-    CrystalCut cut; // asymmetry, geometry and thickness (its P is not used)
+    // Asymmetry, geometry and thickness (its P is not used), and a mosaic or a
+    // deformed crystal.
+    CrystalCut cut;
+    // A mosaic crystal without an attenuation of its own takes the total
+    // attenuation of these atoms at this density (g/cm^3) at each order's
+    // energy; an empty table: the photoabsorption.
+    std::vector<FormulaPart> content{};
+    double density = 0;
+    AttenuationTable attenuation{};
 };
 
 enum class DetuningKind {
@@ -139,12 +149,16 @@ Outcome<BounceSequence> fundamentalSequence(const MonochromatorInput& input);
 
 // The work of monochromator() before it is done: the calls of the bounces'
 // responses (the rays of sequenceWork and detuningWork, summed over the
-// fundamental and the harmonics) and the reflections analysed
-// (analyseReflection, each a few thousand two-beam evaluations).
+// fundamental and the harmonics), the reflections analysed
+// (analyseReflection, each a few thousand two-beam evaluations) and a bent or
+// strained crystal's solver steps (deformedResponseWork of each bounce, the
+// harmonics' at n E; for weighTakagiTaupin). Only a deformed crystal's
+// reflections are analysed to count them.
 struct MonochromatorWork {
     double rays = 0;
     double quadratureRays = 0; // of rays, in a divergent beam's double quadrature
     double reflections = 0;
+    double solverSteps = 0;
 };
 MonochromatorWork monochromatorWork(const MonochromatorInput& input);
 

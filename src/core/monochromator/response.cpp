@@ -248,8 +248,24 @@ Outcome<BounceResponse> deformedResponse(const DeformedCrystal& c) {
         return Result::failure(curve.error());
     }
     if (how.average > 0) {
-        averaged(curve->offset, curve->sigma, how.average);
-        averaged(curve->offset, curve->pi, how.average);
+        // The deformation's change of the flat plate's curve averaged over a
+        // fringe, added to the flat plate's fringe average: the flat limit is
+        // the closed form's own average (a plain running average would also
+        // round the edges of its plateau), a strong bending its solver's.
+        const TwoBeamSetup setups[] = {setupOf(c.flat, Polarisation::Sigma),
+                                       setupOf(c.flat, Polarisation::Pi)};
+        std::vector<double>* values[] = {&curve->sigma, &curve->pi};
+        for (int p = 0; p < 2; ++p) {
+            std::vector<double>& y = *values[p];
+            for (std::size_t i = 0; i < y.size(); ++i) {
+                y[i] -= reflectivityAt(setups[p], curve->offset[i], 0);
+            }
+            averaged(curve->offset, y, how.average);
+            for (std::size_t i = 0; i < y.size(); ++i) {
+                y[i] = std::max(0.0,
+                                y[i] + fringeAveragedReflectivity(setups[p], curve->offset[i], 0));
+            }
+        }
     }
     SampledCurve sampled;
     sampled.braggAngle = c.flat.input.braggAngle;

@@ -21,6 +21,9 @@ using Products = std::array<Reflectivities, MOST_BOUNCES>;
 constexpr int DETUNING_SAMPLES = 17;
 constexpr int DETUNING_REACH = 10;
 
+// The largest |E / E_ref - 1| of a ray a bounce reflects.
+constexpr double MOST_RELATIVE_ENERGY = 0.5;
+
 // The Gaussian's reach in FWHM each side: beyond 2.5 FWHM (5.9 sigma) lies a
 // fraction 4e-9 of it.
 constexpr double GAUSS_REACH = 2.5;
@@ -118,8 +121,16 @@ class Engine {
         }
     }
 
-    // The products after each bounce.
+    // The products after each bounce; none for a ray beyond MOST_RELATIVE_ENERGY,
+    // where no bounce's first-order geometry holds (a wide mosaic crystal's tails
+    // reach it, and a response there is no reflectivity).
     void products(double a, double e, double detuning, Products& out) const {
+        if (!(std::abs(e) < MOST_RELATIVE_ENERGY)) {
+            for (std::size_t j = 0; j < b_.size(); ++j) {
+                out[j] = Reflectivities{0, 0};
+            }
+            return;
+        }
         std::array<double, MOST_BOUNCES> r{};
         deviations(a, e, detuning, r.data());
         Reflectivities t{1, 1};

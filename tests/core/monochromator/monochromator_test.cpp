@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "cost/cost.h"
 #include "monochromator/monochromator.h"
 #include "monochromator/quadrature.h"
 #include "structure/library.h"
@@ -452,22 +453,45 @@ TEST(Monochromator, ThicknessOfEachCrystal) {
     EXPECT_LT(thin.angle.integral, thick.angle.integral / 2);
 }
 
-// A mosaic or a bent crystal, whose curves the bounces do not take, is refused
-// rather than computed as the flat perfect crystal.
-TEST(Monochromator, RefusesMosaicAndBentCrystals) {
+// A bent crystal of a radius far beyond its plate's Darwin range passes what
+// the flat crystal passes (the solver's curve sampled meets the closed form); a
+// mosaic one is its own model, far wider than the perfect crystal.
+TEST(Monochromator, BentAndMosaicCrystalsTakeTheirResponses) {
     MonochromatorInput in = siliconMonochromator(8000);
     in.highestOrder = 1;
     in.second.cut.thickness = 1e5;
+    const MonochromatorReport flat = built(in);
     CrystalDeformation bent;
-    bent.bending.meridionalRadius = 1e10;
+    bent.bending.meridionalRadius = 1e13; // 1000 km
     bent.elasticity = *isotropicElasticity(0.22);
     in.second.cut.deformation = bent;
-    const Outcome<MonochromatorReport> deformed = monochromator(in);
-    ASSERT_FALSE(deformed.ok());
-    EXPECT_NE(deformed.error().find("bent or strained"), std::string::npos) << deformed.error();
+    EXPECT_GT(monochromatorWork(in).solverSteps, 0);
+    const MonochromatorReport deformed = built(in);
+    for (const auto& [a, b] :
+         {std::pair{flat.fundamental.figures.sigma.angle, deformed.fundamental.figures.sigma.angle},
+          {flat.fundamental.figures.pi.angle, deformed.fundamental.figures.pi.angle}}) {
+        EXPECT_NEAR(b.peak / a.peak, 1, 1e-3);
+        EXPECT_NEAR(b.integral / a.integral, 1, 1e-3);
+    }
     in.second.cut.deformation.reset();
     in.second.cut.mosaic = MosaicCrystal{0.01, MosaicShape::Gaussian, 0, std::nullopt};
-    EXPECT_FALSE(monochromator(in).ok());
+    const MonochromatorReport mosaic = built(in);
+    EXPECT_EQ(monochromatorWork(in).solverSteps, 0);
+    EXPECT_GT(mosaic.fundamental.angleAfter[1].sigma.fwhm, 0);
+    EXPECT_LT(mosaic.fundamental.figures.sigma.angle.peak,
+              flat.fundamental.figures.sigma.angle.peak);
+    // A wide spread's tails reach far in energy, where a ray meets no bounce: the
+    // perfect first crystal's figures are its own, as in the flat pair.
+    in.first.cut.thickness = in.second.cut.thickness = 1e7;
+    in.second.cut.mosaic->spread = 0.4 * PI / 180;
+    const MonochromatorReport wide = built(in);
+    for (const auto& [a, b] :
+         {std::pair{flat.fundamental.energyAfter[0].sigma, wide.fundamental.energyAfter[0].sigma},
+          {flat.fundamental.angleAfter[0].sigma, wide.fundamental.angleAfter[0].sigma}}) {
+        EXPECT_NEAR(b.fwhm / a.fwhm, 1, 1e-3);
+        EXPECT_NEAR(b.integral / a.integral, 1, 1e-3);
+    }
+    EXPECT_TRUE(std::isfinite(wide.fundamental.figures.sigma.energy.integral));
 }
 
 TEST(Monochromator, WideDivergencePassesDivergenceTimesCotTheta) {
@@ -744,6 +768,55 @@ TEST(MonochromatorWork, EstimateBoundsTheCallsMade) {
     MonochromatorInput four = more;
     four.bounces = 4;
     EXPECT_GT(monochromatorWork(four).rays, 2 * monochromatorWork(more).rays);
+}
+
+// A bent crystal's solver is weighed before it runs: each bounce's curve at the
+// fundamental and at each harmonic counted, none for a flat or mosaic crystal;
+// plates found on either side of the limit are let through and refused.
+TEST(MonochromatorWork, BentCrystalsSolverWeighedAtItsLimit) {
+    MonochromatorInput in = siliconMonochromator(8000);
+    in.highestOrder = 1;
+    EXPECT_EQ(monochromatorWork(in).solverSteps, 0);
+    CrystalDeformation bent;
+    bent.bending.meridionalRadius = ANGSTROM_PER_METRE; // 1 m
+    bent.elasticity = *isotropicElasticity(0.22);
+    const auto steps = [&in, &bent](double thickness, bool both, int order, int bounces) {
+        MonochromatorInput m = in;
+        m.highestOrder = order;
+        m.bounces = bounces;
+        for (MonochromatorCrystal* c : {&m.first, &m.second}) {
+            c->cut.thickness = thickness;
+        }
+        m.second.cut.deformation = bent;
+        if (both) {
+            m.first.cut.deformation = bent;
+        }
+        return monochromatorWork(m).solverSteps;
+    };
+    const double t = 20 * ANGSTROM_PER_MICROMETRE;
+    const double one = steps(t, false, 1, 2);
+    EXPECT_GT(one, 0);
+    EXPECT_DOUBLE_EQ(steps(t, true, 1, 2), 2 * one); // the same crystal bent twice
+    EXPECT_DOUBLE_EQ(steps(t, true, 1, 4), 4 * one); // two symmetric channel-cuts
+    EXPECT_GT(steps(t, false, 3, 2), 1.5 * one);     // the harmonics' curves too
+    MonochromatorInput mosaic = in;
+    mosaic.second.cut.mosaic = MosaicCrystal{0.01, MosaicShape::Gaussian, 0, std::nullopt};
+    mosaic.second.cut.thickness = t;
+    EXPECT_EQ(monochromatorWork(mosaic).solverSteps, 0);
+    // The thickness at the limit, bisected between a plate let through and one refused.
+    double thin = ANGSTROM_PER_MICROMETRE, thick = ANGSTROM_PER_MILLIMETRE;
+    ASSERT_LT(steps(thin, true, 1, 2), MOST_TAKAGI_TAUPIN_STEPS);
+    ASSERT_GT(steps(thick, true, 1, 2), MOST_TAKAGI_TAUPIN_STEPS);
+    while (thick / thin > 1.001) {
+        const double mid = std::sqrt(thin * thick);
+        (steps(mid, true, 1, 2) > MOST_TAKAGI_TAUPIN_STEPS ? thick : thin) = mid;
+    }
+    EXPECT_FALSE(weighTakagiTaupin(steps(thin, true, 1, 2), "a thinner plate"));
+    const std::optional<Refusal> refused =
+        weighTakagiTaupin(steps(thick, true, 1, 2), "a thinner plate");
+    ASSERT_TRUE(refused);
+    EXPECT_NE(refused->text.find("a thinner plate"), std::string::npos);
+    EXPECT_NEAR(steps(thick, true, 1, 2) / MOST_TAKAGI_TAUPIN_STEPS, 1, 0.05);
 }
 
 } // namespace

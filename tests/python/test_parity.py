@@ -258,6 +258,13 @@ CASES = [
       "--rocking-points", "41", "333"],
      lambda x: x.monochromator("Si", "333", energy="8keV", curve="rocking",
                                rocking_points=41)),
+    (["monochromator", "--crystal", "graphite", "--energy", "8keV", "--thickness", "1mm",
+      "--mosaic", "0.4", "002"],
+     lambda x: x.monochromator("graphite", "002", energy="8keV", thickness="1mm", mosaic=0.4)),
+    (["monochromator", "--crystal", "Si", "--energy", "8048eV", "--thickness", "100um",
+      "--bend-radius", ",20m", "--fprime-source", "kissel", "111"],
+     lambda x: x.monochromator("Si", "111", energy="8048eV", thickness="100um",
+                               bend_radius=",20m", fprime_source="kissel")),
     # the libraries
     (["lines"], lambda x: x.lines()),
     (["crystals"], lambda x: x.crystals()),

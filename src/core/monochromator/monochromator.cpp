@@ -53,7 +53,10 @@ const MonochromatorCrystal& crystalOf(const MonochromatorInput& in, int k) {
 // own takes its atoms' total attenuation there, where the data reach.
 Outcome<CrystalCut> cutOf(const MonochromatorInput& in, const Wall& wall, double energy) {
     const MonochromatorCrystal& c = crystalOf(in, wall.crystal);
-    CrystalCut cut = c.cut;
+    // The cut made in its outcome: a copy returned from a local is taken by gcc 12's
+    // -O3 for a read of an unset strain profile (-Wmaybe-uninitialized).
+    Outcome<CrystalCut> taken(c.cut);
+    CrystalCut& cut = *taken;
     cut.asymmetry = wall.asymmetry;
     cut.polarisationDegree = in.polarisationDegree;
     if (cut.mosaic && !cut.mosaic->attenuation && !c.attenuation.elements.empty()) {
@@ -65,7 +68,7 @@ Outcome<CrystalCut> cutOf(const MonochromatorInput& in, const Wall& wall, double
             return Outcome<CrystalCut>::failure(a.error().message);
         }
     }
-    return cut;
+    return taken;
 }
 
 // The bounce's response of the reflection's crystal model: a mosaic crystal's

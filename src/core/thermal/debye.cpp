@@ -58,8 +58,8 @@ double debyeIntegral(double x) {
 }
 
 double debyeScale(double mass) {
-    return 6 * PLANCK_CONSTANT * PLANCK_CONSTANT /
-           (mass * DALTON_KG * BOLTZMANN_CONSTANT) * SQUARE_ANGSTROM_PER_SQUARE_METRE;
+    return 6 * PLANCK_CONSTANT * PLANCK_CONSTANT / (mass * DALTON_KG * BOLTZMANN_CONSTANT) *
+           SQUARE_ANGSTROM_PER_SQUARE_METRE;
 }
 
 double debyeB(double mass, double debyeTemperature, double temperature) {

@@ -349,8 +349,8 @@ void addMosaicValues(std::vector<Value>& row, const MosaicReflection& m,
 // The deformation's values: its radii (none where not bent, or infinite) and
 // how far the Bragg condition moves through the plate.
 void addDeformationValues(std::vector<Value>& row, const DeformedReport& d,
-                          const CrystalDeformation& spec) {
-    const Bending& b = spec.bending;
+                          const CrystalDeformation& deformation) {
+    const Bending& b = deformation.bending;
     const auto metres = [](double r) {
         return std::isfinite(r) ? Value(r / ANGSTROM_PER_METRE) : Value();
     };
